@@ -1,0 +1,65 @@
+#include "input.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace trovink {
+
+std::size_t MemorySource::read(unsigned char* dst, std::size_t size) {
+  const std::size_t n = std::min(size, bytes_.size());
+  std::memcpy(dst, bytes_.data(), n);
+  bytes_.remove_prefix(n);
+  return n;
+}
+
+std::unique_ptr<Source> FileSource::open(const char* name) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return nullptr;
+  std::setvbuf(f, nullptr, _IONBF, 0);  // Input has a buffer of its own
+  return std::make_unique<FileSource>(f);
+}
+
+FileSource::~FileSource() {
+  if (f_ != nullptr) std::fclose(f_);
+}
+
+std::size_t FileSource::read(unsigned char* dst, std::size_t size) {
+  return f_ == nullptr ? 0 : std::fread(dst, 1, size, f_);
+}
+
+bool FileSource::close() {
+  std::FILE* f = f_;
+  f_ = nullptr;
+  return f == nullptr || std::fclose(f) == 0;
+}
+
+int Input::refill() {
+  if (at_end_) return -1;
+  const std::size_t n = source_.read(buf_, kSize);
+  if (n == 0) {
+    at_end_ = true;
+    return -1;
+  }
+  pos_ = buf_;
+  end_ = buf_ + n;
+  return *pos_++;
+}
+
+bool Input::read_block(unsigned char* dst, std::size_t size) {
+  if (size == 0) return false;
+  while (size != 0) {
+    if (pos_ == end_) {
+      const int c = refill();
+      if (c < 0) return false;
+      --pos_;
+    }
+    const std::size_t n = std::min(size, static_cast<std::size_t>(end_ - pos_));
+    std::memcpy(dst, pos_, n);
+    pos_ += n;
+    dst += n;
+    size -= n;
+  }
+  return true;
+}
+
+}  // namespace trovink

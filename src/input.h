@@ -1,0 +1,88 @@
+// The input side: a Source gives the file's bytes front to back, and Input
+// reads them through a buffer of its own with one byte of push-back.  Nothing
+// ever seeks, so a pipe serves as well as a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace trovink {
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Reads up to `size` bytes into `dst`; 0 means end of input (a read error
+  // counts as end of input).
+  virtual std::size_t read(unsigned char* dst, std::size_t size) = 0;
+  // Closes the source; false when the close failed.  Called at most once.
+  virtual bool close() = 0;
+};
+
+// Opens the file that the command line names; nullptr when it can't.
+class Opener {
+ public:
+  virtual ~Opener() = default;
+  virtual std::unique_ptr<Source> open(const char* name) = 0;
+};
+
+// A source over bytes held in memory (tests, fuzzing).
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override;
+  bool close() override { return true; }
+
+ private:
+  std::string_view bytes_;
+};
+
+// A file opened for reading in binary mode.
+class FileSource final : public Source {
+ public:
+  static std::unique_ptr<Source> open(const char* name);
+  explicit FileSource(std::FILE* f) : f_(f) {}
+  ~FileSource() override;
+  std::size_t read(unsigned char* dst, std::size_t size) override;
+  bool close() override;
+
+ private:
+  std::FILE* f_;
+};
+
+class FileOpener final : public Opener {
+ public:
+  std::unique_ptr<Source> open(const char* name) override { return FileSource::open(name); }
+};
+
+class Input {
+ public:
+  explicit Input(Source& source) : source_(source) {}
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // The next byte, 0 to 255, or -1 at end of input.
+  int get() {
+    if (pos_ != end_) return *pos_++;
+    return refill();
+  }
+  // Gives back the byte that the last get() returned (never -1).
+  void unget() { --pos_; }
+  // Reads exactly `size` bytes into `dst` as one block.  Fails when fewer
+  // remain (the bytes that were there are stored all the same); a block of
+  // zero bytes fails too.
+  bool read_block(unsigned char* dst, std::size_t size);
+
+ private:
+  static constexpr std::size_t kSize = 1 << 16;
+  int refill();
+
+  Source& source_;
+  unsigned char buf_[kSize];
+  unsigned char* pos_ = buf_;
+  unsigned char* end_ = buf_;
+  bool at_end_ = false;
+};
+
+}  // namespace trovink

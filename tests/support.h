@@ -1,0 +1,69 @@
+// What the tests share: running either program in-process, building MIDI
+// files from hexadecimal text, and writing expected listings as UTF-8.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trovink::test {
+
+enum class Program { trovink, trovink16 };
+
+struct Listing {
+  int code = -1;
+  std::string out;  // standard output, bytes as written
+  std::string err;  // standard error
+};
+
+// Runs `program` with `args` (without the program's name); `files` are the
+// files it can open, by name.
+Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files);
+
+// Lists `file` as "song.mid", with the switch `mode` before it when not empty.
+Listing list(Program program, const std::string& file, const std::string& mode = "");
+
+// The expected bytes of a listing written as UTF-8 with "\n" line ends: the
+// Japanese texts become Shift_JIS and every line feed CR LF.
+std::string sjis(std::string_view utf8);
+
+// Bytes from hexadecimal text ("4d 54 68 64"); spaces and line feeds between
+// the pairs are ignored.
+std::string bytes(std::string_view hex);
+
+// An "MThd" chunk of length 6.
+std::string mthd(int format, int tracks, int division);
+// An "MTrk" chunk holding the bytes that `hex` gives; its declared length is
+// the data's own unless `length` is given.
+std::string mtrk(std::string_view hex);
+std::string mtrk(std::string_view hex, long length);
+// A plain file: header and the tracks given as hexadecimal event data.
+std::string smf(const std::vector<std::string>& tracks, int division = 480, int format = 1);
+
+// The header lines of a listing of "song.mid" in UTF-8, as written by a plain
+// file with a header of length 6, up to and including the ten hyphens.
+std::string head(int format, int tracks, int division, bool total_time = false);
+
+// The listing of a plain file that holds `track_lines` (UTF-8), for both
+// programs alike.
+std::string expect_listing(int tracks, const std::string& track_lines, int division = 480, bool total_time = false);
+
+// -1 in hexadecimal: "ffffffff" in trovink, "ffff" in trovink16.
+std::string ff(Program program);
+
+// A file of the project's own (example, fixtures), by its path from the top.
+std::string read_project_file(const std::string& path);
+
+std::string program_name(const testing::TestParamInfo<Program>& info);
+
+}  // namespace trovink::test
+
+// Runs the tests of a suite derived from testing::TestWithParam<Program>
+// against both programs.
+#define TROVINK_BOTH_PROGRAMS(suite)                                                                           \
+  INSTANTIATE_TEST_SUITE_P(Both, suite,                                                                        \
+                           testing::Values(trovink::test::Program::trovink, trovink::test::Program::trovink16), \
+                           trovink::test::program_name)
