@@ -1,15 +1,389 @@
+// The frame of the listing: command line, header, tracks, time column,
+// running status and the system messages that the track loop prints itself.
 #include "support.h"
 
 namespace trovink::test {
 namespace {
 
-class Frame : public testing::TestWithParam<Program> {};
-TROVINK_BOTH_PROGRAMS(Frame);
+class CommandLine : public testing::TestWithParam<Program> {};
+TROVINK_BOTH_PROGRAMS(CommandLine);
 
-TEST_P(Frame, ListsAFileWithOneTrack) {
-  const auto result = list(GetParam(), smf({"00 ff 2f 00"}));
+const std::string kUsage =
+    "usage:trovink [/t or /d] infile.mid\r\n"
+    "      /t : total time          \r\n"
+    "      /d : delta time (default)\r\n";
+
+TEST_P(CommandLine, BadArgumentsPrintTheUsageText) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"/t", "song.mid", "x"},
+      {"/T", "song.mid"},
+      {"-t", "song.mid"},
+      {"/x", "song.mid"},
+      {"song.mid", "/t"},
+      {"/", "song.mid"},
+      {"", "song.mid"},
+  };
+  for (const auto& args : cases) {
+    const auto result = run(GetParam(), args, {{"song.mid", smf({"00 f6"})}});
+    EXPECT_EQ(result.code, 1) << testing::PrintToString(args);
+    EXPECT_EQ(result.out, kUsage) << testing::PrintToString(args);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_P(CommandLine, TheSwitchIsKnownByItsFirstTwoCharacters) {
+  const std::string file = smf({"10 f6"});
+  const std::string delta = expect_listing(1, "track 0 data length=2\n       16 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n");
+  const std::string total = expect_listing(1, "track 0 data length=2\n       16 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n", 480, true);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", delta}, {"/d", delta}, {"/dx", delta}, {"/t", total}, {"/tempo", total}, {"/total", total}};
+  for (const auto& [mode, expected] : cases) {
+    const auto result = list(GetParam(), file, mode);
+    EXPECT_EQ(result.code, 0) << mode;
+    EXPECT_EQ(result.out, expected) << mode;
+  }
+}
+
+TEST_P(CommandLine, AFileThatCannotBeOpened) {
+  // A lone /t is the file name, not a switch.
+  for (const std::string name : {"/t", "missing.mid"}) {
+    const auto result = run(GetParam(), {name}, {});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "filename=" + name + "\r\ntrovink:can't open\r\n");
+  }
+}
+
+TEST_P(CommandLine, AFailedWriteIsReportedOnStandardError) {
+  const auto result = run(GetParam(), {"song.mid"}, {{"song.mid", smf({"00 f6"})}}, /*output_fails=*/true);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "trovink:can't write\r\n");
+}
+
+class Header : public testing::TestWithParam<Program> {};
+TROVINK_BOTH_PROGRAMS(Header);
+
+TEST_P(Header, PlainAndWrapped) {
+  const std::string plain = smf({"00 f6", "00 f8"});
+  const std::string tracks =
+      "track 0 data length=2\n        0 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n"
+      "track 1 data length=2\n        0 ﾀｲﾐﾝｸﾞｸﾛｯｸ\n---------- track 1 end\n";
+  EXPECT_EQ(list(GetParam(), plain).out, expect_listing(2, tracks));
+
+  const std::string wrapped = "RIFF" + bytes("8e 00 00 00") + "RMIDdata" + bytes("82 00 00 00") + plain;
+  const auto result = list(GetParam(), wrapped);
   EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.out, expect_listing(1, "track 0 data length=4\n        0 meta \n---------- track 0 end\n"));
+  EXPECT_EQ(result.out, sjis("filename=song.mid\n"
+                             "RIFF format\n"
+                             "chunk size=142: 8e  0  0  0\n"
+                             "form  type=RMID\n"
+                             "chunk ID=data\n"
+                             "chunk size=130: 82  0  0  0\n") +
+                            expect_listing(2, tracks).substr(std::string("filename=song.mid\r\n").size()));
+}
+
+TEST_P(Header, WrapperFieldsAreNotChecked) {
+  // Sizes print signed; identifiers print as raw bytes, a line feed among them too.
+  const std::string file = "RIFF" + bytes("00 00 00 80") + "RM\nD" + "da" + bytes("01 00 ff ff ff ff") +
+                           smf({"00 f6"});
+  const auto result = list(GetParam(), file);
+  EXPECT_EQ(result.code, 0);
+  const std::string expected = std::string("filename=song.mid\r\nRIFF format\r\n"
+                                                   "chunk size=-2147483648:  0  0  0 80\r\n"
+                                                   "form  type=RM\r\nD\r\n"
+                                                   "chunk ID=da\x01") +
+                                           std::string(1, '\0') +
+                                           "\r\nchunk size=-1: ff ff ff ff\r\nstandard MIDI file\r\n";
+  EXPECT_EQ(result.out.substr(0, expected.size()), expected);
+}
+
+TEST_P(Header, FieldsTakeTheirLowBytes) {
+  // Length 00 00 01 06 is 6; format 01 00 is 0; track count 01 02 is 2
+  // (whose second track is then missing); division 00 60 is 96.
+  const std::string file = "MThd" + bytes("00 00 01 06 01 00 01 02 00 60") + mtrk("00 f6");
+  const auto result = list(GetParam(), file);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.out, sjis("filename=song.mid\nstandard MIDI file\nheader length=6\nformat  =0\ntrack   =2\n"
+                             "division=96\nmode    =delta time\n\n----------\n"
+                             "track 0 data length=2\n        0 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n"
+                             "trovink:can't read\n"));
+}
+
+TEST_P(Header, LongerHeadersListTheirFurtherBytes) {
+  const std::string file = "MThd" + bytes("00 00 00 08 00 01 00 01 01 e0 01 ab") + mtrk("00 f6");
+  EXPECT_EQ(list(GetParam(), file).out,
+            sjis("filename=song.mid\nstandard MIDI file\nheader length=8\nformat  =1\ntrack   =1\n"
+                 "division=480\nmode    =delta time\n 1ab\n----------\n"
+                 "track 0 data length=2\n        0 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n"));
+}
+
+TEST_P(Header, ShortHeadersReadStaleBytes) {
+  // Length 3: bytes 0 to 2 are the header, byte 3 is still the length field's
+  // 3, bytes 4 and 5 are zero in a plain file.
+  const std::string plain = "MThd" + bytes("00 00 00 03 00 01 00") + mtrk("00 f6") + mtrk("00 f6") + mtrk("00 f6");
+  const std::string track_lines =
+      "track 0 data length=2\n        0 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n"
+      "track 1 data length=2\n        0 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 1 end\n"
+      "track 2 data length=2\n        0 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 2 end\n";
+  EXPECT_EQ(list(GetParam(), plain).out,
+            sjis("filename=song.mid\nstandard MIDI file\nheader length=3\nheader errerformat  =1\n"
+                 "track   =3\ndivision=0\nmode    =delta time\n\n----------\n" +
+                 track_lines));
+  // In a wrapped file bytes 4 and 5 hold the first two bytes of the inner
+  // chunk's size: 0x01e0 is 480.
+  const std::string wrapped = "RIFF" + bytes("00 00 00 00") + "RMIDdata" + bytes("e0 01 00 00") + plain;
+  const auto result = list(GetParam(), wrapped);
+  const std::string division = GetParam() == Program::trovink ? "57345" : "-8191";
+  EXPECT_NE(result.out.find("header errerformat  =1\r\ntrack   =3\r\ndivision=" + division + "\r\n"), std::string::npos)
+      << result.out;
+}
+
+TEST_P(Header, DivisionOfSmpteFrames) {
+  const bool narrow = GetParam() == Program::trovink16;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"01 e0", "480"}, {"80 00", narrow ? "-32768" : "32768"}, {"ff ff", narrow ? "-1" : "65535"}};
+  for (const auto& [division, printed] : cases) {
+    const std::string file = "MThd" + bytes("00 00 00 06 00 00 00 00 " + division);
+    const auto result = list(GetParam(), file);
+    EXPECT_NE(result.out.find("\r\ndivision=" + printed + "\r\n"), std::string::npos) << division;
+  }
+}
+
+TEST_P(Header, Failures) {
+  const std::string riff = "RIFF" + bytes("8e 00 00 00");
+  const std::string riff_lines = "RIFF format\nchunk size=142: 8e  0  0  0\nform  type=RMID\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "trovink:can't read\n"},
+      {"MTh", "trovink:can't read\n"},
+      {"RIFF" + bytes("8e 00 00"), "RIFF format\ntrovink:can't read\n"},
+      {riff + "RMIDdat", riff_lines + "trovink:can't read\n"},
+      {riff + "RMIDdata" + bytes("82 00 00 00") + "MTh",
+       riff_lines + "chunk ID=data\nchunk size=130: 82  0  0  0\ntrovink:can't read\n"},
+      {"RIFX" + bytes("8e 00 00 00"), "trovink:this file is not midi file\n"},
+      {riff + "RMIDdata" + bytes("82 00 00 00") + "MTrk",
+       riff_lines + "chunk ID=data\nchunk size=130: 82  0  0  0\ntrovink:this file is not midi file\n"},
+      {"MThd" + bytes("00 00"), "standard MIDI file\ntrovink:can't read\n"},
+      {"MThd" + bytes("00 00 00 00"), "standard MIDI file\nheader length=0\nheader errertrovink:can't read\n"},
+      {"MThd" + bytes("00 00 00 06 00 01 00 01 01"), "standard MIDI file\nheader length=6\ntrovink:can't read\n"},
+  };
+  for (const auto& [file, lines] : cases) {
+    const auto result = list(GetParam(), file);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, sjis("filename=song.mid\n" + lines)) << testing::PrintToString(file);
+  }
+}
+
+class Tracks : public testing::TestWithParam<Program> {};
+TROVINK_BOTH_PROGRAMS(Tracks);
+
+TEST_P(Tracks, EmptyAndNegativeLengthsEndAtTheFirstRead) {
+  // The byte read past a track of length -1 is its first data byte: pushed
+  // back, it starts the next chunk header, which is not "MTrk" (and is
+  // printed up to its first NUL).
+  const std::string file = mthd(1, 3, 480) + mtrk("", 0) + mtrk("00 f6", -1) + mtrk("00 f6");
+  const auto result = list(GetParam(), file);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.out, sjis(head(1, 3, 480) +
+                             "track 0 data length=0\n---------- track 0 end\n"
+                             "track 1 data length=-1\n---------- track 1 end\n"
+                             "\ntrovink:this file is not midi file\n"));
+}
+
+TEST_P(Tracks, AShortLengthAbandonsTheEventAtTheTrackEnd) {
+  // Track 0 claims 3 bytes of "00 f2 10 02": the read of the F2's second
+  // byte ends the track; the event gets no line end, and the byte is pushed
+  // back as the start of the next chunk header.
+  const std::string file = mthd(1, 2, 480) + mtrk("00 f2 10", 3) + mtrk("00 f3 05");
+  EXPECT_EQ(list(GetParam(), file).out, expect_listing(2,
+                                                       "track 0 data length=3\n"
+                                                       "        0 ｿﾝｸﾞﾎﾟｼﾞｼｮﾝﾎﾟｲﾝﾀ x10---------- track 0 end\n"
+                                                       "track 1 data length=3\n"
+                                                       "        0 ｿﾝｸﾞｾﾚｸﾄ x 5\n"
+                                                       "---------- track 1 end\n"));
+  // Shorter still, the rest of the data is read as a chunk header.
+  const std::string cut = mthd(1, 2, 480) + mtrk("00 f3 05 00 f6", 3) + mtrk("00 f6");
+  const auto result = list(GetParam(), cut);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.out, sjis(head(1, 2, 480) + "track 0 data length=3\n        0 ｿﾝｸﾞｾﾚｸﾄ x 5\n---------- track 0 end\n"
+                                                "\ntrovink:this file is not midi file\n"));
+}
+
+TEST_P(Tracks, ALongLengthReadsTheNextChunkAsEvents) {
+  // Track 0 claims 20 bytes: the second chunk header is read as its events.
+  const std::string file = mthd(1, 2, 480) + mtrk("00 f6", 20) + mtrk("00 f8");
+  EXPECT_EQ(list(GetParam(), file).out,
+            expect_listing(2,
+                           "track 0 data length=20\n"
+                           "        0 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                           "       77 ---- -----running status error 54\n"
+                           "      114 ---- -----running status error 6b\n"
+                           "        0 ---- -----running status error 0\n"
+                           "        0 ---- -----running status error 2\n"
+                           "        0 ﾀｲﾐﾝｸﾞｸﾛｯｸ\n"));
+}
+
+TEST_P(Tracks, BytesPastTheLastTrackEachPrintATrackEnd) {
+  // One track announced, two present: every read of the second chunk prints
+  // one more track-end line, wherever the listing stands.
+  const std::string file = mthd(1, 1, 480) + mtrk("00 f6") + mtrk("00 f8");
+  const auto result = list(GetParam(), file);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, expect_listing(1,
+                                       "track 0 data length=2\n"
+                                       "        0 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                       "---------- track 0 end\n"
+                                       "       77 ---------- track 1 end\n"
+                                       "---- -----running status error 54\n"
+                                       "---------- track 2 end\n"
+                                       "      114 ---------- track 3 end\n"
+                                       "---- -----running status error 6b\n"
+                                       "---------- track 4 end\n"
+                                       "        0 ---------- track 5 end\n"
+                                       "---- -----running status error 0\n"
+                                       "---------- track 6 end\n"
+                                       "        0 ---------- track 7 end\n"
+                                       "---- -----running status error 2\n"
+                                       "---------- track 8 end\n"
+                                       "        0 ---------- track 9 end\n"
+                                       "ﾀｲﾐﾝｸﾞｸﾛｯｸ\n"
+                                       "---------- track 10 end\n"));
+}
+
+TEST_P(Tracks, MissingTracksAndBadChunks) {
+  struct Case {
+    int tracks;
+    std::string file;
+    std::string lines;
+  };
+  const std::vector<Case> cases = {
+      // Fewer tracks than announced: the resume finds no chunk header.
+      {2, mthd(1, 2, 480) + mtrk("00 f6"), "track 0 data length=2\n        0 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\ntrovink:can't read\n"},
+      {1, mthd(1, 1, 480) + "MTr", "trovink:can't read\n"},
+      {1, mthd(1, 1, 480) + "MTrk" + bytes("00 00"), "track 0trovink:can't read\n"},
+      // The identifier is printed up to a NUL among its bytes.
+      {1, mthd(1, 1, 480) + "MT" + bytes("00") + "k", "MT\ntrovink:this file is not midi file\n"},
+      {1, mthd(1, 1, 480) + "XTrk" + bytes("00 00 00 00"), "XTrk\ntrovink:this file is not midi file\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = list(GetParam(), c.file);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, sjis(head(1, c.tracks, 480) + c.lines)) << c.lines;
+  }
+}
+
+TEST_P(Tracks, ATrackEndingAtTheLastByteOfTheFile) {
+  // End of input at a delta time before the track's length is used up
+  // prints nothing more.
+  const std::string file = mthd(1, 1, 480) + mtrk("00 f6", 10);
+  const auto result = list(GetParam(), file);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, expect_listing(1, "track 0 data length=10\n        0 ﾁｭｰﾝﾘｸｴｽﾄ\n"));
+}
+
+class Times : public testing::TestWithParam<Program> {};
+TROVINK_BOTH_PROGRAMS(Times);
+
+TEST_P(Times, DeltaAndTotalTime) {
+  // Total time starts again in every track; times wrap in 32 bits.
+  const std::string file = smf({"00 f6 83 60 f6 0a f6", "60 f6 ff ff ff 7f f6 8f ff ff ff 7f f6 01 f6"});
+  EXPECT_EQ(list(GetParam(), file).out, expect_listing(2,
+                                                       "track 0 data length=7\n"
+                                                       "        0 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "      480 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "       10 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "---------- track 0 end\n"
+                                                       "track 1 data length=15\n"
+                                                       "       96 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "268435455 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "       -1 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "        1 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "---------- track 1 end\n"));
+  EXPECT_EQ(list(GetParam(), file, "/t").out, expect_listing(2,
+                                                             "track 0 data length=7\n"
+                                                             "        0 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "      480 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "      490 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "---------- track 0 end\n"
+                                                             "track 1 data length=15\n"
+                                                             "       96 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "268435551 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "268435550 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "268435551 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "---------- track 1 end\n",
+                                                             480, true));
+}
+
+TEST_P(Times, LongQuantitiesKeepTheirLow32Bits) {
+  // 88 80 80 80 00 is 2^31: it prints negative and widens the column.
+  const std::string file = smf({"88 80 80 80 00 f6 8f ff ff ff 7f f6"});
+  EXPECT_EQ(list(GetParam(), file).out, expect_listing(1,
+                                                       "track 0 data length=12\n"
+                                                       "-2147483648 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "       -1 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "---------- track 0 end\n"));
+  EXPECT_EQ(list(GetParam(), file, "/t").out, expect_listing(1,
+                                                             "track 0 data length=12\n"
+                                                             "-2147483648 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "2147483647 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                             "---------- track 0 end\n",
+                                                             480, true));
+}
+
+class SystemMessages : public testing::TestWithParam<Program> {};
+TROVINK_BOTH_PROGRAMS(SystemMessages);
+
+TEST_P(SystemMessages, CommonAndRealTime) {
+  const std::string file = smf({"00 f1 23 00 f2 10 02 00 f3 05 00 f4 00 f5 01 00 02 00 03 00 f6 00 f8 00 40 "
+                                "00 f9 00 fa 00 fb 00 fc 00 fd 00 fe 00 11"});
+  EXPECT_EQ(list(GetParam(), file).out, expect_listing(1,
+                                                       "track 0 data length=39\n"
+                                                       "        0 ｸｵｰﾀｰﾌﾚｰﾑﾒｯｾｰｼﾞ x23\n"
+                                                       "        0 ｿﾝｸﾞﾎﾟｼﾞｼｮﾝﾎﾟｲﾝﾀ x10 x 2\n"
+                                                       "        0 ｿﾝｸﾞｾﾚｸﾄ x 5\n"
+                                                       "        0 未定義\n"
+                                                       "        0 partch c=1\n"
+                                                       "        0 ---- ----- c=2\n"
+                                                       "        0 ---- ----- c=3\n"
+                                                       "        0 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                                                       "        0 ﾀｲﾐﾝｸﾞｸﾛｯｸ\n"
+                                                       "        0 ---- -----running status error 40\n"
+                                                       "        0 未定義\n"
+                                                       "        0 start\n"
+                                                       "        0 continue\n"
+                                                       "        0 stop\n"
+                                                       "        0 未定義\n"
+                                                       "        0 ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)\n"
+                                                       "        0 ---- -----running status error 11\n"
+                                                       "---------- track 0 end\n"));
+}
+
+TEST_P(SystemMessages, ADataByteFirstInATrackIsARunningStatusError) {
+  EXPECT_EQ(list(GetParam(), smf({"00 7f"})).out,
+            expect_listing(1, "track 0 data length=2\n        0 ---- -----running status error 7f\n---------- track 0 end\n"));
+}
+
+TEST_P(SystemMessages, EndOfInputInsideAnEvent) {
+  // The read at the end of the file is the one past the last track's
+  // length: it prints the track-end line and gives -1, and the line with -1
+  // ends the listing.
+  const std::string f = ff(GetParam());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"00", "        0 ---------- track 0 end\n---- -----running status error " + f + "\n"},
+      {"00 f5 01 00", "        0 partch c=1\n        0 ---------- track 0 end\n---- ----- c=-1\n"},
+      {"00 f1", "        0 ｸｵｰﾀｰﾌﾚｰﾑﾒｯｾｰｼﾞ---------- track 0 end\n x" + f + "\n"},
+      {"00 f2 10", "        0 ｿﾝｸﾞﾎﾟｼﾞｼｮﾝﾎﾟｲﾝﾀ x10---------- track 0 end\n x" + f + "\n"},
+      {"00 f3", "        0 ｿﾝｸﾞｾﾚｸﾄ---------- track 0 end\n x" + f + "\n"},
+      {"00 f5", "        0 partch---------- track 0 end\n c=-1\n"},
+      {"00 f0 81", "        0 F0_sts---------- track 0 end\n\n"},
+      {"00 f7", "        0 F7_sts---------- track 0 end\n\n"},
+  };
+  for (const auto& [data, lines] : cases) {
+    const auto result = list(GetParam(), mthd(1, 1, 480) + mtrk(data));
+    EXPECT_EQ(result.code, 0) << data;
+    EXPECT_EQ(result.out, expect_listing(1, "track 0 data length=" + std::to_string(bytes(data).size()) + "\n" + lines))
+        << data;
+  }
 }
 
 }  // namespace

@@ -33,20 +33,28 @@ std::string big_endian(unsigned long v, int n) {
   return s;
 }
 
+class FullSink final : public Sink {
+ public:
+  bool write(const char*, std::size_t) override { return false; }
+};
+
 }  // namespace
 
-Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files) {
+Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
+            bool output_fails) {
   std::vector<const char*> argv;
   argv.push_back(program == Program::trovink ? "trovink" : "trovink16");
   for (const auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   MapOpener opener(files);
   StringSink out;
+  FullSink full;
+  Sink& sink = output_fails ? static_cast<Sink&>(full) : out;
   StringSink err;
   const int argc = static_cast<int>(argv.size()) - 1;
   Listing result;
-  result.code = program == Program::trovink ? i32::run(argc, argv.data(), opener, out, err)
-                                            : i16::run(argc, argv.data(), opener, out, err);
+  result.code = program == Program::trovink ? i32::run(argc, argv.data(), opener, sink, err)
+                                            : i16::run(argc, argv.data(), opener, sink, err);
   result.out = std::move(out.text);
   result.err = std::move(err.text);
   return result;

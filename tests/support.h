@@ -20,8 +20,10 @@ struct Listing {
 };
 
 // Runs `program` with `args` (without the program's name); `files` are the
-// files it can open, by name.
-Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files);
+// files it can open, by name.  With `output_fails` the standard output takes
+// no byte, as on a full disk.
+Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
+            bool output_fails = false);
 
 // Lists `file` as "song.mid", with the switch `mode` before it when not empty.
 Listing list(Program program, const std::string& file, const std::string& mode = "");
