@@ -388,3 +388,90 @@ TEST_P(SystemMessages, EndOfInputInsideAnEvent) {
 
 }  // namespace
 }  // namespace trovink::test
+
+namespace trovink::test {
+namespace {
+
+// Two tracks that show every kind of event, listed whole in both time modes.
+class WorkedExample : public testing::TestWithParam<Program> {};
+TROVINK_BOTH_PROGRAMS(WorkedExample);
+
+const std::string kExampleFile = smf({
+    "00 c0 44  00 b0 07 64  00 90 3c 64  83 60 3c 00  00 80 3c 40  0a a0 3c 20  00 d0 40  00 e0 00 40"
+    "  00 99 24 64  00 26 50  00 f0 04 01 02 03 f7  00 f7 01 f7  00 45  00 ff 2f 00",
+    "00 f1 23  00 f2 10 02  00 f3 05  00 f4  00 f5 01  00 02  00 f6  00 f8  00 40  00 f9  00 fa  00 fb"
+    "  00 fc  00 fd  00 fe  60 ff 2f 00",
+});
+
+std::string example_lines(const std::vector<std::string>& times) {
+  const std::vector<std::string> events = {
+      "track 0 data length=54",
+      "ch=0 progc p= 68 GM lead oboe        LA slap bass 1  PCM tinkle bell",
+      "ch=0 contc p=  7 v=100 main volum(gm)(MSB)",
+      "ch=0 nt_on k=x3c v=x64  C 4",
+      "ch=0 ----- k=x3c v=x 0  C 4",
+      "ch=0 n_off k=x3c v=x40  C 4",
+      "ch=0 after k=x3c v=x20  C 4",
+      "ch=0 c_prs v=64",
+      "ch=0 pitch l=x 0 m=x40 ;bend=0",
+      "ch=9 nt_on k=x24 v=x64  C 2 (GM) Bass Drum 1",
+      "ch=9 ----- k=x26 v=x50  D 2 (GM) Acoustic Snare",
+      "F0_sts l=4  1  2  3 f7 ;Sequential ",
+      "F7_sts l=1 f7 ;EOX",
+      "---- -----running status error 45",
+      "meta t=x2f l=x 0 endtrack",
+      "---------- track 0 end",
+      "track 1 data length=39",
+      "ｸｵｰﾀｰﾌﾚｰﾑﾒｯｾｰｼﾞ x23",
+      "ｿﾝｸﾞﾎﾟｼﾞｼｮﾝﾎﾟｲﾝﾀ x10 x 2",
+      "ｿﾝｸﾞｾﾚｸﾄ x 5",
+      "未定義",
+      "partch c=1",
+      "---- ----- c=2",
+      "ﾁｭｰﾝﾘｸｴｽﾄ",
+      "ﾀｲﾐﾝｸﾞｸﾛｯｸ",
+      "---- -----running status error 40",
+      "未定義",
+      "start",
+      "continue",
+      "stop",
+      "未定義",
+      "ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)",
+      "meta t=x2f l=x 0 endtrack",
+      "---------- track 1 end",
+  };
+  std::string lines;
+  std::size_t t = 0;
+  for (const auto& e : events) {
+    if (e.starts_with("track ") || e.starts_with("----------")) {
+      lines += e + "\n";
+    } else {
+      const std::string& time = times.at(t++);
+      lines += std::string(9 - time.size(), ' ') + time + " " + e + "\n";
+    }
+  }
+  EXPECT_EQ(t, times.size());
+  return lines;
+}
+
+TEST_P(WorkedExample, DeltaTime) {
+  const auto result = list(GetParam(), kExampleFile);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, expect_listing(2, example_lines({"0", "0", "0", "480", "0", "10", "0", "0", "0", "0", "0", "0",
+                                                         "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+                                                         "0", "0", "0", "0", "0", "96"})));
+}
+
+TEST_P(WorkedExample, TotalTime) {
+  const auto result = list(GetParam(), kExampleFile, "/t");
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out,
+            expect_listing(2,
+                           example_lines({"0", "0", "0", "480", "480", "490", "490", "490", "490", "490", "490", "490",
+                                          "490", "490", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+                                          "0", "0", "0", "96"}),
+                           480, true));
+}
+
+}  // namespace
+}  // namespace trovink::test
