@@ -1,6 +1,6 @@
 #!/bin/sh
 # The manual page is plain ASCII and groff renders it with every warning on
-# and says nothing.  Exit 77 (skipped) when groff isn't there.
+# and says nothing.  Exit 77 (skipped) when groff isn't there, 1 in CI.
 set -u
 page=$1
 status=0
@@ -12,6 +12,7 @@ fi
 
 if ! command -v groff >/dev/null 2>&1; then
   echo "groff not found: the rendering is not checked"
+  [ "${CI:-}" = true ] && exit 1  # in CI a missing tool is a failure
   exit 77
 fi
 # -z: format but write nothing, so only warnings and errors are seen.

@@ -4,11 +4,15 @@
 # fields, both programs, the manual page under both names, and that the
 # unpacked programs list a file byte for byte as the build tree's do.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
-# Exit 77 (skipped) when cpack or dpkg-deb isn't there.
+# Exit 77 (skipped) when cpack or dpkg-deb isn't there, 1 in CI.
 set -u
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) built32=$3 built16=$4
 for tool in cpack dpkg-deb; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool not found"; exit 77; }
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool not found"
+    [ "${CI:-}" = true ] && exit 1  # in CI a missing tool is a failure
+    exit 77
+  fi
 done
 
 tmp=$(mktemp -d)
