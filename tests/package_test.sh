@@ -1,0 +1,90 @@
+#!/bin/sh
+# Builds the Debian package of a built tree with cpack, unpacks it into a
+# temporary folder with dpkg-deb -x and checks what it holds: its control
+# fields, both programs, the manual page under both names, and that the
+# unpacked programs list a file byte for byte as the build tree's do.
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
+# Exit 77 (skipped) when cpack or dpkg-deb isn't there, 1 in CI.
+set -u
+build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) built32=$3 built16=$4
+for tool in cpack dpkg-deb; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool not found"
+    [ "${CI:-}" = true ] && exit 1  # in CI a missing tool is a failure
+    exit 77
+  fi
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# The package, built in the temporary folder so the build tree keeps none.
+if ! (cd "$build" && cpack -G DEB -B "$tmp/pkg") >"$tmp/cpack.log" 2>&1; then
+  cat "$tmp/cpack.log"
+  echo "FAIL: cpack -G DEB"
+  exit 1
+fi
+set -- "$tmp"/pkg/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || { ls -l "$tmp/pkg"; echo "FAIL: not one .deb"; exit 1; }
+deb=$1
+echo "package: $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = trovink ] || fail "Package: $(field Package)"
+[ "$(field Section)" = sound ] || fail "Section: $(field Section)"
+field Maintainer | grep -q '^[^<]*[^ <] <[^@ >]*@[^ >]*>$' || fail "Maintainer: $(field Maintainer)"
+field Description | grep -q 'Standard MIDI File' || fail "Description: $(field Description)"
+for lib in libc6 libstdc++6 libgcc-s1; do
+  field Depends | tr ',' '\n' | grep -q "^ *$lib\( \|$\)" || fail "Depends lacks $lib: $(field Depends)"
+done
+
+root=$tmp/root
+dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
+for prog in trovink trovink16; do
+  [ -x "$root/usr/bin/$prog" ] || fail "usr/bin/$prog missing or not executable"
+done
+man1=$root/usr/share/man/man1
+cmp -s "$man1/trovink.1" "$source/man/trovink.1" || fail "usr/share/man/man1/trovink.1 is not the manual page"
+[ "$(readlink "$man1/trovink16.1")" = trovink.1 ] || fail "usr/share/man/man1/trovink16.1 is not a link to trovink.1"
+cmp -s "$man1/trovink16.1" "$source/man/trovink.1" || fail "trovink16.1 does not lead to the manual page"
+[ $status -eq 0 ] || exit $status
+
+# A format 1 file with two tracks: channel messages with and without running
+# status, drum notes, exclusive and escape events, a running status error,
+# every system common and real-time message, and the two track ends.
+hex() { for h in "$@"; do printf "\\$(printf '%03o' "0x$h")"; done; }
+{
+  hex 4d 54 68 64 00 00 00 06 00 01 00 02 01 e0
+  hex 4d 54 72 6b 00 00 00 36
+  hex 00 c0 44 00 b0 07 64 00 90 3c 64 83 60 3c 00 00 80 3c 40 0a a0 3c 20
+  hex 00 d0 40 00 e0 00 40 00 99 24 64 00 26 50 00 f0 04 01 02 03 f7
+  hex 00 f7 01 f7 00 45 00 ff 2f 00
+  hex 4d 54 72 6b 00 00 00 27
+  hex 00 f1 23 00 f2 10 02 00 f3 05 00 f4 00 f5 01 00 02 00 f6 00 f8 00 40
+  hex 00 f9 00 fa 00 fb 00 fc 00 fd 00 fe 60 ff 2f 00
+} >"$tmp/song.mid"
+set -- "$tmp/song.mid"
+[ -f "$source/examples/example.mid" ] && { cp "$source/examples/example.mid" "$tmp/example.mid"; set -- "$@" "$tmp/example.mid"; }
+
+# Both run in the same folder with the same relative name, so the filename
+# lines agree as well.
+compare() {  # compare NAME BUILT UNPACKED ARGS...
+  name=$1 built=$2 unpacked=$3
+  shift 3
+  (cd "$tmp" && "$built" "$@" >built.out 2>built.err); built_rc=$?
+  (cd "$tmp" && "$unpacked" "$@" >unpacked.out 2>unpacked.err); unpacked_rc=$?
+  head -c 10 "$tmp/built.out" | grep -q '^filename=' || fail "$name $*: the build tree's listing does not begin with filename="
+  [ "$built_rc" = "$unpacked_rc" ] || fail "$name $*: exit code $unpacked_rc, build tree's $built_rc"
+  cmp "$tmp/built.out" "$tmp/unpacked.out" || fail "$name $*: listing differs from the build tree's"
+  cmp "$tmp/built.err" "$tmp/unpacked.err" || fail "$name $*: standard error differs"
+}
+for file do
+  name=$(basename "$file")
+  compare trovink "$built32" "$root/usr/bin/trovink" "$name"
+  compare trovink "$built32" "$root/usr/bin/trovink" /t "$name"
+  compare trovink16 "$built16" "$root/usr/bin/trovink16" "$name"
+done
+[ $status -eq 0 ] && echo "package holds both programs and the manual page; listings match"
+exit $status
