@@ -38,7 +38,7 @@ conductor = track([
     (0, sysex(bytes.fromhex("7e7f0901f7"))),                      # GM system on
     (0, sysex(bytes.fromhex("4110421240007f0041f7"))),  # GS reset
     (0, sysex(bytes.fromhex("43104c00007e00f7"))),                # XG system on
-    (0, sysex(bytes.fromhex("7f7f0401007ff7"))),                  # master volume
+    (0, sysex(bytes.fromhex("7f7f04017f7ff7"))),                  # master volume
     (0, meta(0x51, bytes.fromhex("07a120"))),                     # 120 beats a minute
     (0, meta(0x58, bytes.fromhex("04021808"))),                   # 4/4
     (0, meta(0x06, "はじまり".encode("cp932"))),                  # marker
