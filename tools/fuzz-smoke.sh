@@ -8,9 +8,10 @@
 # Every input the fuzzer tries is listed by both programs, trovink and
 # trovink16, in delta and in total time, so one run of 2 x SECONDS fuzzes each
 # program for the whole run.  Exits non-zero on any finding (crash, sanitizer
-# report, leak, timeout, out-of-memory, a bad exit code or an output beyond
-# the bound), after printing the input that caused it in hexadecimal; the
-# inputs are also kept in build-fuzz/findings/.
+# report, leak, timeout, out-of-memory, a bad exit code, an output beyond the
+# bound, or a listing that changes when the input arrives a few bytes at a
+# time), after printing the report and the input that caused it in
+# hexadecimal; the inputs are also kept in build-fuzz/findings/.
 set -euo pipefail
 
 seconds=${1:-60}
@@ -22,12 +23,12 @@ total=$((seconds * 2))
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus" "$work/artifacts"
+
+cmake --preset fuzz > "$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+cmake --build --preset fuzz
 
 # The seed corpus: flatten the paths so that files of the same name in two
 # directories both get in.
@@ -52,7 +53,8 @@ grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::' "$work/log" || true
 findings=$(find "$work/artifacts" -type f | sort)
 if [ "$status" -ne 0 ] || [ -n "$findings" ]; then
   echo "fuzz-smoke: FAILED (libFuzzer exit status $status)"
-  tail -n 60 "$work/log"
+  # The report, from its first line on (the progress lines before it are noise).
+  awk '/ERROR:|runtime error:|listing_fuzzer:|Assertion|^==[0-9]+==/ { p = 1 } p' "$work/log" | head -n 200
   mkdir -p build-fuzz/findings
   for f in $findings; do
     cp "$f" build-fuzz/findings/
