@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace trovink::test {
 
 enum class Program { trovink, trovink16 };
+inline void PrintTo(Program program, std::ostream* os) { *os << (program == Program::trovink ? "trovink" : "trovink16"); }
 
 struct Listing {
   int code = -1;
