@@ -64,7 +64,8 @@ class Input {
 
   // The next byte, 0 to 255, or -1 at end of input.
   int get() {
-    if (pos_ != end_) return *pos_++;
+    if (pos_ != end_) [[likely]]
+      return buf_[pos_++];
     return refill();
   }
   // Gives back the byte that the last get() returned (never -1).
@@ -79,10 +80,12 @@ class Input {
   int refill();
 
   Source& source_;
-  unsigned char buf_[kSize];
-  unsigned char* pos_ = buf_;
-  unsigned char* end_ = buf_;
+  // The position and end are indices, not pointers: the writer's stores of
+  // its own position then cannot be taken to change them.
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
   bool at_end_ = false;
+  unsigned char buf_[kSize];
 };
 
 }  // namespace trovink

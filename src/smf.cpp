@@ -152,8 +152,19 @@ constexpr Decoder kChannelDecoders[8] = {
     print_program_change, print_channel_pressure, print_pitch_bend, nullptr,
 };
 
-// The kind words of the channel messages, by the status's high nibble.
-constexpr Lit kChannelKinds[8] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch", ""};
+// The kind word of a channel message, by the status's high nibble.  Each
+// word is its own constant, so that it goes out as one store.
+void print_channel_kind(Writer& out, Int status) {
+  switch (status >> 4) {
+    case 0x8: return out.lit("n_off");
+    case 0x9: return out.lit("nt_on");
+    case 0xA: return out.lit("after");
+    case 0xB: return out.lit("contc");
+    case 0xC: return out.lit("progc");
+    case 0xD: return out.lit("c_prs");
+    default: return out.lit("pitch");
+  }
+}
 
 // A channel message's data from its first byte on, and for a note on in
 // channel 10 the drum name of its key.  Returns the event's last byte.
@@ -230,16 +241,10 @@ Int system_message(Run& run, Int status) {
   }
 }
 
-// A data byte (or -1) where a status byte was due: the event goes on under
-// the running status.  Returns the event's last byte.
-Int running_status_data(Run& run, Int running_status, Int b) {
+// A data byte (or -1) where a status byte was due and no channel status is
+// running.  Returns the event's last byte.
+Int running_status_other(Run& run, Int running_status, Int b) {
   Writer& out = run.out;
-  if (running_status >= 0x80 && running_status <= 0xEF) {
-    out.lit("ch=");
-    out.hex(static_cast<std::uint32_t>(running_status & 0x0F));
-    out.lit(" -----");
-    return channel_data(run, running_status, b);
-  }
   out.lit("---- -----");
   if (running_status == 0xF5) {
     out.lit(" c=");
@@ -270,16 +275,24 @@ void print_events(Run& run) {
 
     Int b = read_byte(run);
     if (b >= 0x80 && b <= 0xFE) running_status = b;
-    if (b >= 0x80 && b <= 0xEF) {
-      out.lit("ch=");
-      out.hex(static_cast<std::uint32_t>(b & 0x0F));
-      out.lit(" ");
-      out.lit(kChannelKinds[(b >> 4) - 8]);
-      b = channel_data(run, b, read_byte(run));
-    } else if (b >= 0xF0) {
+    if (b >= 0xF0) {
       b = system_message(run, b);
+    } else if (b < 0x80 && (running_status < 0x80 || running_status > 0xEF)) {
+      b = running_status_other(run, running_status, b);
     } else {
-      b = running_status_data(run, running_status, b);
+      // A channel message, with its own status byte (now the running status)
+      // or under running status with b as its first data byte.
+      out.lit("ch=");
+      out.hex(static_cast<std::uint32_t>(running_status & 0x0F));
+      Int first = b;
+      if (b >= 0x80) {
+        out.lit(" ");
+        print_channel_kind(out, b);
+        first = read_byte(run);
+      } else {
+        out.lit(" -----");
+      }
+      b = channel_data(run, running_status, first);
     }
     out.newline();
     if (b == -1) return;
