@@ -118,6 +118,28 @@ inline int decimal_digits(std::uint32_t u) {
 // Hexadecimal digits of v, 1 to 8.
 inline int hex_digits(std::uint32_t v) { return (std::bit_width(v | 1u) + 3) >> 2; }
 
+// The decimal digits of u < 10^8, right-aligned in eight characters with
+// spaces in place of leading zeros, the most significant character in the
+// lowest byte; `digits` is set to the number of digits (1 to 8).  No loop
+// and no branch: four 16-bit lanes of two digits, then eight of one, by
+// multiplications (so the count of digits costs no mispredicted branch).
+inline std::uint64_t decimal8(std::uint32_t u, int& digits) {
+  // Two lanes of 32 bits: the first four digits, then the last four.
+  std::uint64_t v = u / 10000 | std::uint64_t{u % 10000} << 32;
+  // Each lane n becomes n / 100 in its low 16 bits and n % 100 above them.
+  const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;
+  v = (v << 16) - hundreds * (100 * 0x10000 - 1);
+  // Each 16-bit lane m becomes m / 10 in its low byte and m % 10 above.
+  const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Full;
+  v = (v << 8) - tens * (10 * 0x100 - 1);
+  // One digit per byte now.  Leading zero bytes become spaces; the last
+  // byte always counts as a digit, so 0 prints as 0.
+  const int zeros = std::countr_zero(v | std::uint64_t{1} << 56) >> 3;
+  digits = 8 - zeros;
+  const std::uint64_t leading = (std::uint64_t{1} << (8 * zeros)) - 1;
+  return v + 0x3030303030303030ull - (0x1010101010101010ull & leading);
+}
+
 // Writes the decimal digits of u so that they end just before `e`.
 inline void put_decimal(Out* e, std::uint32_t u) {
   while (u >= 100) {
@@ -171,6 +193,28 @@ class Lit {
   std::size_t n_;
 };
 
+// A text of at most 16 bytes without line feeds, checked at compile time and
+// held in a block of 16 bytes: one chosen from a table at run time still goes
+// out as one fixed-size copy (a Lit of unknown size takes a few branches).
+class Piece {
+ public:
+  static constexpr std::size_t kCapacity = 16;
+  template <std::size_t N>
+  consteval explicit Piece(const char (&s)[N]) : n_(N - 1) {
+    if (N - 1 > kCapacity) throw "a piece holds at most 16 bytes";
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+      if (s[i] == '\n') throw "a line feed in a constant text: use newline()";
+      b_[i] = s[i];
+    }
+  }
+  const char* data() const { return b_; }
+  std::size_t size() const { return n_; }
+
+ private:
+  char b_[kCapacity] = {};
+  std::size_t n_;
+};
+
 class Writer {
  public:
   explicit Writer(Sink& sink) : sink_(sink) {}
@@ -181,6 +225,13 @@ class Writer {
   void lit(Lit s) {
     room(s.size());
     detail::put(pos_, s.data(), s.size());
+    pos_ += s.size();
+  }
+  // A constant text from a table of pieces.
+  void piece(const Piece& s) {
+    room(Piece::kCapacity);
+    detail::store<8>(pos_, detail::load<std::uint64_t>(s.data()));
+    detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.data() + 8));
     pos_ += s.size();
   }
   // "%s": a NUL-terminated text of any bytes; line feeds become CR LF.
@@ -226,12 +277,27 @@ class Writer {
       pos_ = p + 1;
       return;
     }
-    if (width > 0 && width < 10 && !minus && u < detail::kPow10[width]) {
-      // The number fits its field (the time column, " p=%3d"): no count needed.
-      detail::put(p, detail::kSpaces, detail::kPadBlock);
-      detail::put_decimal(p + width, u);
-      pos_ = p + width;
-      return;
+    if (u < 100000000) {
+      int digits;
+      const std::uint64_t d = detail::decimal8(u, digits);
+      if (!minus && width >= 8) {  // the time column
+        detail::put(p, detail::kSpaces, detail::kPadBlock);
+        detail::store<8>(p + width - 8, d);
+        pos_ = p + width;
+        return;
+      }
+      if (!minus && width > 0 && u < detail::kPow10[width]) {  // " p=%3d": the number fits its field
+        detail::store<8>(p, d >> (8 * (8 - width)));
+        pos_ = p + width;
+        return;
+      }
+      if (width <= digits + (minus ? 1 : 0)) {  // no padding: "%d"
+        *p = '-';
+        detail::Out* const q = p + (minus ? 1 : 0);
+        detail::store<8>(q, d >> (8 * (8 - digits)));
+        pos_ = q + digits;
+        return;
+      }
     }
     const int n = detail::decimal_digits(u) + (minus ? 1 : 0);
     int size = n;

@@ -1,6 +1,7 @@
 #include "smf.h"
 
 #include <cstring>
+#include <utility>
 
 #include "tables.h"
 
@@ -152,19 +153,49 @@ constexpr Decoder kChannelDecoders[8] = {
     print_program_change, print_channel_pressure, print_pitch_bend, nullptr,
 };
 
-// The kind word of a channel message, by the status's high nibble.  Each
-// word is its own constant, so that it goes out as one store.
-void print_channel_kind(Writer& out, Int status) {
-  switch (status >> 4) {
-    case 0x8: return out.lit("n_off");
-    case 0x9: return out.lit("nt_on");
-    case 0xA: return out.lit("after");
-    case 0xB: return out.lit("contc");
-    case 0xC: return out.lit("progc");
-    case 0xD: return out.lit("c_prs");
-    default: return out.lit("pitch");
+// The channel column and kind word of every channel status, "ch=0 n_off" to
+// "ch=f pitch", and the channel column under running status, "ch=0 -----" to
+// "ch=f -----": ten characters each, written as one piece.
+struct ChannelColumnTexts {
+  char own[0x70][11];   // by status - 0x80
+  char running[16][11];  // by channel
+};
+consteval ChannelColumnTexts make_channel_column_texts() {
+  constexpr const char* kKinds[7] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch"};
+  constexpr char kDigits[] = "0123456789abcdef";
+  ChannelColumnTexts t{};
+  for (int status = 0x80; status < 0xF0; ++status) {
+    char* text = t.own[status - 0x80];
+    const char* kind = kKinds[(status >> 4) - 8];
+    text[0] = 'c';
+    text[1] = 'h';
+    text[2] = '=';
+    text[3] = kDigits[status & 0x0F];
+    text[4] = ' ';
+    for (int i = 0; i < 5; ++i) text[5 + i] = kind[i];
   }
+  for (int channel = 0; channel < 16; ++channel) {
+    char* text = t.running[channel];
+    text[0] = 'c';
+    text[1] = 'h';
+    text[2] = '=';
+    text[3] = kDigits[channel];
+    for (int i = 4; i < 10; ++i) text[i] = i == 4 ? ' ' : '-';
+  }
+  return t;
 }
+constexpr ChannelColumnTexts kChannelColumnTexts = make_channel_column_texts();
+
+template <std::size_t... I>
+consteval std::array<Piece, sizeof...(I)> own_columns(std::index_sequence<I...>) {
+  return {Piece(kChannelColumnTexts.own[I])...};
+}
+template <std::size_t... I>
+consteval std::array<Piece, sizeof...(I)> running_columns(std::index_sequence<I...>) {
+  return {Piece(kChannelColumnTexts.running[I])...};
+}
+constexpr std::array<Piece, 0x70> kOwnColumns = own_columns(std::make_index_sequence<0x70>{});
+constexpr std::array<Piece, 16> kRunningColumns = running_columns(std::make_index_sequence<16>{});
 
 // A channel message's data from its first byte on, and for a note on in
 // channel 10 the drum name of its key.  Returns the event's last byte.
@@ -282,15 +313,12 @@ void print_events(Run& run) {
     } else {
       // A channel message, with its own status byte (now the running status)
       // or under running status with b as its first data byte.
-      out.lit("ch=");
-      out.hex(static_cast<std::uint32_t>(running_status & 0x0F));
       Int first = b;
       if (b >= 0x80) {
-        out.lit(" ");
-        print_channel_kind(out, b);
+        out.piece(kOwnColumns[static_cast<std::size_t>(b - 0x80)]);
         first = read_byte(run);
       } else {
-        out.lit(" -----");
+        out.piece(kRunningColumns[static_cast<std::size_t>(running_status & 0x0F)]);
       }
       b = channel_data(run, running_status, first);
     }
