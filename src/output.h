@@ -100,6 +100,24 @@ consteval DecPairs make_dec_pairs() {
 }
 inline constexpr DecPairs kDecPairs = make_dec_pairs();
 
+// "%3d" of 0 to 999, space-padded, in the three low bytes, and the number of
+// its digits in the fourth: one load gives a small number in any width.
+struct Dec3Table {
+  std::uint32_t field[1000];
+};
+consteval Dec3Table make_dec3() {
+  Dec3Table t{};
+  for (unsigned i = 0; i < 1000; ++i) {
+    const unsigned c0 = i >= 100 ? '0' + i / 100 : ' ';
+    const unsigned c1 = i >= 10 ? '0' + i / 10 % 10 : ' ';
+    const unsigned c2 = '0' + i % 10;
+    const unsigned digits = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+    t.field[i] = c0 | c1 << 8 | c2 << 16 | digits << 24;
+  }
+  return t;
+}
+inline constexpr Dec3Table kDec3 = make_dec3();
+
 // The padding of a field: widths up to 16 take one block of spaces.
 inline constexpr int kPadBlock = 16;
 inline constexpr char kSpaces[kPadBlock + 1] = "                ";
@@ -272,30 +290,41 @@ class Writer {
     const std::uint32_t u = minus ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
     room(detail::kPadBlock);
     detail::Out* const p = pos_;
-    if (width <= 1 && u < 10 && !minus) {  // one digit: an octave, a count
-      *p = static_cast<detail::Out>('0' + u);
-      pos_ = p + 1;
-      return;
-    }
-    if (u < 100000000) {
-      int digits;
-      const std::uint64_t d = detail::decimal8(u, digits);
-      if (!minus && width >= 8) {  // the time column
-        detail::put(p, detail::kSpaces, detail::kPadBlock);
-        detail::store<8>(p + width - 8, d);
-        pos_ = p + width;
+    if (width == 0) {  // "%d": the sign, if any, and the digits
+      *p = '-';
+      detail::Out* const q = p + (minus ? 1 : 0);
+      if (u < 1000) {
+        const std::uint32_t e = detail::kDec3.field[u];
+        const int digits = static_cast<int>(e >> 24);
+        detail::store<4>(q, (e & 0xFFFFFF) >> (8 * (3 - digits)));
+        pos_ = q + digits;
         return;
       }
-      if (!minus && width > 0 && u < detail::kPow10[width]) {  // " p=%3d": the number fits its field
-        detail::store<8>(p, d >> (8 * (8 - width)));
-        pos_ = p + width;
-        return;
-      }
-      if (width <= digits + (minus ? 1 : 0)) {  // no padding: "%d"
-        *p = '-';
-        detail::Out* const q = p + (minus ? 1 : 0);
+      if (u < 100000000) {
+        int digits;
+        const std::uint64_t d = detail::decimal8(u, digits);
         detail::store<8>(q, d >> (8 * (8 - digits)));
         pos_ = q + digits;
+        return;
+      }
+    } else if (!minus) {  // "%3d", "%9ld": right-aligned
+      if (u < 1000 && width >= 3) {
+        if (width > 3) detail::put(p, detail::kSpaces, detail::kPadBlock);
+        // The fourth byte lands just past the field, where the next piece goes.
+        detail::store<4>(p + width - 3, detail::kDec3.field[u]);
+        pos_ = p + width;
+        return;
+      }
+      if (u < 100000000 && (width >= 8 || u < detail::kPow10[width])) {
+        int digits;
+        const std::uint64_t d = detail::decimal8(u, digits);
+        if (width >= 8) {
+          detail::put(p, detail::kSpaces, detail::kPadBlock);
+          detail::store<8>(p + width - 8, d);
+        } else {
+          detail::store<8>(p, d >> (8 * (8 - width)));
+        }
+        pos_ = p + width;
         return;
       }
     }
