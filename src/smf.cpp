@@ -96,6 +96,26 @@ void print_header(Run& run) {
   out.newline();
 }
 
+namespace {
+
+// The fence for the rest of the current track: the reads that keep
+// track_bytes_read within track_length.
+void set_fence(Run& run) {
+  const std::int64_t allowed = std::int64_t{run.track_length} - run.track_bytes_read;
+  run.in.set_fence(allowed > 0 ? static_cast<std::size_t>(allowed) : 0);
+}
+
+}  // namespace
+
+Int read_counted(Run& run) {
+  run.track_bytes_read = wrap_long(static_cast<ULong>(run.track_bytes_read) + static_cast<ULong>(run.in.taken()));
+  const Int c = static_cast<Int>(run.in.get());
+  run.track_bytes_read = wrap_long(static_cast<ULong>(run.track_bytes_read) + 1u);
+  if (run.track_bytes_read > run.track_length) end_of_track(run, c);
+  set_fence(run);
+  return c;
+}
+
 void end_of_track(Run& run, Int c) {
   run.out.lit("---------- track ");
   run.out.dec(run.track_number);
@@ -129,6 +149,7 @@ void read_track_header(Run& run) {
   out.dec(run.track_length);
   out.newline();
   run.track_bytes_read = 0;
+  set_fence(run);
 }
 
 // The length of an F0 or F7 event: a variable-length quantity in a plain
