@@ -30,6 +30,8 @@ using Out = char8_t;
 // store of them.
 template <std::size_t N, typename U>
 inline void store(Out* p, U v) {
+  // Unrolled at any optimisation level, so that the bytes merge into one store.
+#pragma GCC unroll 16
   for (std::size_t k = 0; k < N; ++k) p[k] = static_cast<Out>(v >> (8 * k));
 }
 
@@ -211,26 +213,28 @@ class Lit {
   std::size_t n_;
 };
 
-// A text of at most 16 bytes without line feeds, checked at compile time and
-// held in a block of 16 bytes: one chosen from a table at run time still goes
-// out as one fixed-size copy (a Lit of unknown size takes a few branches).
+// A text of at most 15 bytes without line feeds, checked at compile time and
+// held with its size in a block of 16 bytes: one chosen from a table at run
+// time still goes out as one fixed-size copy (a Lit of unknown size takes a
+// few branches).
 class Piece {
  public:
-  static constexpr std::size_t kCapacity = 16;
+  static constexpr std::size_t kCapacity = 15;
   template <std::size_t N>
-  consteval explicit Piece(const char (&s)[N]) : n_(N - 1) {
-    if (N - 1 > kCapacity) throw "a piece holds at most 16 bytes";
+  consteval explicit Piece(const char (&s)[N]) {
+    if (N - 1 > kCapacity) throw "a piece holds at most 15 bytes";
     for (std::size_t i = 0; i + 1 < N; ++i) {
       if (s[i] == '\n') throw "a line feed in a constant text: use newline()";
       b_[i] = s[i];
     }
+    b_[kCapacity] = static_cast<char>(N - 1);
   }
-  const char* data() const { return b_; }
-  std::size_t size() const { return n_; }
+  // The text and, after it, whatever fills the block up to its size byte.
+  const char* block() const { return b_; }
+  std::size_t size() const { return static_cast<unsigned char>(b_[kCapacity]); }
 
  private:
-  char b_[kCapacity] = {};
-  std::size_t n_;
+  char b_[kCapacity + 1] = {};
 };
 
 class Writer {
@@ -247,9 +251,11 @@ class Writer {
   }
   // A constant text from a table of pieces.
   void piece(const Piece& s) {
-    room(Piece::kCapacity);
-    detail::store<8>(pos_, detail::load<std::uint64_t>(s.data()));
-    detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.data() + 8));
+    room(Piece::kCapacity + 1);
+    // The whole block goes out; what lies past the text is overwritten by
+    // the next piece.
+    detail::store<8>(pos_, detail::load<std::uint64_t>(s.block()));
+    detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.block() + 8));
     pos_ += s.size();
   }
   // "%s": a NUL-terminated text of any bytes; line feeds become CR LF.

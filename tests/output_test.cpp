@@ -89,7 +89,7 @@ TEST(Writer, TextsKeepTheirBytesAndTurnLineFeedsIntoCrLf) {
 }
 
 TEST(Writer, PiecesAndConstantTextsOfEveryLength) {
-  static constexpr Piece kPieces[] = {Piece(""), Piece("a"), Piece("ch=9 nt_on"), Piece("0123456789abcdef")};
+  static constexpr Piece kPieces[] = {Piece(""), Piece("a"), Piece("ch=9 nt_on"), Piece("0123456789abcde")};
   StringSink sink;
   std::string expected;
   {
@@ -98,7 +98,7 @@ TEST(Writer, PiecesAndConstantTextsOfEveryLength) {
     for (int round = 0; round < 20000; ++round) {
       for (const Piece& p : kPieces) {
         out.piece(p);
-        expected.append(p.data(), p.size());
+        expected.append(p.block(), p.size());
       }
       out.lit("0123456789abcdefghijklmnopqrstuvwxyz0123");  // longer than the block copies
       expected += "0123456789abcdefghijklmnopqrstuvwxyz0123";
