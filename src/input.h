@@ -78,6 +78,11 @@ class Input {
   // at the fence, read_block) calls for a new fence.
   bool before_fence() const { return pos_ < fence_; }
   int take() { return buf_[pos_++]; }
+  // The same for a few bytes at once: whether n bytes stand before the fence,
+  // the i-th of them, and taking n.
+  bool before_fence(std::size_t n) const { return fence_ - pos_ >= n && pos_ < fence_; }
+  int peek(std::size_t i) const { return buf_[pos_ + i]; }
+  void take(std::size_t n) { pos_ += n; }
   // Bytes taken since the fence was set.
   std::size_t taken() const { return pos_ - fence_from_; }
   // At most `allowed` bytes may be taken from here, fewer if the buffer

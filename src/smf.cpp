@@ -308,6 +308,20 @@ Int running_status_other(Run& run, Int running_status, Int b) {
   return b;
 }
 
+// A delta time of one or two bytes that stand before the input's fence, read
+// with no branch on its length (which varies from event to event, and
+// would be mispredicted).  False, with nothing read, if that does not apply.
+bool read_short_delta(Input& in, ULong& delta) {
+  if (!in.before_fence(2)) return false;
+  const auto b0 = static_cast<ULong>(in.peek(0));
+  const auto b1 = static_cast<ULong>(in.peek(1));
+  if ((b0 & b1 & 0x80) != 0) return false;  // three bytes or more
+  const ULong two = b0 >> 7;  // 1 when a second byte follows
+  delta = (b0 & 0x7F) << (7 * two) | (b1 & (0 - two));
+  in.take(1 + two);
+  return true;
+}
+
 // The events of the current track, until the input ends.
 void print_events(Run& run) {
   Writer& out = run.out;
@@ -315,11 +329,13 @@ void print_events(Run& run) {
   Long total = 0;
   for (;;) {
     ULong delta = 0;
-    for (;;) {
-      const Int c = read_byte(run);
-      if (c == -1) return;
-      delta = delta * 128u + static_cast<ULong>(c & 0x7F);
-      if ((c & 0x80) == 0) break;
+    if (!read_short_delta(run.in, delta)) {
+      for (;;) {
+        const Int c = read_byte(run);
+        if (c == -1) return;
+        delta = delta * 128u + static_cast<ULong>(c & 0x7F);
+        if ((c & 0x80) == 0) break;
+      }
     }
     total = wrap_long(static_cast<ULong>(total) + delta);
     out.dec(run.time_mode == 0 ? wrap_long(delta) : total, 9);
