@@ -265,11 +265,13 @@ class Writer {
       detail::Out* p = pos_;
       for (int i = 0; i < kTextStep; ++i) {
         const char c = s[i];
-        if (c == '\0') {
-          pos_ = p;
-          return;
+        if (static_cast<unsigned char>(c) <= '\n') [[unlikely]] {  // one test for the end and a line feed
+          if (c == '\0') {
+            pos_ = p;
+            return;
+          }
+          if (c == '\n') *p++ = '\r';
         }
-        if (c == '\n') *p++ = '\r';
         *p++ = static_cast<detail::Out>(c);
       }
       pos_ = p;
@@ -352,7 +354,7 @@ class Writer {
       *pos_++ = static_cast<detail::Out>(detail::kHexDigits[v]);
       return;
     }
-    if (v < 256 && width == 2) {  // "%2x" of a byte, the commonest case
+    if (v < 256 && width == 2) [[likely]] {  // "%2x" of a byte, the commonest case
       detail::store<2>(pos_, detail::kHex2.piece[v] >> 8);
       pos_ += 2;
       return;

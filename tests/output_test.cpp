@@ -76,7 +76,11 @@ TEST(Writer, TextsKeepTheirBytesAndTurnLineFeedsIntoCrLf) {
     // Lengths around the writer's steps, with line feeds at the edges.
     for (int n = 0; n < 300; ++n) {
       std::string s;
-      for (int i = 0; i < n; ++i) s += static_cast<char>(i % 7 == 3 ? '\n' : 0x81 + (i * 37) % 120);
+      for (int i = 0; i < n; ++i) {
+        // Line feeds, other control bytes, ASCII and Shift_JIS bytes.
+        const int c = i % 7 == 3 ? '\n' : i % 11 == 5 ? 1 + i % 13 : i % 5 == 1 ? 0x20 + i % 90 : 0x81 + (i * 37) % 120;
+        s += static_cast<char>(c);
+      }
       out.text(s.c_str());
       for (char c : s) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
       out.byte('\n');
