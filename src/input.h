@@ -80,7 +80,7 @@ class Input {
   int take() { return buf_[pos_++]; }
   // The same for a few bytes at once: whether n bytes stand before the fence,
   // the i-th of them, and taking n.
-  bool before_fence(std::size_t n) const { return fence_ - pos_ >= n && pos_ < fence_; }
+  bool before_fence(std::size_t n) const { return pos_ < fence_ && fence_ - pos_ >= n; }
   int peek(std::size_t i) const { return buf_[pos_ + i]; }
   void take(std::size_t n) { pos_ += n; }
   // Bytes taken since the fence was set.
