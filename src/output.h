@@ -229,6 +229,15 @@ class Piece {
     }
     b_[kCapacity] = static_cast<char>(N - 1);
   }
+  // The same from a text built at compile time (a table's entries).
+  consteval explicit Piece(std::string_view s) {
+    if (s.size() > kCapacity) throw "a piece holds at most 15 bytes";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\n') throw "a line feed in a constant text: use newline()";
+      b_[i] = s[i];
+    }
+    b_[kCapacity] = static_cast<char>(s.size());
+  }
   // The text and, after it, whatever fills the block up to its size byte.
   const char* block() const { return b_; }
   std::size_t size() const { return static_cast<unsigned char>(b_[kCapacity]); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output.h"
@@ -93,7 +94,8 @@ TEST(Writer, TextsKeepTheirBytesAndTurnLineFeedsIntoCrLf) {
 }
 
 TEST(Writer, PiecesAndConstantTextsOfEveryLength) {
-  static constexpr Piece kPieces[] = {Piece(""), Piece("a"), Piece("ch=9 nt_on"), Piece("0123456789abcde")};
+  static constexpr Piece kPieces[] = {Piece(""), Piece("a"), Piece("ch=9 nt_on"), Piece("0123456789abcde"),
+                                      Piece(std::string_view("C#-1\0unused", 4))};
   StringSink sink;
   std::string expected;
   {
