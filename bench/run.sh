@@ -10,8 +10,9 @@
 # It installs what it lacks (Debian packages midicsv, abcmidi, hyperfine and
 # time), builds trovink, trovink16 and genmidi in Release in build-bench/ (or
 # $TROVINK_BENCH_BUILD), writes the MIDI files there with genmidi, and times
-# each program on each file with its output sent to /dev/null: mean times by
-# hyperfine (kept as JSON beside the files), peak resident memory by GNU time.
+# each program on each file with its output sent to /dev/null: median times
+# by hyperfine (kept as JSON beside the files; the median, as a machine shared
+# with other work adds the odd slow run), peak resident memory by GNU time.
 # It checks no target: it prints the figures and how they stand.
 set -euo pipefail
 
@@ -56,11 +57,11 @@ mkdir -p "$data"
 
 if ((quick)); then
   sizes=(1000000)
-  runs_for() { echo 3; }
+  runs_for() { echo 5; }
 else
   sizes=(8000000 32000000 128000000)
   runs_for() {
-    if (($1 <= 8000000)); then echo 10; elif (($1 <= 32000000)); then echo 5; else echo 3; fi
+    if (($1 <= 8000000)); then echo 20; elif (($1 <= 32000000)); then echo 10; else echo 5; fi
   }
 fi
 
@@ -96,9 +97,9 @@ for size in "${sizes[@]}"; do
     cat "$log" >&2
     exit 1
   fi
-  mapfile -t means < <(grep -o '"mean": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
-  if ((${#means[@]} != ${#commands[@]})); then
-    echo "bench: expected ${#commands[@]} results in $json, found ${#means[@]}" >&2
+  mapfile -t medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+  if ((${#medians[@]} != ${#commands[@]})); then
+    echo "bench: expected ${#commands[@]} results in $json, found ${#medians[@]}" >&2
     exit 1
   fi
 
@@ -111,9 +112,9 @@ for size in "${sizes[@]}"; do
   done
 
   for i in "${!names[@]}"; do
-    rows+=("$mb MB|${names[$i]}|${means[$i]}|$size|${means[0]}|${means[5]}|${rss[$i]}")
+    rows+=("$mb MB|${names[$i]}|${medians[$i]}|$size|${medians[0]}|${medians[5]}|${rss[$i]}")
   done
-  summary+=("$mb|${means[0]}|${means[2]}|${means[3]}|${means[4]}|${means[5]}|${rss[0]}|$listing_bytes")
+  summary+=("$mb|${medians[0]}|${medians[2]}|${medians[3]}|${medians[4]}|${medians[5]}|${rss[0]}|$listing_bytes")
 done
 
 # --- the table -----------------------------------------------------------------
@@ -132,7 +133,7 @@ printf '%s\n' "${rows[@]}" | awk -F'|' '
 echo
 echo "time/trovink: the program's time over trovink's (above 1: trovink is faster)."
 echo "trovink/floor: trovink's time over that of head -c N /dev/zero, N the size of trovink's listing."
-echo "MB/s: input megabytes (10^6 bytes) per second."
+echo "seconds: the median of hyperfine's runs; MB/s: input megabytes (10^6 bytes) per second."
 
 if ((!quick)); then
   echo
