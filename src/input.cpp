@@ -40,9 +40,10 @@ int Input::refill() {
     at_end_ = true;
     return -1;
   }
-  pos_ = buf_;
-  end_ = buf_ + n;
-  return *pos_++;
+  pos_ = 1;
+  end_ = n;
+  fence_ = 0;  // the fence stood in the old contents
+  return buf_[0];
 }
 
 bool Input::read_block(unsigned char* dst, std::size_t size) {
@@ -53,8 +54,8 @@ bool Input::read_block(unsigned char* dst, std::size_t size) {
       if (c < 0) return false;
       --pos_;
     }
-    const std::size_t n = std::min(size, static_cast<std::size_t>(end_ - pos_));
-    std::memcpy(dst, pos_, n);
+    const std::size_t n = std::min(size, end_ - pos_);
+    std::memcpy(dst, buf_ + pos_, n);
     pos_ += n;
     dst += n;
     size -= n;

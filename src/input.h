@@ -64,11 +64,33 @@ class Input {
 
   // The next byte, 0 to 255, or -1 at end of input.
   int get() {
-    if (pos_ != end_) return *pos_++;
+    if (pos_ != end_) [[likely]]
+      return buf_[pos_++];
     return refill();
   }
   // Gives back the byte that the last get() returned (never -1).
   void unget() { --pos_; }
+
+  // Reads behind a fence.  A reader that counts its bytes (the track data)
+  // sets a fence up to which bytes may be taken with no more bookkeeping
+  // than the position, and counts them later from taken(): one comparison
+  // per byte on its fast path.  Whatever moves the position otherwise (get()
+  // at the fence, read_block) calls for a new fence.
+  bool before_fence() const { return pos_ < fence_; }
+  int take() { return buf_[pos_++]; }
+  // The same for a few bytes at once: whether n bytes stand before the fence,
+  // the i-th of them, and taking n.
+  bool before_fence(std::size_t n) const { return pos_ < fence_ && fence_ - pos_ >= n; }
+  int peek(std::size_t i) const { return buf_[pos_ + i]; }
+  void take(std::size_t n) { pos_ += n; }
+  // Bytes taken since the fence was set.
+  std::size_t taken() const { return pos_ - fence_from_; }
+  // At most `allowed` bytes may be taken from here, fewer if the buffer
+  // holds fewer.
+  void set_fence(std::size_t allowed) {
+    fence_from_ = pos_;
+    fence_ = end_ - pos_ < allowed ? end_ : pos_ + allowed;
+  }
   // Reads exactly `size` bytes into `dst` as one block.  Fails when fewer
   // remain (the bytes that were there are stored all the same); a block of
   // zero bytes fails too.
@@ -79,10 +101,14 @@ class Input {
   int refill();
 
   Source& source_;
-  unsigned char buf_[kSize];
-  unsigned char* pos_ = buf_;
-  unsigned char* end_ = buf_;
+  // The position and end are indices, not pointers: the writer's stores of
+  // its own position then cannot be taken to change them.
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::size_t fence_ = 0;
+  std::size_t fence_from_ = 0;
   bool at_end_ = false;
+  unsigned char buf_[kSize];
 };
 
 }  // namespace trovink

@@ -1,6 +1,7 @@
 #include "smf.h"
 
 #include <cstring>
+#include <utility>
 
 #include "tables.h"
 
@@ -95,6 +96,26 @@ void print_header(Run& run) {
   out.newline();
 }
 
+namespace {
+
+// The fence for the rest of the current track: the reads that keep
+// track_bytes_read within track_length.
+void set_fence(Run& run) {
+  const std::int64_t allowed = std::int64_t{run.track_length} - run.track_bytes_read;
+  run.in.set_fence(allowed > 0 ? static_cast<std::size_t>(allowed) : 0);
+}
+
+}  // namespace
+
+Int read_counted(Run& run) {
+  run.track_bytes_read = wrap_long(static_cast<ULong>(run.track_bytes_read) + static_cast<ULong>(run.in.taken()));
+  const Int c = static_cast<Int>(run.in.get());
+  run.track_bytes_read = wrap_long(static_cast<ULong>(run.track_bytes_read) + 1u);
+  if (run.track_bytes_read > run.track_length) end_of_track(run, c);
+  set_fence(run);
+  return c;
+}
+
 void end_of_track(Run& run, Int c) {
   run.out.lit("---------- track ");
   run.out.dec(run.track_number);
@@ -128,6 +149,7 @@ void read_track_header(Run& run) {
   out.dec(run.track_length);
   out.newline();
   run.track_bytes_read = 0;
+  set_fence(run);
 }
 
 // The length of an F0 or F7 event: a variable-length quantity in a plain
@@ -152,8 +174,49 @@ constexpr Decoder kChannelDecoders[8] = {
     print_program_change, print_channel_pressure, print_pitch_bend, nullptr,
 };
 
-// The kind words of the channel messages, by the status's high nibble.
-constexpr Lit kChannelKinds[8] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch", ""};
+// The channel column and kind word of every channel status, "ch=0 n_off" to
+// "ch=f pitch", and the channel column under running status, "ch=0 -----" to
+// "ch=f -----": ten characters each, written as one piece.
+struct ChannelColumnTexts {
+  char own[0x70][11];   // by status - 0x80
+  char running[16][11];  // by channel
+};
+consteval ChannelColumnTexts make_channel_column_texts() {
+  constexpr const char* kKinds[7] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch"};
+  constexpr char kDigits[] = "0123456789abcdef";
+  ChannelColumnTexts t{};
+  for (int status = 0x80; status < 0xF0; ++status) {
+    char* text = t.own[status - 0x80];
+    const char* kind = kKinds[(status >> 4) - 8];
+    text[0] = 'c';
+    text[1] = 'h';
+    text[2] = '=';
+    text[3] = kDigits[status & 0x0F];
+    text[4] = ' ';
+    for (int i = 0; i < 5; ++i) text[5 + i] = kind[i];
+  }
+  for (int channel = 0; channel < 16; ++channel) {
+    char* text = t.running[channel];
+    text[0] = 'c';
+    text[1] = 'h';
+    text[2] = '=';
+    text[3] = kDigits[channel];
+    for (int i = 4; i < 10; ++i) text[i] = i == 4 ? ' ' : '-';
+  }
+  return t;
+}
+constexpr ChannelColumnTexts kChannelColumnTexts = make_channel_column_texts();
+
+template <std::size_t... I>
+consteval std::array<Piece, sizeof...(I)> own_columns(std::index_sequence<I...>) {
+  return {Piece(kChannelColumnTexts.own[I])...};
+}
+template <std::size_t... I>
+consteval std::array<Piece, sizeof...(I)> running_columns(std::index_sequence<I...>) {
+  return {Piece(kChannelColumnTexts.running[I])...};
+}
+constexpr std::array<Piece, 0x70> kOwnColumns = own_columns(std::make_index_sequence<0x70>{});
+constexpr std::array<Piece, 16> kRunningColumns = running_columns(std::make_index_sequence<16>{});
 
 // A channel message's data from its first byte on, and for a note on in
 // channel 10 the drum name of its key.  Returns the event's last byte.
@@ -230,16 +293,10 @@ Int system_message(Run& run, Int status) {
   }
 }
 
-// A data byte (or -1) where a status byte was due: the event goes on under
-// the running status.  Returns the event's last byte.
-Int running_status_data(Run& run, Int running_status, Int b) {
+// A data byte (or -1) where a status byte was due and no channel status is
+// running.  Returns the event's last byte.
+Int running_status_other(Run& run, Int running_status, Int b) {
   Writer& out = run.out;
-  if (running_status >= 0x80 && running_status <= 0xEF) {
-    out.lit("ch=");
-    out.hex(static_cast<std::uint32_t>(running_status & 0x0F));
-    out.lit(" -----");
-    return channel_data(run, running_status, b);
-  }
   out.lit("---- -----");
   if (running_status == 0xF5) {
     out.lit(" c=");
@@ -251,6 +308,20 @@ Int running_status_data(Run& run, Int running_status, Int b) {
   return b;
 }
 
+// A delta time of one or two bytes that stand before the input's fence, read
+// with no branch on its length (which varies from event to event, and
+// would be mispredicted).  False, with nothing read, if that does not apply.
+bool read_short_delta(Input& in, ULong& delta) {
+  if (!in.before_fence(2)) return false;
+  const auto b0 = static_cast<ULong>(in.peek(0));
+  const auto b1 = static_cast<ULong>(in.peek(1));
+  if ((b0 & b1 & 0x80) != 0) return false;  // three bytes or more
+  const ULong two = b0 >> 7;  // 1 when a second byte follows
+  delta = (b0 & 0x7F) << (7 * two) | (b1 & (0 - two));
+  in.take(1 + two);
+  return true;
+}
+
 // The events of the current track, until the input ends.
 void print_events(Run& run) {
   Writer& out = run.out;
@@ -258,11 +329,13 @@ void print_events(Run& run) {
   Long total = 0;
   for (;;) {
     ULong delta = 0;
-    for (;;) {
-      const Int c = read_byte(run);
-      if (c == -1) return;
-      delta = delta * 128u + static_cast<ULong>(c & 0x7F);
-      if ((c & 0x80) == 0) break;
+    if (!read_short_delta(run.in, delta)) {
+      for (;;) {
+        const Int c = read_byte(run);
+        if (c == -1) return;
+        delta = delta * 128u + static_cast<ULong>(c & 0x7F);
+        if ((c & 0x80) == 0) break;
+      }
     }
     total = wrap_long(static_cast<ULong>(total) + delta);
     out.dec(run.time_mode == 0 ? wrap_long(delta) : total, 9);
@@ -270,16 +343,21 @@ void print_events(Run& run) {
 
     Int b = read_byte(run);
     if (b >= 0x80 && b <= 0xFE) running_status = b;
-    if (b >= 0x80 && b <= 0xEF) {
-      out.lit("ch=");
-      out.hex(static_cast<std::uint32_t>(b & 0x0F));
-      out.lit(" ");
-      out.lit(kChannelKinds[(b >> 4) - 8]);
-      b = channel_data(run, b, read_byte(run));
-    } else if (b >= 0xF0) {
+    if (b >= 0xF0) {
       b = system_message(run, b);
+    } else if (b < 0x80 && (running_status < 0x80 || running_status > 0xEF)) {
+      b = running_status_other(run, running_status, b);
     } else {
-      b = running_status_data(run, running_status, b);
+      // A channel message, with its own status byte (now the running status)
+      // or under running status with b as its first data byte.
+      Int first = b;
+      if (b >= 0x80) {
+        out.piece(kOwnColumns[static_cast<std::size_t>(b - 0x80)]);
+        first = read_byte(run);
+      } else {
+        out.piece(kRunningColumns[static_cast<std::size_t>(running_status & 0x0F)]);
+      }
+      b = channel_data(run, running_status, first);
     }
     out.newline();
     if (b == -1) return;

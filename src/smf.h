@@ -25,7 +25,9 @@ struct Run {
   std::array<unsigned char, 1024> capture_buffer{};
 
   Long track_length = 0;      // declared length of the current track's data
-  Long track_bytes_read = 0;  // read_byte calls since that data began
+  // read_byte calls since that data began; up to date whenever a read
+  // reaches the input's fence (see read_byte), and so at every track end.
+  Long track_bytes_read = 0;
   Int track_number = 0;       // current track, from 0
   Int track_count = 0;        // tracks announced by the file header
 };
@@ -49,14 +51,20 @@ void print_tracks(Run& run);
 // header announces more tracks, pushes `c` back and throws TrackRestart.
 void end_of_track(Run& run, Int c);
 
+// A read_byte that reaches the input's fence: counts the bytes taken since
+// the fence was set and this one, handles the track's end, and sets the next
+// fence.
+Int read_counted(Run& run);
+
 // The next byte of track data, 0 to 255, or -1 at end of input.  Every read
 // counts toward the current track; a read past its declared length ends it.
+// The fence of the input stands where the track's declared length runs out
+// (or the buffer ends, if sooner), so the bytes before it need no counting
+// one by one: they are counted when the next read reaches the fence.
 inline Int read_byte(Run& run) {
-  const Int c = static_cast<Int>(run.in.get());
-  run.track_bytes_read = wrap_long(static_cast<ULong>(run.track_bytes_read) + 1u);
-  if (run.track_bytes_read > run.track_length) [[unlikely]]
-    end_of_track(run, c);
-  return c;
+  if (run.in.before_fence()) [[likely]]
+    return static_cast<Int>(run.in.take());
+  return read_counted(run);
 }
 
 // The decoders.  Each takes the first value of its event's data as read_byte

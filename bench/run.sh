@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The benchmark: trovink against the programs a user would pick instead
+# (midicsv, mftext), and against the floor of writing as many bytes as
+# trovink's listing holds.
+#
+#   bash bench/run.sh           files of 8, 32 and 128 MB (1 MB = 1,000,000 bytes)
+#   bash bench/run.sh --quick   one file of 1 MB and few runs: proves that the
+#                               benchmark works; its times mean little
+#
+# It installs what it lacks (Debian packages midicsv, abcmidi, hyperfine and
+# time), builds trovink, trovink16 and genmidi in Release in build-bench/ (or
+# $TROVINK_BENCH_BUILD), writes the MIDI files there with genmidi, and times
+# each program on each file with its output sent to /dev/null: median times
+# by hyperfine (kept as JSON beside the files; the median, as a machine shared
+# with other work adds the odd slow run), peak resident memory by GNU time.
+# It checks no target: it prints the figures and how they stand.
+set -euo pipefail
+
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *)
+    echo "usage: bash bench/run.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${TROVINK_BENCH_BUILD:-$root/build-bench}
+data=$build/bench
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs > 4)) && jobs=4
+
+# --- what the benchmark needs ------------------------------------------------
+missing=()
+command -v midicsv >/dev/null || missing+=(midicsv)
+command -v mftext >/dev/null || missing+=(abcmidi)
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+/usr/bin/time --version 2>&1 | grep -q GNU || missing+=(time)
+if ((${#missing[@]} > 0)); then
+  sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  echo "== installing ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq midicsv abcmidi hyperfine time >/dev/null
+fi
+
+# --- build -------------------------------------------------------------------
+echo "== building (Release) in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTROVINK_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target trovink trovink16 genmidi >/dev/null
+trovink=$build/trovink
+trovink16=$build/trovink16
+genmidi=$build/tools/genmidi
+mkdir -p "$data"
+
+if ((quick)); then
+  sizes=(1000000)
+  runs_for() { echo 5; }
+else
+  sizes=(8000000 32000000 128000000)
+  runs_for() {
+    if (($1 <= 8000000)); then echo 20; elif (($1 <= 32000000)); then echo 10; else echo 5; fi
+  }
+fi
+
+cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+echo "== machine: $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores; $("$cxx" --version | head -1)"
+
+# The programs of one row each, in the order of the table.
+names=("trovink" "trovink /t" "trovink16" "midicsv" "mftext" "floor")
+
+rows=()   # "file|program|seconds|MB/s|peer ratio|floor ratio|RSS" lines
+summary=()
+for size in "${sizes[@]}"; do
+  mb=$((size / 1000000))
+  file=$data/song-${mb}MB.mid
+  echo "== $mb MB: generating $file"
+  "$genmidi" "$size" "$file"
+  listing_bytes=$("$trovink" "$file" | wc -c)
+  # Each command as hyperfine runs it without a shell (-N): quoted words.
+  commands=(
+    "'$trovink' '$file'"
+    "'$trovink' /t '$file'"
+    "'$trovink16' '$file'"
+    "midicsv '$file'"
+    "mftext '$file'"
+    "head -c $listing_bytes /dev/zero"
+  )
+  json=$data/times-${mb}MB.json
+  runs=$(runs_for "$size")
+  echo "== $mb MB: timing (hyperfine, $runs runs each, listing $listing_bytes bytes)"
+  log=$data/hyperfine-${mb}MB.log
+  if ! hyperfine -N --warmup 1 --runs "$runs" --output=null --style=basic --export-json "$json" "${commands[@]}" \
+    >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
+  mapfile -t medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+  if ((${#medians[@]} != ${#commands[@]})); then
+    echo "bench: expected ${#commands[@]} results in $json, found ${#medians[@]}" >&2
+    exit 1
+  fi
+
+  # Peak resident memory: the median of three runs each (one run varies by
+  # a few pages).
+  rss=()
+  for cmd in "${commands[@]}"; do
+    eval "words=($cmd)"
+    for run in 1 2 3; do
+      /usr/bin/time -f %M -o "$data/rss-$run.txt" "${words[@]}" >/dev/null
+    done
+    rss+=("$(tail -qn1 "$data"/rss-[123].txt | sort -n | sed -n 2p)")
+  done
+
+  for i in "${!names[@]}"; do
+    rows+=("$mb MB|${names[$i]}|${medians[$i]}|$size|${medians[0]}|${medians[5]}|${rss[$i]}")
+  done
+  summary+=("$mb|${medians[0]}|${medians[2]}|${medians[3]}|${medians[4]}|${medians[5]}|${rss[0]}|$listing_bytes")
+done
+
+# --- the table -----------------------------------------------------------------
+echo
+printf '%s\n' "${rows[@]}" | awk -F'|' '
+  BEGIN {
+    printf "%-7s %-11s %9s %9s %13s %14s %13s\n", "file", "program", "seconds", "MB/s", "time/trovink", "trovink/floor", "peak RSS KiB"
+  }
+  {
+    seconds = $3; size = $4; base = $5; floor = $6
+    peer = ($2 == "trovink" || $2 == "floor") ? "-" : sprintf("%.2f", seconds / base)
+    overfloor = ($2 == "floor") ? sprintf("%.2f", base / floor) : "-"
+    printf "%-7s %-11s %9.4f %9.1f %13s %14s %13s\n", $1, $2, seconds, size / 1e6 / seconds, peer, overfloor, $7
+  }'
+
+echo
+echo "time/trovink: the program's time over trovink's (above 1: trovink is faster)."
+echo "trovink/floor: trovink's time over that of head -c N /dev/zero, N the size of trovink's listing."
+echo "seconds: the median of hyperfine's runs; MB/s: input megabytes (10^6 bytes) per second."
+
+if ((!quick)); then
+  echo
+  printf '%s\n' "${summary[@]}" | awk -F'|' '
+    function verdict(ok) { return ok ? "met" : "missed" }
+    {
+      mb[NR] = $1; t[NR] = $2; t16[NR] = $3; peer = ($4 < $5) ? $4 : $5; fl[NR] = $6; rss[NR] = $7
+      speedup[NR] = peer / t[NR]
+    }
+    END {
+      for (i = 1; i <= NR; i++) {
+        printf "%4d MB: faster peer %.1fx slower than trovink; trovink %.2fx the floor; trovink16 %+.1f%%; %.2f ms per input MB; peak RSS %d KiB\n",
+          mb[i], speedup[i], t[i] / fl[i], (t16[i] / t[i] - 1) * 100, t[i] * 1000 / mb[i], rss[i]
+      }
+      for (i = 1; i <= NR; i++) if (mb[i] == 32) {
+        printf "target: at least 10x faster than the faster peer on 32 MB: %.1fx, %s\n", speedup[i], verdict(speedup[i] >= 10)
+      }
+      worst = 0; for (i = 1; i <= NR; i++) if (t[i] / fl[i] > worst) worst = t[i] / fl[i]
+      printf "target: within 3x of the floor: worst %.2fx, %s\n", worst, verdict(worst <= 3)
+      hi = 0; for (i = 1; i <= NR; i++) if (rss[i] > hi) hi = rss[i]
+      spread = (rss[NR] > rss[1] ? rss[NR] - rss[1] : rss[1] - rss[NR]) / rss[1]
+      printf "target: peak RSS at most 4096 KiB, and %d MB within 10%% of %d MB: at most %d KiB, %+.1f%%, %s\n",
+        mb[NR], mb[1], hi, (rss[NR] / rss[1] - 1) * 100, verdict(hi <= 4096 && spread <= 0.1)
+      w16 = 0; for (i = 1; i <= NR; i++) if (t16[i] / t[i] > w16) w16 = t16[i] / t[i]
+      printf "target: trovink16 within 10%% of trovink: worst %+.1f%%, %s\n", (w16 - 1) * 100, verdict(w16 <= 1.1)
+      printf "linear: %.2f to %.2f ms per input MB from %d to %d MB\n", t[1] * 1000 / mb[1], t[NR] * 1000 / mb[NR], mb[1], mb[NR]
+    }'
+fi
+echo
+echo "hyperfine's results and logs: $data/times-*.json, $data/hyperfine-*.log"
