@@ -36,12 +36,21 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 field Maintainer | grep -q '^[^<]*[^ <] <[^@ >]*@[^ >]*>$' || fail "Maintainer: $(field Maintainer)"
 field Description | grep -q 'Standard MIDI File' || fail "Description: $(field Description)"
-for lib in libc6 libstdc++6 libgcc-s1; do
-  field Depends | tr ',' '\n' | grep -q "^ *$lib\( \|$\)" || fail "Depends lacks $lib: $(field Depends)"
-done
 
 root=$tmp/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
+
+# Every shared library the programs need is a dependency of the package.
+for lib in $(objdump -p "$root/usr/bin/trovink" "$root/usr/bin/trovink16" | awk '/NEEDED/ { print $2 }' | sort -u); do
+  case $lib in
+    libc.so.6) pkg=libc6 ;;
+    libstdc++.so.6) pkg=libstdc++6 ;;
+    libgcc_s.so.1) pkg=libgcc-s1 ;;
+    libm.so.6 | ld-linux*) pkg=libc6 ;;
+    *) fail "unexpected shared library $lib"; continue ;;
+  esac
+  field Depends | tr ',' '\n' | grep -q "^ *$pkg\( \|$\)" || fail "Depends lacks $pkg for $lib: $(field Depends)"
+done
 for prog in trovink trovink16; do
   [ -x "$root/usr/bin/$prog" ] || fail "usr/bin/$prog missing or not executable"
 done
