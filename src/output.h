@@ -220,6 +220,7 @@ class Lit {
 class Piece {
  public:
   static constexpr std::size_t kCapacity = 15;
+  constexpr Piece() = default;  // the empty text, for tables filled at compile time
   template <std::size_t N>
   consteval explicit Piece(const char (&s)[N]) {
     if (N - 1 > kCapacity) throw "a piece holds at most 15 bytes";

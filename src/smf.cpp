@@ -222,7 +222,7 @@ constexpr std::array<Piece, 16> kRunningColumns = running_columns(std::make_inde
 // channel 10 the drum name of its key.  Returns the event's last byte.
 Int channel_data(Run& run, Int status, Int first) {
   const int kind = (status >> 4) - 8;
-  const Int last = kChannelDecoders[kind](first, run);
+  const Int last = kind <= 2 ? print_note(first, run) : kChannelDecoders[kind](first, run);
   if (kind == 1 && (status & 0x0F) == 9 && first >= kFirstDrumKey && first <= kLastDrumKey) {
     run.out.lit(" ");
     run.out.text(name_table[static_cast<std::size_t>(first + kDrumKeyOffset)]);
@@ -322,6 +322,32 @@ bool read_short_delta(Input& in, ULong& delta) {
   return true;
 }
 
+// "%9ld " of the times 0 to 999, the commonest by far.
+consteval Piece time_piece(int t) {
+  char s[10];
+  for (int i = 8; i >= 0; --i) {
+    s[i] = (i == 8 || t != 0) ? static_cast<char>('0' + t % 10) : ' ';
+    t /= 10;
+  }
+  s[9] = ' ';
+  return Piece(std::string_view(s, 10));
+}
+constexpr std::array<Piece, 1000> kTimePieces = []() consteval {
+  std::array<Piece, 1000> t{};
+  for (int i = 0; i < 1000; ++i) t[static_cast<std::size_t>(i)] = time_piece(i);
+  return t;
+}();
+
+// The time column: "%9ld " with the delta or the total time.
+void print_time(Writer& out, Long time) {
+  if (static_cast<ULong>(time) < kTimePieces.size()) {
+    out.piece(kTimePieces[static_cast<std::size_t>(time)]);
+  } else {
+    out.dec(time, 9);
+    out.lit(" ");
+  }
+}
+
 // The events of the current track, until the input ends.
 void print_events(Run& run) {
   Writer& out = run.out;
@@ -338,8 +364,7 @@ void print_events(Run& run) {
       }
     }
     total = wrap_long(static_cast<ULong>(total) + delta);
-    out.dec(run.time_mode == 0 ? wrap_long(delta) : total, 9);
-    out.lit(" ");
+    print_time(out, run.time_mode == 0 ? wrap_long(delta) : total);
 
     Int b = read_byte(run);
     if (b >= 0x80 && b <= 0xFE) running_status = b;
