@@ -47,6 +47,7 @@ for lib in $(objdump -p "$root/usr/bin/trovink" "$root/usr/bin/trovink16" | awk 
     libstdc++.so.6) pkg=libstdc++6 ;;
     libgcc_s.so.1) pkg=libgcc-s1 ;;
     libm.so.6 | ld-linux*) pkg=libc6 ;;
+    libasan.so.* | libubsan.so.* | liblsan.so.*) continue ;;  # a sanitizer build's own runtime
     *) fail "unexpected shared library $lib"; continue ;;
   esac
   field Depends | tr ',' '\n' | grep -q "^ *$pkg\( \|$\)" || fail "Depends lacks $pkg for $lib: $(field Depends)"
