@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "channel.h"
 #include "channel_names.h"
-#include "smf.h"
 #include "tables.h"
 
 namespace trovink::TROVINK_NS {
+
+using namespace fields;
 
 namespace {
 
@@ -247,97 +249,7 @@ constexpr std::array<Controller, 128> kControllers = make_controllers();
 
 // ---------------------------------------------------------------------------
 
-// The fields of the channel messages as pieces, by byte value: 0 to 255 go
-// out as one fixed-size copy each.  The end of input (-1) takes the general
-// path (print_byte_field).
-using BytePieces = std::array<Piece, 256>;
-
-// label, then "%2x" of every byte value.
-consteval BytePieces hex_pieces(std::string_view label) {
-  BytePieces t{};
-  for (int v = 0; v < 256; ++v) {
-    char s[16] = {};
-    std::size_t n = 0;
-    for (char c : label) s[n++] = c;
-    s[n++] = v < 16 ? ' ' : "0123456789abcdef"[v >> 4];
-    s[n++] = "0123456789abcdef"[v & 15];
-    t[static_cast<std::size_t>(v)] = Piece(std::string_view(s, n));
-  }
-  return t;
-}
-
-// label, then "%3d" of every byte value, then `tail`.
-consteval BytePieces dec3_pieces(std::string_view label, std::string_view tail) {
-  BytePieces t{};
-  for (int v = 0; v < 256; ++v) {
-    char s[16] = {};
-    std::size_t n = 0;
-    for (char c : label) s[n++] = c;
-    s[n++] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
-    s[n++] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
-    s[n++] = static_cast<char>('0' + v % 10);
-    for (char c : tail) s[n++] = c;
-    t[static_cast<std::size_t>(v)] = Piece(std::string_view(s, n));
-  }
-  return t;
-}
-
-constexpr BytePieces kKeyPieces = hex_pieces(" k=x");
-constexpr BytePieces kSecondPieces = hex_pieces(" v=x");
-constexpr BytePieces kLeastPieces = hex_pieces(" l=x");
-constexpr BytePieces kMostPieces = hex_pieces(" m=x");
-constexpr BytePieces kControllerPieces = dec3_pieces(" p=", "");
-constexpr BytePieces kValuePieces = dec3_pieces(" v=", " ");
-
-// "  %s%d" after the second byte's piece: the note name and octave by key + 1,
-// so that the end of input (-1) has its entry, with no name and octave -1.
-constexpr std::array<Piece, 257> kNoteNamePieces = []() consteval {
-  std::array<Piece, 257> t{};
-  for (int key = -1; key < 256; ++key) {
-    char s[8] = {' ', ' '};
-    std::size_t n = 2;
-    if (key >= 0)
-      for (const char* c = note_names[static_cast<std::size_t>(key % 12)]; *c; ++c) s[n++] = *c;
-    int octave = key / 12 - 1;
-    if (octave < 0) {
-      s[n++] = '-';
-      octave = -octave;
-    }
-    if (octave >= 10) s[n++] = static_cast<char>('0' + octave / 10);
-    s[n++] = static_cast<char>('0' + octave % 10);
-    t[static_cast<std::size_t>(key + 1)] = Piece(std::string_view(s, n));
-  }
-  return t;
-}();
-
-// A field of one byte as read_byte gave it: its piece, or for the end of
-// input the label and -1 in the field's own form.
-enum class Form : unsigned char { hex2, dec3 };
-void print_byte_field(Writer& out, const BytePieces& pieces, Lit label, Form form, Int v) {
-  if (v >= 0) {
-    out.piece(pieces[static_cast<std::size_t>(v)]);
-    return;
-  }
-  out.lit(label);
-  if (form == Form::hex2)
-    out.hex(hex_bits(v), 2);
-  else
-    out.dec(v, 3);
-}
-
 }  // namespace
-
-// " k=x%2x v=x%2x  %s%d": key, second byte, note name and octave.  Division
-// and remainder are signed: keys 128 to 255 reach octaves 9 to 20, and the
-// end of input (-1) has no name and the octave -1.
-Int print_note(Int key, Run& run) {
-  Writer& out = run.out;
-  print_byte_field(out, kKeyPieces, " k=x", Form::hex2, key);
-  const Int second = read_byte(run);
-  print_byte_field(out, kSecondPieces, " v=x", Form::hex2, second);
-  out.piece(kNoteNamePieces[static_cast<std::size_t>(key + 1)]);
-  return second;
-}
 
 Int print_control_change(Int number, Run& run) {
   Writer& out = run.out;
@@ -379,7 +291,10 @@ Int print_program_change(Int program, Run& run) {
   out.lit(" ");
   // 0 to 127 name the instrument rows, 128 to 255 land among the manufacturer
   // names; the end of input (-1) has no entry and prints no name.
-  if (program >= 0 && program < kNameTableSize) out.text(name_table[static_cast<std::size_t>(program)]);
+  if (program >= 0 && program < kNameTableSize) {
+    const auto i = static_cast<std::size_t>(program);
+    out.chars(name_table[i], name_sizes[i]);
+  }
   return program;
 }
 
@@ -387,16 +302,6 @@ Int print_channel_pressure(Int value, Run& run) {
   run.out.lit(" v=");
   run.out.dec(value);
   return value;
-}
-
-Int print_pitch_bend(Int least, Run& run) {
-  Writer& out = run.out;
-  print_byte_field(out, kLeastPieces, " l=x", Form::hex2, least);
-  const Int most = read_byte(run);
-  print_byte_field(out, kMostPieces, " m=x", Form::hex2, most);
-  out.lit(" ;bend=");
-  out.dec(wrap_int(static_cast<std::uint32_t>(least + most * 128 - 8192)));
-  return most;
 }
 
 }  // namespace trovink::TROVINK_NS

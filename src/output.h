@@ -259,6 +259,12 @@ class Writer {
     detail::put(pos_, s.data(), s.size());
     pos_ += s.size();
   }
+  // A text of known size that holds no line feed (the names of name_table).
+  void chars(const char* s, std::size_t n) {
+    room(n);
+    detail::put(pos_, s, n);
+    pos_ += n;
+  }
   // A constant text from a table of pieces.
   void piece(const Piece& s) {
     room(Piece::kCapacity + 1);

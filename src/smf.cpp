@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "channel.h"
 #include "tables.h"
 
 namespace trovink::TROVINK_NS {
@@ -225,7 +226,8 @@ Int channel_data(Run& run, Int status, Int first) {
   const Int last = kind <= 2 ? print_note(first, run) : kChannelDecoders[kind](first, run);
   if (kind == 1 && (status & 0x0F) == 9 && first >= kFirstDrumKey && first <= kLastDrumKey) {
     run.out.lit(" ");
-    run.out.text(name_table[static_cast<std::size_t>(first + kDrumKeyOffset)]);
+    const auto i = static_cast<std::size_t>(first + kDrumKeyOffset);
+    run.out.chars(name_table[i], name_sizes[i]);
   }
   return last;
 }

@@ -72,11 +72,7 @@ inline Int read_byte(Run& run) {
 // type), reads the rest of its event through read_byte, prints its fields
 // right after the kind word with no line end, and returns the last value of
 // its event (its argument when it reads nothing).
-Int print_note(Int key, Run& run);                 // 8n, 9n, An: reads 1 byte
-Int print_control_change(Int number, Run& run);    // Bn: reads 1 byte
-Int print_program_change(Int program, Run& run);   // Cn: reads nothing
-Int print_channel_pressure(Int value, Run& run);   // Dn: reads nothing
-Int print_pitch_bend(Int least, Run& run);         // En: reads 1 byte
+// The channel decoders (8n to En) are declared in channel.h.
 Int print_exclusive(Int length, Run& run);         // F0: reads `length` bytes
 Int print_escape(Int length, Run& run);            // F7: reads `length` bytes
 Int print_meta(Int type, Run& run);                // FF: reads a length, then its bytes

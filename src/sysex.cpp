@@ -46,7 +46,7 @@ void print_manufacturer(Writer& out, const Bytes& b) {
   else
     return;
   out.lit(" ;");
-  out.text(name_table[entry]);
+  out.chars(name_table[entry], name_sizes[entry]);
   out.lit(" ");
 }
 

@@ -37,4 +37,16 @@ constexpr std::array<const char*, kNameTableSize> assemble() {
 
 constexpr std::array<const char*, kNameTableSize> name_table = assemble();
 
+constexpr std::array<unsigned char, kNameTableSize> name_sizes = [] {
+  std::array<unsigned char, kNameTableSize> sizes{};
+  for (std::size_t i = 0; i < kNameTableSize; ++i) {
+    std::size_t n = 0;
+    for (const char* c = name_table[i]; *c; ++c, ++n)
+      if (*c == '\n') throw "a line feed in a name";
+    if (n > 255) throw "a name longer than 255 bytes";
+    sizes[i] = static_cast<unsigned char>(n);
+  }
+  return sizes;
+}();
+
 }  // namespace trovink

@@ -26,4 +26,8 @@ inline constexpr int kDrumKeyOffset = kDrumBase - kFirstDrumKey;  // 346
 
 extern const std::array<const char*, kNameTableSize> name_table;
 
+// The length of each name, so that it goes out without a scan for its end.
+// No name holds a line feed.
+extern const std::array<unsigned char, kNameTableSize> name_sizes;
+
 }  // namespace trovink
