@@ -220,10 +220,13 @@ constexpr std::array<Piece, 0x70> kOwnColumns = own_columns(std::make_index_sequ
 constexpr std::array<Piece, 16> kRunningColumns = running_columns(std::make_index_sequence<16>{});
 
 // A channel message's data from its first byte on, and for a note on in
-// channel 10 the drum name of its key.  Returns the event's last byte.
+// channel 10 the drum name of its key.  Returns the event's last byte.  Notes
+// and bends, the commonest, are decoded inline; the rest through the table.
 Int channel_data(Run& run, Int status, Int first) {
   const int kind = (status >> 4) - 8;
-  const Int last = kind <= 2 ? print_note(first, run) : kChannelDecoders[kind](first, run);
+  const Int last = kind <= 2   ? print_note(first, run)
+                   : kind == 6 ? print_pitch_bend(first, run)
+                               : kChannelDecoders[kind](first, run);
   if (kind == 1 && (status & 0x0F) == 9 && first >= kFirstDrumKey && first <= kLastDrumKey) {
     run.out.lit(" ");
     const auto i = static_cast<std::size_t>(first + kDrumKeyOffset);
