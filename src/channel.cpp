@@ -253,9 +253,9 @@ constexpr std::array<Controller, 128> kControllers = make_controllers();
 
 Int print_control_change(Int number, Run& run) {
   Writer& out = run.out;
-  print_byte_field(out, kControllerPieces, " p=", Form::dec3, number);
+  print_byte_field(out, kControllerPieces, kControllerFieldSize, " p=", Form::dec3, number);
   const Int value = read_byte(run);
-  print_byte_field(out, kValuePieces, " v=", Form::dec3, value);
+  print_byte_field(out, kValuePieces, kValueFieldSize, " v=", Form::dec3, value);
   if (value < 0) out.lit(" ");
   // Numbers outside 0 to 127, the end of input among them, have no text of
   // their own and no range suffix.

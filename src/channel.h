@@ -60,6 +60,11 @@ inline constexpr BytePieces kLeastPieces = hex_pieces(" l=x");
 inline constexpr BytePieces kMostPieces = hex_pieces(" m=x");
 inline constexpr BytePieces kControllerPieces = dec3_pieces(" p=", "");
 inline constexpr BytePieces kValuePieces = dec3_pieces(" v=", " ");
+inline constexpr std::size_t kHexFieldSize = uniform_size(kKeyPieces);
+static_assert(uniform_size(kSecondPieces) == kHexFieldSize && uniform_size(kLeastPieces) == kHexFieldSize &&
+              uniform_size(kMostPieces) == kHexFieldSize);
+inline constexpr std::size_t kControllerFieldSize = uniform_size(kControllerPieces);
+inline constexpr std::size_t kValueFieldSize = uniform_size(kValuePieces);
 
 // "  %s%d" after the second byte's piece: the note name and octave by key + 1,
 // so that the end of input (-1) has its entry, with no name and octave -1.
@@ -82,12 +87,13 @@ inline constexpr std::array<Piece, 257> kNoteNamePieces = []() consteval {
   return t;
 }();
 
-// A field of one byte as read_byte gave it: its piece, or for the end of
-// input the label and -1 in the field's own form.
+// A field of one byte as read_byte gave it: its piece, every piece of the
+// table `size` bytes long, or for the end of input the label and -1 in the
+// field's own form.
 enum class Form : unsigned char { hex2, dec3 };
-inline void print_byte_field(Writer& out, const BytePieces& pieces, Lit label, Form form, Int v) {
+inline void print_byte_field(Writer& out, const BytePieces& pieces, std::size_t size, Lit label, Form form, Int v) {
   if (v >= 0) {
-    out.piece(pieces[static_cast<std::size_t>(v)]);
+    out.piece(pieces[static_cast<std::size_t>(v)], size);
     return;
   }
   out.lit(label);
@@ -105,9 +111,9 @@ inline void print_byte_field(Writer& out, const BytePieces& pieces, Lit label, F
 inline Int print_note(Int key, Run& run) {
   using namespace fields;
   Writer& out = run.out;
-  print_byte_field(out, kKeyPieces, " k=x", Form::hex2, key);
+  print_byte_field(out, kKeyPieces, kHexFieldSize, " k=x", Form::hex2, key);
   const Int second = read_byte(run);
-  print_byte_field(out, kSecondPieces, " v=x", Form::hex2, second);
+  print_byte_field(out, kSecondPieces, kHexFieldSize, " v=x", Form::hex2, second);
   out.piece(kNoteNamePieces[static_cast<std::size_t>(key + 1)]);
   return second;
 }
@@ -115,9 +121,9 @@ inline Int print_note(Int key, Run& run) {
 inline Int print_pitch_bend(Int least, Run& run) {
   using namespace fields;
   Writer& out = run.out;
-  print_byte_field(out, kLeastPieces, " l=x", Form::hex2, least);
+  print_byte_field(out, kLeastPieces, kHexFieldSize, " l=x", Form::hex2, least);
   const Int most = read_byte(run);
-  print_byte_field(out, kMostPieces, " m=x", Form::hex2, most);
+  print_byte_field(out, kMostPieces, kHexFieldSize, " m=x", Form::hex2, most);
   out.lit(" ;bend=");
   out.dec(wrap_int(static_cast<std::uint32_t>(least + most * 128 - 8192)));
   return most;

@@ -6,6 +6,7 @@
 // cannot take the bytes makes the writer throw WriteFailed.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -240,12 +241,21 @@ class Piece {
     b_[kCapacity] = static_cast<char>(s.size());
   }
   // The text and, after it, whatever fills the block up to its size byte.
-  const char* block() const { return b_; }
-  std::size_t size() const { return static_cast<unsigned char>(b_[kCapacity]); }
+  constexpr const char* block() const { return b_; }
+  constexpr std::size_t size() const { return static_cast<unsigned char>(b_[kCapacity]); }
 
  private:
   char b_[kCapacity + 1] = {};
 };
+
+// The size of every piece of a table, which must be one (checked at compile
+// time), for Writer::piece(piece, size).
+template <std::size_t N>
+consteval std::size_t uniform_size(const std::array<Piece, N>& pieces) {
+  for (const Piece& p : pieces)
+    if (p.size() != pieces[0].size()) throw "the pieces of this table differ in size";
+  return pieces[0].size();
+}
 
 class Writer {
  public:
@@ -273,6 +283,13 @@ class Writer {
     detail::store<8>(pos_, detail::load<std::uint64_t>(s.block()));
     detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.block() + 8));
     pos_ += s.size();
+  }
+  // The same for a table whose pieces all have one size, known to the caller.
+  void piece(const Piece& s, std::size_t size) {
+    room(Piece::kCapacity + 1);
+    detail::store<8>(pos_, detail::load<std::uint64_t>(s.block()));
+    detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.block() + 8));
+    pos_ += size;
   }
   // "%s": a NUL-terminated text of any bytes; line feeds become CR LF.
   void text(const char* s) {

@@ -346,7 +346,7 @@ constexpr std::array<Piece, 1000> kTimePieces = []() consteval {
 // The time column: "%9ld " with the delta or the total time.
 void print_time(Writer& out, Long time) {
   if (static_cast<ULong>(time) < kTimePieces.size()) {
-    out.piece(kTimePieces[static_cast<std::size_t>(time)]);
+    out.piece(kTimePieces[static_cast<std::size_t>(time)], uniform_size(kTimePieces));
   } else {
     out.dec(time, 9);
     out.lit(" ");
@@ -382,10 +382,10 @@ void print_events(Run& run) {
       // or under running status with b as its first data byte.
       Int first = b;
       if (b >= 0x80) {
-        out.piece(kOwnColumns[static_cast<std::size_t>(b - 0x80)]);
+        out.piece(kOwnColumns[static_cast<std::size_t>(b - 0x80)], uniform_size(kOwnColumns));
         first = read_byte(run);
       } else {
-        out.piece(kRunningColumns[static_cast<std::size_t>(running_status & 0x0F)]);
+        out.piece(kRunningColumns[static_cast<std::size_t>(running_status & 0x0F)], uniform_size(kRunningColumns));
       }
       b = channel_data(run, running_status, first);
     }
