@@ -103,15 +103,16 @@ for size in "${sizes[@]}"; do
     exit 1
   fi
 
-  # Peak resident memory: the median of three runs each (one run varies by
-  # a few pages).
+  # Peak resident memory: the median of nine runs each (runs of the same
+  # file differ by up to a few hundred KiB, with where the kernel places the
+  # program, whatever the file's size).
   rss=()
   for cmd in "${commands[@]}"; do
     eval "words=($cmd)"
-    for run in 1 2 3; do
+    for run in 1 2 3 4 5 6 7 8 9; do
       /usr/bin/time -f %M -o "$data/rss-$run.txt" "${words[@]}" >/dev/null
     done
-    rss+=("$(tail -qn1 "$data"/rss-[123].txt | sort -n | sed -n 2p)")
+    rss+=("$(tail -qn1 "$data"/rss-[1-9].txt | sort -n | sed -n 5p)")
   done
 
   for i in "${!names[@]}"; do

@@ -108,7 +108,7 @@ inline void print_byte_field(Writer& out, const BytePieces& pieces, std::size_t 
 // " k=x%2x v=x%2x  %s%d": key, second byte, note name and octave.  Division
 // and remainder are signed: keys 128 to 255 reach octaves 9 to 20, and the
 // end of input (-1) has no name and the octave -1.
-inline Int print_note(Int key, Run& run) {
+[[gnu::always_inline]] inline Int print_note(Int key, Run& run) {
   using namespace fields;
   Writer& out = run.out;
   print_byte_field(out, kKeyPieces, kHexFieldSize, " k=x", Form::hex2, key);
@@ -118,7 +118,7 @@ inline Int print_note(Int key, Run& run) {
   return second;
 }
 
-inline Int print_pitch_bend(Int least, Run& run) {
+[[gnu::always_inline]] inline Int print_pitch_bend(Int least, Run& run) {
   using namespace fields;
   Writer& out = run.out;
   print_byte_field(out, kLeastPieces, kHexFieldSize, " l=x", Form::hex2, least);
