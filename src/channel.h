@@ -31,8 +31,8 @@ consteval BytePieces hex_pieces(std::string_view label) {
     char s[16] = {};
     std::size_t n = 0;
     for (char c : label) s[n++] = c;
-    s[n++] = v < 16 ? ' ' : "0123456789abcdef"[v >> 4];
-    s[n++] = "0123456789abcdef"[v & 15];
+    s[n++] = v < 16 ? ' ' : detail::kHexDigits[v >> 4];
+    s[n++] = detail::kHexDigits[v & 15];
     t[static_cast<std::size_t>(v)] = Piece(std::string_view(s, n));
   }
   return t;

@@ -437,6 +437,7 @@ class Writer {
       drain();
   }
   void drain();
+  void spaces(int count);
   void dec_wide(std::int32_t v, int width);
   void hex_wide(std::uint32_t v, int width);
 

@@ -184,7 +184,6 @@ struct ChannelColumnTexts {
 };
 consteval ChannelColumnTexts make_channel_column_texts() {
   constexpr const char* kKinds[7] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch"};
-  constexpr char kDigits[] = "0123456789abcdef";
   ChannelColumnTexts t{};
   for (int status = 0x80; status < 0xF0; ++status) {
     char* text = t.own[status - 0x80];
@@ -192,7 +191,7 @@ consteval ChannelColumnTexts make_channel_column_texts() {
     text[0] = 'c';
     text[1] = 'h';
     text[2] = '=';
-    text[3] = kDigits[status & 0x0F];
+    text[3] = detail::kHexDigits[status & 0x0F];
     text[4] = ' ';
     for (int i = 0; i < 5; ++i) text[5 + i] = kind[i];
   }
@@ -201,7 +200,7 @@ consteval ChannelColumnTexts make_channel_column_texts() {
     text[0] = 'c';
     text[1] = 'h';
     text[2] = '=';
-    text[3] = kDigits[channel];
+    text[3] = detail::kHexDigits[channel];
     for (int i = 4; i < 10; ++i) text[i] = i == 4 ? ' ' : '-';
   }
   return t;
