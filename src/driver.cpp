@@ -55,7 +55,15 @@ int list(Int time_mode, const char* name, Opener& files, Writer& out) {
     fail(out, e.message);
     return 1;
   }
-  if (!source->close()) {
+  // A read that failed ended the listing as the end of the file would have;
+  // the run still fails, and says so once.
+  const bool read_failed = source->failed();
+  const bool closed = source->close();
+  if (read_failed) {
+    fail(out, kCantRead);
+    return 1;
+  }
+  if (!closed) {
     fail(out, "trovink:can't close");
     return 1;
   }

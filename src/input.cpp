@@ -24,7 +24,10 @@ FileSource::~FileSource() {
 }
 
 std::size_t FileSource::read(unsigned char* dst, std::size_t size) {
-  return f_ == nullptr ? 0 : std::fread(dst, 1, size, f_);
+  if (f_ == nullptr || failed_) return 0;  // nothing more after an error
+  const std::size_t n = std::fread(dst, 1, size, f_);
+  if (n < size && std::ferror(f_) != 0) failed_ = true;
+  return n;
 }
 
 bool FileSource::close() {

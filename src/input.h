@@ -13,9 +13,11 @@ namespace trovink {
 class Source {
  public:
   virtual ~Source() = default;
-  // Reads up to `size` bytes into `dst`; 0 means end of input (a read error
-  // counts as end of input).
+  // Reads up to `size` bytes into `dst`; 0 means end of input.  A read that
+  // fails with an error ends the input as well, and failed() tells it apart.
   virtual std::size_t read(unsigned char* dst, std::size_t size) = 0;
+  // True once a read has failed with an error rather than reached the end.
+  virtual bool failed() const { return false; }
   // Closes the source; false when the close failed.  Called at most once.
   virtual bool close() = 0;
 };
@@ -45,10 +47,12 @@ class FileSource final : public Source {
   explicit FileSource(std::FILE* f) : f_(f) {}
   ~FileSource() override;
   std::size_t read(unsigned char* dst, std::size_t size) override;
+  bool failed() const override { return failed_; }
   bool close() override;
 
  private:
   std::FILE* f_;
+  bool failed_ = false;
 };
 
 class FileOpener final : public Opener {

@@ -1,5 +1,6 @@
 // The built programs as processes: input from a pipe, and output that cannot
 // be written.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,15 @@ TEST_P(Process, OutputThatCannotBeWrittenEndsWithExitCode1) {
     EXPECT_EQ(p.code, 1) << file.size() << " bytes";
     EXPECT_EQ(p.out, sjis("trovink:can't write\n")) << file.size() << " bytes";
   }
+}
+
+TEST_P(Process, ADirectoryFailsToRead) {
+  const std::string dir = testing::TempDir() + "trovink_" + std::to_string(getpid()) + "_dir";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const Exited p = shell(quoted(binary(GetParam())) + " " + quoted(dir) + " 2>&1");
+  rmdir(dir.c_str());
+  EXPECT_EQ(p.code, 1);
+  EXPECT_EQ(p.out, "filename=" + dir + "\r\n" + sjis("trovink:can't read\n"));
 }
 
 }  // namespace
