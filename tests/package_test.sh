@@ -1,13 +1,14 @@
 #!/bin/sh
 # Builds the Debian package of a built tree with cpack, unpacks it into a
 # temporary folder with dpkg-deb -x and checks what it holds: its control
-# fields, both programs, the manual page under both names, and that the
+# fields, both programs, the manual page under both names, the copyright
+# and changelog, that lintian finds nothing to warn of, and that the
 # unpacked programs list a file byte for byte as the build tree's do.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
-# Exit 77 (skipped) when cpack or dpkg-deb isn't there, 1 in CI.
+# Exit 77 (skipped) when cpack, dpkg-deb or lintian isn't there, 1 in CI.
 set -u
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) built32=$3 built16=$4
-for tool in cpack dpkg-deb; do
+for tool in cpack dpkg-deb lintian; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool not found"
     [ "${CI:-}" = true ] && exit 1  # in CI a missing tool is a failure
@@ -56,9 +57,24 @@ for prog in trovink trovink16; do
   [ -x "$root/usr/bin/$prog" ] || fail "usr/bin/$prog missing or not executable"
 done
 man1=$root/usr/share/man/man1
-cmp -s "$man1/trovink.1" "$source/man/trovink.1" || fail "usr/share/man/man1/trovink.1 is not the manual page"
-[ "$(readlink "$man1/trovink16.1")" = trovink.1 ] || fail "usr/share/man/man1/trovink16.1 is not a link to trovink.1"
-cmp -s "$man1/trovink16.1" "$source/man/trovink.1" || fail "trovink16.1 does not lead to the manual page"
+gzip -t "$man1/trovink.1.gz" 2>/dev/null || fail "usr/share/man/man1/trovink.1.gz is not gzipped"
+zcat "$man1/trovink.1.gz" | cmp -s - "$source/man/trovink.1" || fail "usr/share/man/man1/trovink.1.gz is not the manual page"
+[ "$(readlink "$man1/trovink16.1.gz")" = trovink.1.gz ] || fail "usr/share/man/man1/trovink16.1.gz is not a link to trovink.1.gz"
+[ -e "$man1/trovink.1" ] && fail "usr/share/man/man1/trovink.1 is not compressed"
+doc=$root/usr/share/doc/trovink
+grep -q '^License: Expat' "$doc/copyright" 2>/dev/null || fail "usr/share/doc/trovink/copyright lacks the MIT (Expat) licence"
+zcat "$doc/changelog.Debian.gz" 2>/dev/null | head -n 1 | grep -q "^trovink ($(field Version))" ||
+  fail "changelog.Debian.gz does not begin with version $(field Version)"
+for prog in trovink trovink16; do
+  readelf -S "$root/usr/bin/$prog" | grep -q " \.comment " && fail "usr/bin/$prog keeps its .comment section"
+  readelf -S "$root/usr/bin/$prog" | grep -q " \.symtab " && fail "usr/bin/$prog is not stripped"
+done
+# Errors and warnings fail; information tags that follow from the listing's
+# fixed texts are overridden in the package, each with its reason.
+if ! lintian --info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1; then
+  cat "$tmp/lintian.log"
+  fail "lintian"
+fi
 [ $status -eq 0 ] || exit $status
 
 # A format 1 file with two tracks: channel messages with and without running
