@@ -1,0 +1,66 @@
+#!/bin/sh
+# The Windows programs under Wine list every file as the Linux programs do:
+# every file under tests/fixtures, examples and fuzz/seeds and a large file
+# from genmidi, by trovink and trovink16, with /d, with /t and with no
+# switch, and the command lines that fail (no file, a file that isn't there,
+# an unknown switch, one argument too many).  Standard output, standard error
+# and the exit code must be the same, byte for byte.
+# Usage, from the top of the sources:
+#   listings_test.sh LINUX_BUILD TROVINK.EXE TROVINK16.EXE EMULATOR...
+# Exit 77 (skipped) when LINUX_BUILD holds no programs, 1 in CI.
+set -u
+linux=$1 exe32=$2 exe16=$3
+shift 3  # the emulator's command line is left
+for program in trovink trovink16; do
+  if [ ! -x "$linux/$program" ]; then
+    echo "no $linux/$program: build the Linux programs first (cmake --preset default && cmake --build --preset default)"
+    [ "${CI:-}" = true ] && exit 1  # in CI a missing build is a failure
+    exit 77
+  fi
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+files=$(find tests/fixtures examples fuzz/seeds -type f | LC_ALL=C sort)
+if [ -x "$linux/tools/genmidi" ]; then
+  "$linux/tools/genmidi" 3000000 "$tmp/large.mid" >/dev/null && files="$files $tmp/large.mid"
+fi
+
+compared=0 differ=0
+# compare PROGRAM ARGUMENTS: the Linux program and the .exe on the same
+# command line, in the same folder.
+compare() {
+  program=$1
+  shift
+  if [ "$program" = trovink ]; then exe=$exe32; else exe=$exe16; fi
+  "$linux/$program" $* >"$tmp/linux.out" 2>"$tmp/linux.err"
+  echo $? >"$tmp/linux.code"
+  "$tmp/emulator" "$exe" $* >"$tmp/windows.out" 2>"$tmp/windows.err"
+  echo $? >"$tmp/windows.code"
+  compared=$((compared + 1))
+  for part in out err code; do
+    if ! cmp -s "$tmp/linux.$part" "$tmp/windows.$part"; then
+      echo "DIFFERS: $program $* (standard $part; $(wc -c <"$tmp/linux.$part") bytes on Linux, $(wc -c <"$tmp/windows.$part") on Windows)"
+      cmp "$tmp/linux.$part" "$tmp/windows.$part" | head -1
+      differ=$((differ + 1))
+      return
+    fi
+  done
+}
+
+# The emulator's command line as a script of its own.
+{ printf 'exec'; for word in "$@"; do printf " '%s'" "$word"; done; printf ' "$@"\n'; } >"$tmp/emulator"
+chmod +x "$tmp/emulator"
+for program in trovink trovink16; do
+  for file in $files; do
+    for mode in /d /t ""; do
+      compare $program $mode "$file"
+    done
+  done
+  compare $program
+  compare $program /x examples/example.mid
+  compare $program /d "$tmp/not-there.mid"
+  compare $program /d examples/example.mid examples/example.mid
+done
+echo "$(echo $files | wc -w) files, $compared command lines compared, $differ differ"
+[ $differ -eq 0 ] && [ $compared -gt 0 ]
