@@ -6,7 +6,9 @@
 add_link_options(-static)
 
 # Cross-built programs (the tests, and GoogleTest's listing of them) run
-# under Wine, in a Wine prefix of the build folder's own.
+# under Wine, in a Wine prefix of the build folder's own.  The tests are
+# listed when ctest starts, not after each link: building needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(TROVINK_WINE NAMES wine wine64 PATHS /usr/lib/wine)
   if(TROVINK_WINE)

@@ -10,6 +10,10 @@
 set -eu
 prefix=$1
 shift
+case $prefix in
+  /*) ;;
+  *) prefix=$PWD/$prefix ;;  # Wine takes an absolute path only
+esac
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 # No Mono or Gecko: console programs need neither, and no prompt to fetch them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
