@@ -198,10 +198,14 @@ TEST_P(WindowsProcess, ListsFromANamedPipeAsFromAFile) {
   ASSERT_TRUE(feeder);
 
   const Exited p = spawn(quoted(binary(GetParam())) + " /d " + quoted(name));
-  WaitForSingleObject(feeder.get(), INFINITE);
+  // A program that never opened the pipe leaves the thread waiting for it.
+  if (WaitForSingleObject(feeder.get(), 10000) != WAIT_OBJECT_0) {
+    TerminateThread(feeder.get(), 1);
+    CloseHandle(pipe);
+  }
   DWORD fed = 1;
   GetExitCodeThread(feeder.get(), &fed);
-  EXPECT_EQ(fed, 0u);
+  EXPECT_EQ(fed, 0u) << "the program did not read the whole pipe";
   EXPECT_EQ(p.code, 0u) << p.err;
   EXPECT_TRUE(p.out == expected) << p.out.size() << " bytes against " << expected.size();
 }
