@@ -3,7 +3,9 @@
 
 # Statically linked: the programs import from Windows' own DLLs only
 # (KERNEL32, msvcrt), so that the .exe alone is the program.
-add_link_options(-static)
+if(MINGW)
+  add_link_options(-static)
+endif()
 
 # Cross-built programs (the tests, and GoogleTest's listing of them) run
 # under Wine, in a Wine prefix of the build folder's own.  The tests are

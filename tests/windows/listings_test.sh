@@ -40,7 +40,8 @@ compare() {
   compared=$((compared + 1))
   for part in out err code; do
     if ! cmp -s "$tmp/linux.$part" "$tmp/windows.$part"; then
-      echo "DIFFERS: $program $* (standard $part; $(wc -c <"$tmp/linux.$part") bytes on Linux, $(wc -c <"$tmp/windows.$part") on Windows)"
+      case $part in out) what="standard output" ;; err) what="standard error" ;; *) what="exit code" ;; esac
+      echo "DIFFERS: $program $* ($what: $(wc -c <"$tmp/linux.$part") bytes on Linux, $(wc -c <"$tmp/windows.$part") on Windows)"
       cmp "$tmp/linux.$part" "$tmp/windows.$part" | head -1
       differ=$((differ + 1))
       return
