@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "../support.h"
@@ -65,10 +66,9 @@ struct Exited {
   std::string err;  // standard error
 };
 
-// Runs `command_line` with standard output to `out` (kPipe: a pipe of ours,
-// read to its end) and standard error to a pipe of ours.
-const HANDLE kPipe = reinterpret_cast<HANDLE>(-2);
-Exited spawn(const std::string& command_line, HANDLE out = kPipe) {
+// Runs `command_line` with standard output to `out` (by default a pipe of
+// ours, read to its end) and standard error to a pipe of ours.
+Exited spawn(const std::string& command_line, std::optional<HANDLE> out = std::nullopt) {
   Exited p;
   Pipe out_pipe, err_pipe;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -77,7 +77,7 @@ Exited spawn(const std::string& command_line, HANDLE out = kPipe) {
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = nul.get();
-  si.hStdOutput = out == kPipe ? out_pipe.write.get() : out;
+  si.hStdOutput = out ? *out : out_pipe.write.get();
   si.hStdError = err_pipe.write.get();
   PROCESS_INFORMATION pi{};
   std::string line = command_line;
@@ -89,7 +89,7 @@ Exited spawn(const std::string& command_line, HANDLE out = kPipe) {
   // Only the child holds the write ends now, so the reads end when it does.
   out_pipe.write.reset();
   err_pipe.write.reset();
-  if (out == kPipe) p.out = read_all(out_pipe.read.get());
+  if (!out) p.out = read_all(out_pipe.read.get());
   p.err = read_all(err_pipe.read.get());
   WaitForSingleObject(process.get(), INFINITE);
   GetExitCodeProcess(process.get(), &p.code);
@@ -165,8 +165,8 @@ TEST_P(WindowsProcess, ListingThroughAPipeAndThroughCmdRedirectionKeepsItsBytes)
   EXPECT_TRUE(bytes == expected) << "through cmd.exe's >: " << bytes.size() << " bytes against " << expected.size();
 }
 
-// The input from a named pipe that a thread of ours fills a few bytes at a
-// time: the reads come short, as from any pipe.
+// The input from a named pipe that a thread of ours fills a thousand bytes
+// or so at a time: the reads come short, as from any pipe.
 struct Feed {
   HANDLE pipe;
   const std::string* bytes;
