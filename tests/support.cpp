@@ -1,6 +1,14 @@
 #include "support.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -68,6 +76,18 @@ Listing list(Program program, const std::string& file, const std::string& mode) 
 }
 
 std::string sjis(std::string_view utf8) {
+#ifdef _WIN32
+  // Windows' own code page 932, through UTF-16; no best-fit stand-ins.
+  const std::string in(utf8);
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), wide.data(), n);
+  std::string converted(in.size() * 2 + 16, '\0');
+  BOOL lossy = FALSE;
+  converted.resize(static_cast<std::size_t>(WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), n, converted.data(),
+                                                                static_cast<int>(converted.size()), nullptr, &lossy)));
+  if ((n == 0 && !in.empty()) || lossy) throw std::runtime_error("text not in Shift_JIS: " + in);
+#else
   iconv_t cd = iconv_open("CP932", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no UTF-8 to CP932 conversion");
   std::string in(utf8);
@@ -80,6 +100,7 @@ std::string sjis(std::string_view utf8) {
   iconv_close(cd);
   if (r == static_cast<size_t>(-1)) throw std::runtime_error("text not in Shift_JIS: " + in);
   converted.resize(converted.size() - dst_left);
+#endif
   std::string out;
   for (char c : converted) {
     if (c == '\n') out += '\r';
