@@ -74,6 +74,8 @@ export class Listing {
 
   // The listing is complete.
   finish() {
+    // The last line feed starts no line.
+    if (this.count && this.starts[this.count - 1] === this.length) this.count--;
     const waiting = this.pending;
     this.pending = [];
     for (const line of waiting) this.checkTrack(line, true);

@@ -3,58 +3,25 @@
 // offsets of the lines that start in it.
 //
 // In:  {type: 'list', fileId, file (a File or an ArrayBuffer), name, total, bits, measure}
-// Out: {type: 'block', bytes: ArrayBuffer, length, starts: Uint32Array}  (the listing, in order)
-//      {type: 'done', exit, errors, ms, length}                         (the run has ended)
+// Out: {type: 'block', bytes: ArrayBuffer, length, starts: Uint32Array}  (the listing, in order;
+//         starts: the offsets of the lines that start in the block, the listing's end included)
+//      {type: 'done', exit, errors, ms}                                 (the run has ended)
 //      {type: 'failed', message}                                        (the module did not load)
 import createTrovink from './trovink.js';
 
-const BLOCK = 4 << 20;
-
-let sink = null; // the run in progress: where the module's output goes
+let run = null; // the run in progress: {errors}
 
 const ready = createTrovink({
-  onOutput(stream, view) {
-    if (stream === 1) sink.take(view);
-    else sink.errors += String.fromCharCode(...view);
+  onOutput(stream, bytes, starts) {
+    if (stream === 2) {
+      run.errors += String.fromCharCode(...bytes);
+    } else {
+      const copy = bytes.slice();
+      const lines = starts.slice();
+      postMessage({ type: 'block', bytes: copy.buffer, length: copy.length, starts: lines }, [copy.buffer, lines.buffer]);
+    }
   },
 });
-
-// The listing's bytes, gathered into blocks and posted as each fills.
-class BlockSink {
-  constructor() {
-    this.errors = '';
-    this.length = 0; // bytes before the current block
-    this.block = new Uint8Array(BLOCK);
-    this.used = 0;
-    this.starts = [0]; // offsets of the lines that start in the current block
-  }
-
-  take(view) {
-    let from = 0;
-    while (from < view.length) {
-      const n = Math.min(view.length - from, BLOCK - this.used);
-      const part = view.subarray(from, from + n);
-      this.block.set(part, this.used);
-      const base = this.length + this.used;
-      for (let i = part.indexOf(10); i !== -1; i = part.indexOf(10, i + 1)) this.starts.push(base + i + 1);
-      this.used += n;
-      from += n;
-      if (this.used === BLOCK) this.post(false);
-    }
-  }
-
-  post(last) {
-    if (last && this.starts.length && this.starts[this.starts.length - 1] === this.length + this.used) this.starts.pop();
-    if (!this.used && !this.starts.length) return;
-    const bytes = this.used === BLOCK ? this.block.buffer : this.block.buffer.slice(0, this.used);
-    const starts = Uint32Array.from(this.starts);
-    postMessage({ type: 'block', bytes, length: this.used, starts }, [bytes, starts.buffer]);
-    this.length += this.used;
-    this.used = 0;
-    this.starts = [];
-    if (!last) this.block = new Uint8Array(BLOCK);
-  }
-}
 
 let held = { id: null, ptr: 0, size: 0 }; // the last file's bytes, in the module's memory
 
@@ -71,14 +38,13 @@ async function list(msg) {
   m.HEAPU8.set(name, namePtr);
   m.HEAPU8[namePtr + name.length] = 0;
 
-  sink = new BlockSink();
+  run = { errors: '' };
   const t0 = performance.now();
   const exit = m._trovink_list(held.ptr, held.size, namePtr, msg.total ? 1 : 0, msg.bits === 16 ? 16 : 32, msg.measure ? 1 : 0);
   const ms = performance.now() - t0;
   m._free(namePtr);
-  sink.post(true);
-  postMessage({ type: 'done', exit, errors: sink.errors, ms, length: sink.length });
-  sink = null;
+  postMessage({ type: 'done', exit, errors: run.errors, ms });
+  run = null;
 }
 
 onmessage = (event) => {
