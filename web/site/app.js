@@ -110,7 +110,7 @@ function finishRun(msg) {
   statusBox.dataset.listMs = msg.ms.toFixed(1);
   statusBox.dataset.shownMs = shown.toFixed(1);
   statusBox.dataset.run = String(run.id);
-  const took = `listed by ${program} in ${(msg.ms / 1000).toFixed(2)} s`;
+  const took = `listed by ${program} in ${msg.ms < 1000 ? `${Math.max(1, Math.round(msg.ms))} ms` : `${(msg.ms / 1000).toFixed(2)} s`}`;
   if (msg.exit === 0) {
     setStatus('ok', `✓ ${file.name}: the listing reached the end of the file (exit 0) — ${size}, ${took}.`);
   } else {
