@@ -3,7 +3,6 @@
 // decoding of a line for display.
 
 const sjis = new TextDecoder('shift_jis', { fatal: true });
-const sjisLoose = new TextDecoder('shift_jis');
 const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
 // Windows-1252's 0x80 to 0x9F; the five bytes it leaves undefined show as
@@ -143,61 +142,129 @@ export class Listing {
     return decodeLine(this.lineBytes(i));
   }
 
+  // The line that holds byte `offset`.
+  lineOf(offset) {
+    let lo = 0;
+    let hi = this.count - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >>> 1;
+      if (this.starts[mid] <= offset) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  }
+
   // The lines whose text holds `needle`, in order, as a Uint32Array.  Works
   // a slice at a time and awaits `pause()` between slices (which throws to
   // stop); `progress(fraction)` is called after each.
+  //
+  // The blocks are searched as bytes for each way the needle can be written
+  // in the listing (Shift_JIS, UTF-8, Windows-1252), one character a byte;
+  // the lines found are then decoded to check the match, since a Shift_JIS
+  // character's second byte can look like an ASCII one.
   async filter(needle, pause, progress) {
-    let found = new Uint32Array(1024);
-    let n = 0;
-    const push = (line) => {
-      if (n === found.length) {
-        const grown = new Uint32Array(found.length * 2);
-        grown.set(found);
-        found = grown;
-      }
-      found[n++] = line;
+    const found = [];
+    let checked = -1; // the last line checked
+    const check = (line) => {
+      if (line <= checked) return;
+      checked = line;
+      if (this.lineText(line).includes(needle)) found.push(line);
     };
-    const SLICE = 1 << 20;
-    let line = 0;
-    while (line < this.count) {
-      // A run of lines within one block, about SLICE bytes: decoded at once
-      // when the whole run is valid Shift_JIS (the usual case), line by line
-      // otherwise.
-      const start = this.starts[line];
-      const b = this.block(start);
-      const blockEnd = this.bases[b] + this.blocks[b].length;
-      let last = line;
-      while (last < this.count && this.lineEnd(last) <= blockEnd && this.lineEnd(last) - start < SLICE) last++;
-      if (last === line) {
-        if (this.lineText(line).includes(needle)) push(line);
-        line++;
-        continue;
-      }
-      const base = this.bases[b];
-      const text = sjisLoose.decode(this.blocks[b].subarray(start - base, this.lineEnd(last - 1) - base));
-      if (!text.includes('\ufffd')) {
-        let at = text.indexOf(needle);
-        let counted = 0; // text position up to which line feeds are counted
-        let current = line;
-        while (at !== -1) {
-          for (let lf = text.indexOf('\n', counted); lf !== -1 && lf < at; lf = text.indexOf('\n', lf + 1)) {
-            current++;
-            counted = lf + 1;
-          }
-          push(current);
-          const next = text.indexOf('\n', at);
-          if (next === -1) break;
-          counted = next + 1;
-          current++;
-          at = text.indexOf(needle, counted);
+    const forms = byteForms(needle);
+    if (!forms) {
+      for (let line = 0; line < this.count; line++) {
+        check(line);
+        if (line % 16384 === 0) {
+          progress(line / this.count);
+          await pause();
         }
-      } else {
-        for (let i = line; i < last; i++) if (this.lineText(i).includes(needle)) push(i);
       }
-      line = last;
-      progress(line / this.count);
-      await pause();
+      return Uint32Array.from(found);
     }
-    return found.subarray(0, n);
+    const patterns = forms.map((bytes) => bytewise.decode(bytes));
+    const SLICE = 1 << 20;
+    for (let b = 0; b < this.blocks.length; b++) {
+      const base = this.bases[b];
+      for (let from = 0; from < this.blocks[b].length; from += SLICE) {
+        const to = Math.min(from + SLICE, this.blocks[b].length);
+        // A match may run past the slice: the slice's text reaches to the
+        // end of the line that its last byte is in, or of the block.
+        const lastLine = this.lineOf(base + to - 1);
+        const end = Math.min(this.lineEnd(lastLine), base + this.blocks[b].length) - base;
+        const text = bytewise.decode(this.blocks[b].subarray(from, end));
+        const hits = [];
+        for (const pattern of patterns) {
+          for (let at = text.indexOf(pattern); at !== -1 && at < to - from; ) {
+            const line = this.lineOf(base + from + at);
+            hits.push(line);
+            at = text.indexOf(pattern, this.lineEnd(line) - base - from);
+          }
+        }
+        hits.sort((x, y) => x - y);
+        for (const line of hits) check(line);
+        progress((base + to) / this.length);
+        await pause();
+      }
+      // The line that runs on into the next block.
+      if (b + 1 < this.blocks.length) {
+        const line = this.lineOf(base + this.blocks[b].length - 1);
+        if (this.lineEnd(line) > base + this.blocks[b].length) check(line);
+      }
+    }
+    return Uint32Array.from(found);
   }
+}
+
+// One character a byte (windows-1252 as browsers decode it: every byte its
+// own character), so that a string index is a byte offset.
+const bytewise = new TextDecoder('windows-1252');
+
+let sjisForms = null; // a character -> the byte sequences that decode to it
+
+function shiftJisForms() {
+  if (sjisForms) return sjisForms;
+  sjisForms = new Map();
+  const add = (bytes) => {
+    let c;
+    try {
+      c = sjis.decode(Uint8Array.from(bytes));
+    } catch {
+      return;
+    }
+    if (!sjisForms.has(c)) sjisForms.set(c, []);
+    sjisForms.get(c).push(bytes);
+  };
+  for (let b = 0; b < 0x100; b++) add([b]);
+  for (let lead = 0x81; lead <= 0xfc; lead++) {
+    if (lead >= 0xa0 && lead < 0xe0) continue;
+    for (let trail = 0x40; trail <= 0xfc; trail++) if (trail !== 0x7f) add([lead, trail]);
+  }
+  return sjisForms;
+}
+
+const CP1252_CODES = new Map([...Array(256).keys()].map((b) => [decodeCp1252([b]), b]));
+
+// The byte sequences that `needle` can be in the listing: its Shift_JIS
+// forms (some characters have more than one), its UTF-8 and its
+// Windows-1252 bytes; null when there are too many to search for.
+function byteForms(needle) {
+  const chars = [...needle];
+  const forms = [new TextEncoder().encode(needle)];
+  const sjisChars = chars.map((c) => shiftJisForms().get(c));
+  if (sjisChars.every(Boolean)) {
+    let seqs = [[]];
+    for (const options of sjisChars) {
+      seqs = seqs.flatMap((seq) => options.map((o) => [...seq, ...o]));
+      if (seqs.length > 64) return null; // a text of many characters with several forms
+    }
+    forms.push(...seqs.map((seq) => Uint8Array.from(seq)));
+  }
+  if (chars.every((c) => CP1252_CODES.has(c) && c !== '\ufffd')) forms.push(Uint8Array.from(chars, (c) => CP1252_CODES.get(c)));
+  const seen = new Set();
+  return forms.filter((f) => {
+    const key = f.join(',');
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
 }

@@ -269,6 +269,7 @@ describe('the page', () => {
         meta(1, Buffer.from('Caf\xe9 cr\xe8me \x80\x81\x9f', 'latin1')),
         meta(1, Buffer.from('naïve ☃ “quotes”', 'utf8')),
         meta(5, Buffer.from([0x82, 0xa0])), // あ
+        meta(5, Buffer.from([0x83, 0x5c])), // ソ, whose second byte is a backslash's
       ]),
     );
     const status = await open(file);
@@ -280,6 +281,20 @@ describe('the page', () => {
     assert.ok(line('=naïve ☃ “quotes”'), text.join('\n'));
     assert.ok(line('lyric  =あ'), text.join('\n'));
     assert.ok((await save()).bytes.equals(nativeListing(file, 'delta', 32).bytes));
+
+    // The filter matches the text as shown, whichever way a line decodes.
+    for (const [needle, ending] of [
+      ['é', 'Café crème €\ufffdŸ'],
+      ['☃', '“quotes”'],
+      ['ソ', 'lyric  =ソ'],
+      ['\\', null],
+    ]) {
+      await filter(needle);
+      const shown = (await shownRows()).map((r) => r.text);
+      assert.deepEqual(shown.length, ending ? 1 : 0, `${needle}: ${shown}`);
+      if (ending) assert.ok(shown[0].endsWith(ending), shown[0]);
+    }
+    await filter('');
   });
 
   test('asks nothing of any host but the one serving it, and reports no error', () => {
