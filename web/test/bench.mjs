@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { env, launch, root, serve } from './harness.mjs';
 
-const site = env('TROVINK_SITE', join(root, 'build-web/web/site'));
+const site = env('TROVINK_SITE', join(root, 'build-web/site'));
 const trovink = env('TROVINK', join(root, 'build/trovink'));
 const genmidi = env('GENMIDI', join(root, 'build/tools/genmidi'));
 const sizes = process.argv.slice(2).map(Number);

@@ -14,9 +14,9 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join, relative } from 'node:path';
 import { env, launch, root, serve } from './harness.mjs';
 
-const site = env('TROVINK_SITE', join(root, 'build-web/web/site'));
+const site = env('TROVINK_SITE', join(root, 'build-web/site'));
 const native = { 32: env('TROVINK', join(root, 'build/trovink')), 16: env('TROVINK16', join(root, 'build/trovink16')) };
-const out = env('TROVINK_OUT', join(root, 'build-web/web'));
+const out = env('TROVINK_OUT', join(root, 'build-web'));
 
 for (const program of Object.values(native))
   if (!existsSync(program)) throw new Error(`${program} is missing: build the native programs first (cmake --build build)`);
