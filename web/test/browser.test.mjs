@@ -176,6 +176,21 @@ describe('the page', () => {
     await page.screenshot({ path: shot });
   });
 
+  test('lists a file dropped on the page, whatever its name', async () => {
+    const bytes = [...readFileSync(join(root, 'examples/example.mid'))];
+    const status = await listed(() =>
+      page.evaluate((bytes) => {
+        const data = new DataTransfer();
+        data.items.add(new File([Uint8Array.from(bytes)], 'song'));
+        for (const type of ['dragenter', 'dragover', 'drop'])
+          document.querySelector('.tracks').dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true }));
+      }, bytes),
+    );
+    assert.equal(status.exit, '0');
+    assert.equal((await shownRows())[0].text, 'filename=song');
+    assert.equal(await page.$eval('#drop', (e) => e.hidden), true);
+  });
+
   test('saves the native listing byte for byte: every fixture and example, both modes, both programs', async () => {
     const files = [...filesUnder(join(root, 'tests/fixtures')), ...filesUnder(join(root, 'examples'))].filter(
       (f) => !f.endsWith('.md'),
