@@ -6,14 +6,14 @@ import { mkdtempSync, readFileSync, rmSync, statSync, existsSync } from 'node:fs
 import { tmpdir } from 'node:os';
 import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
 
-// puppeteer-core from the build tree's npm packages (TROVINK_NODE_MODULES),
-// or from a node_modules beside the test.
-const require = createRequire(
-  process.env.TROVINK_NODE_MODULES ? join(process.env.TROVINK_NODE_MODULES, 'noop.js') : import.meta.url,
-);
-const puppeteer = require('puppeteer-core');
-
 export const root = resolve(new URL('../..', import.meta.url).pathname);
+
+// puppeteer-core from the npm packages that configuring the page installed
+// (TROVINK_NODE_MODULES, else those of build-web), or from a node_modules
+// beside the test.
+const modules = process.env.TROVINK_NODE_MODULES || join(root, 'build-web/web/npm/node_modules');
+const require = createRequire(existsSync(modules) ? join(modules, 'noop.js') : import.meta.url);
+const puppeteer = require('puppeteer-core');
 
 export function env(name, fallback) {
   const value = process.env[name] || fallback;
