@@ -223,7 +223,8 @@ viewport.addEventListener(
 );
 
 viewport.addEventListener('keydown', (event) => {
-  const page = Math.max(1, visibleRows() - 1);
+  // A page: the rows wholly on screen less one, which stays in view.
+  const page = Math.max(1, Math.floor(viewport.clientHeight / rowHeight) - 1);
   const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page, ' ': event.shiftKey ? -page : page };
   if (event.key in moves) setFirst(Math.round(first) + moves[event.key]);
   else if (event.key === 'Home' && !event.shiftKey) setFirst(0);

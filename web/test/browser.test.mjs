@@ -3,12 +3,13 @@
 // same file name, and what the page shows is that listing, decoded.
 //
 // Environment (set by the CTest test web_browser): TROVINK_SITE (the built
-// site), TROVINK and TROVINK16 (the native programs), TROVINK_OUT (where the
-// screenshot goes), TROVINK_NODE_MODULES (puppeteer-core), CHROMIUM
-// (optional; else chromium on PATH).
+// site), TROVINK and TROVINK16 (the native programs), GENMIDI (the native
+// build's tools/genmidi), TROVINK_OUT (where the screenshot goes),
+// TROVINK_NODE_MODULES (puppeteer-core), CHROMIUM (optional; else chromium
+// on PATH).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, relative } from 'node:path';
@@ -17,8 +18,9 @@ import { env, launch, root, serve } from './harness.mjs';
 const site = env('TROVINK_SITE', join(root, 'build-web/site'));
 const native = { 32: env('TROVINK', join(root, 'build/trovink')), 16: env('TROVINK16', join(root, 'build/trovink16')) };
 const out = env('TROVINK_OUT', join(root, 'build-web'));
+const genmidi = env('GENMIDI', join(dirname(native[32]), 'tools/genmidi'));
 
-for (const program of Object.values(native))
+for (const program of [...Object.values(native), genmidi])
   if (!existsSync(program)) throw new Error(`${program} is missing: build the native programs first (cmake --build build)`);
 
 // The native program's listing and exit code, run in the file's folder with
@@ -309,6 +311,52 @@ describe('the page', () => {
       assert.deepEqual(shown.length, ending ? 1 : 0, `${needle}: ${shown}`);
       if (ending) assert.ok(shown[0].endsWith(ending), shown[0]);
     }
+    await filter('');
+  });
+
+  test('a listing of many blocks and lines: saved, scrolled to its end, tracks and filter', async () => {
+    // 2 MB of MIDI: a 23 MB listing, several of the worker's blocks, and
+    // more lines than the page can scroll one pixel a line.
+    const file = join(work, 'song.mid');
+    execFileSync(genmidi, ['2000000', file]);
+    const status = await open(file);
+    assert.equal(status.exit, '0');
+    const expected = nativeListing(file, 'delta', 32);
+    assert.ok((await save()).bytes.equals(expected.bytes));
+    const lines = linesOf(expected.bytes);
+    const sameAsNative = async () => {
+      const rows = await shownRows();
+      assert.ok(rows.length > 10);
+      for (const r of rows) assert.equal(r.text, lines[r.line - 1], `line ${r.line}`);
+      return rows;
+    };
+
+    const trackLines = lines.flatMap((l, i) => (/^track \d+ data length=/.test(l) ? [i] : []));
+    assert.equal((await page.$$('#tracks button')).length, trackLines.length);
+    await page.click(`#tracks li:nth-child(${trackLines.length}) button`);
+    const top = (await sameAsNative())[0];
+    assert.equal(top.line, trackLines.at(-1) + 1);
+
+    await page.keyboard.press('End');
+    let rows = await sameAsNative(); // at the end: the rows wholly on screen
+    assert.equal(rows.at(-1).line, lines.length);
+    await page.keyboard.press('PageUp');
+    const up = await sameAsNative();
+    assert.equal(up[0].line, rows[0].line - (rows.length - 1));
+    await page.keyboard.press('Home');
+    assert.equal((await sameAsNative())[0].line, 1);
+
+    await filter('Roland');
+    const count = lines.filter((l) => l.includes('Roland')).length;
+    assert.ok(count > 100);
+    assert.equal(
+      await page.$eval('#filter-status', (e) => e.textContent),
+      `${count.toLocaleString('en')} of ${lines.length.toLocaleString('en')} lines`,
+    );
+    await page.focus('#viewport');
+    await page.keyboard.press('End');
+    rows = await sameAsNative();
+    assert.equal(rows.at(-1).line, lines.findLastIndex((l) => l.includes('Roland')) + 1);
     await filter('');
   });
 
