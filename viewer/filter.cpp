@@ -1,0 +1,215 @@
+#include "filter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "decode.h"
+
+namespace trovink::utf8 {
+
+namespace {
+
+using Byte = unsigned char;
+
+struct WriteFailed {};
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+// Eight bytes as an integer, the first in the lowest byte.
+std::uint64_t load8(const Byte* p) {
+  std::uint64_t v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    v = 0;
+    for (int k = 0; k < 8; ++k) v |= std::uint64_t{p[k]} << (8 * k);
+  }
+  return v;
+}
+
+// The top bit of each byte of w that is 0x80 or above or a carriage return:
+// the bytes where copying must stop.  (The test for CR is exact: no carry
+// runs from one byte into the next.)
+std::uint64_t stops(std::uint64_t w) {
+  const std::uint64_t x = w ^ (kOnes * '\r');
+  const std::uint64_t cr = ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+  return (w & kHigh) | cr;
+}
+
+// The output buffer has this many bytes beyond its size, so that a store of
+// eight bytes needs only the position to be short of the size.
+constexpr std::size_t kSlack = 16;
+
+class Filter {
+ public:
+  Filter(Output& out, std::size_t size) : out_(out), in_(size), buf_(size + kSlack), o_(buf_.data()) {}
+  Filter(const Filter&) = delete;
+  Filter& operator=(const Filter&) = delete;
+
+  // Decodes one input to its end (or its read error).
+  void input(Source& source);
+  // Hands everything decoded so far to the output.
+  void flush() {
+    const auto n = static_cast<std::size_t>(o_ - buf_.data());
+    if (n != 0 && !out_.write(buf_.data(), n)) throw WriteFailed{};
+    o_ = buf_.data();
+  }
+
+ private:
+  const Byte* lines(const Byte* p, const Byte* end, bool at_end);
+  const Byte* tail(const Byte* p, const Byte* end, bool at_end);
+  // Room for n more bytes of output, growing the buffer when it is smaller.
+  void room(std::size_t n) {
+    if (static_cast<std::size_t>(buf_.data() + buf_.size() - o_) >= n) return;
+    flush();
+    if (buf_.size() < n) {
+      buf_.resize(n + kSlack);
+      o_ = buf_.data();
+    }
+  }
+  char* out_limit() { return buf_.data() + (buf_.size() - kSlack); }
+
+  Output& out_;
+  std::vector<Byte> in_;
+  std::vector<char> buf_;
+  char* o_;
+  // How many bytes of a line that waits for its end, from its first byte of
+  // 0x80 or above, are known to hold no line feed.
+  std::size_t scanned_ = 0;
+};
+
+void Filter::input(Source& source) {
+  std::size_t have = 0;  // bytes at the front of in_ waiting to be decoded
+  bool at_end = false;
+  scanned_ = 0;
+  for (;;) {
+    if (have == in_.size()) in_.resize(2 * in_.size());  // one line's bytes fill it
+    const std::size_t n = source.read(in_.data() + have, in_.size() - have);
+    if (n == 0) at_end = true;
+    have += n;
+    const Byte* const begin = in_.data();
+    const Byte* const rest = lines(begin, begin + have, at_end);
+    if (at_end) return;
+    have = static_cast<std::size_t>(begin + have - rest);
+    std::memmove(in_.data(), rest, have);
+  }
+}
+
+// Decodes the lines in [p, end); returns where the bytes start that must
+// wait for more input (`end` when `at_end`).
+const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_end) {
+  for (;;) {
+    char* o = o_;
+    char* const limit = out_limit();
+    bool high = false;
+    // Bytes below 0x80 go out eight at a time, a CR LF as LF.
+    while (end - p >= 8) {
+      if (o >= limit) [[unlikely]] {
+        o_ = o;
+        flush();
+        o = o_;
+      }
+      const std::uint64_t w = load8(p);
+      std::memcpy(o, p, 8);
+      const std::uint64_t at = stops(w);
+      if (at == 0) [[likely]] {
+        p += 8;
+        o += 8;
+        continue;
+      }
+      const int i = std::countr_zero(at) >> 3;
+      p += i;
+      o += i;
+      if (*p >= 0x80) {
+        high = true;
+        break;
+      }
+      // A carriage return: dropped before a line feed, else kept.
+      if (end - p == 1) break;  // what follows it is not known yet
+      if (p[1] != '\n') *o++ = '\r';
+      ++p;
+    }
+    if (!high) {
+      // Fewer than eight bytes are left: they wait for more input, or at
+      // the end go out one by one.
+      o_ = o;
+      if (!at_end) return p;
+      if (o >= limit) flush();
+      o = o_;
+      while (p != end && *p < 0x80) {
+        if (*p == '\r' && end - p > 1 && p[1] == '\n') ++p;
+        *o++ = static_cast<char>(*p++);
+      }
+      o_ = o;
+      if (p == end) return p;
+    }
+    o_ = o;
+    const Byte* const next = tail(p, end, at_end);
+    if (next == nullptr) return p;
+    p = next;
+  }
+}
+
+// The rest of a line from its first byte of 0x80 or above, at p: decoded as
+// a whole once its end is in the buffer.  Returns the start of the next line,
+// or nullptr while the line's end is not there yet.
+const Byte* Filter::tail(const Byte* p, const Byte* const end, const bool at_end) {
+  const auto* lf = static_cast<const Byte*>(std::memchr(p + scanned_, '\n', static_cast<std::size_t>(end - p) - scanned_));
+  if (lf == nullptr) {
+    if (!at_end) {
+      scanned_ = static_cast<std::size_t>(end - p);
+      return nullptr;
+    }
+    lf = end;
+  }
+  scanned_ = 0;
+  // *p is not a CR, so a CR before the line feed stands after p.
+  const Byte* const text_end = lf != end && lf[-1] == '\r' ? lf - 1 : lf;
+  room(kMaxGrowth * static_cast<std::size_t>(text_end - p) + 1);
+  o_ = decode_line(p, text_end, o_);
+  if (lf == end) return end;
+  *o_++ = '\n';
+  return lf + 1;
+}
+
+void message(Output& err, const std::string& what, const std::string& reason) {
+  std::string text = "trovink-utf8: " + what;
+  if (!reason.empty()) text += ": " + reason;
+  text += '\n';
+  err.write(text.data(), text.size());  // nothing more to do if this fails
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, Files& files, Output& out, Output& err, std::size_t buffer_size) {
+  Filter filter(out, std::max<std::size_t>(buffer_size, 16));
+  std::vector<std::string> names(argv + std::min(argc, 1), argv + argc);
+  if (names.empty()) names.emplace_back("-");
+  int code = 0;
+  try {
+    for (const std::string& name : names) {
+      std::string reason;
+      const std::unique_ptr<Source> source = files.open(name, reason);
+      if (source != nullptr) {
+        filter.input(*source);
+        reason = source->error();
+        if (reason.empty()) continue;
+      }
+      // What came before the failure goes out first.
+      filter.flush();
+      message(err, name, reason.empty() ? "can't open" : reason);
+      code = 1;
+    }
+    filter.flush();
+  } catch (const WriteFailed&) {
+    message(err, "write error", out.error());
+    return 1;
+  }
+  return code;
+}
+
+}  // namespace trovink::utf8
