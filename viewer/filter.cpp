@@ -31,13 +31,20 @@ std::uint64_t load8(const Byte* p) {
   return v;
 }
 
-// The top bit of each byte of w that is 0x80 or above or a carriage return:
-// the bytes where copying must stop.  (The test for CR is exact: no carry
-// runs from one byte into the next.)
-std::uint64_t stops(std::uint64_t w) {
-  const std::uint64_t x = w ^ (kOnes * '\r');
-  const std::uint64_t cr = ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
-  return (w & kHigh) | cr;
+// Stores the eight bytes of v at p, the lowest first.
+void store8(char* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(v >> (8 * k));
+  }
+}
+
+// The top bit of each byte of w that equals c.  (Exact: no carry runs from
+// one byte into the next.)
+std::uint64_t equal(std::uint64_t w, unsigned char c) {
+  const std::uint64_t x = w ^ (kOnes * c);
+  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
 }
 
 // The output buffer has this many bytes beyond its size, so that a store of
@@ -106,36 +113,40 @@ const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_en
     char* o = o_;
     char* const limit = out_limit();
     bool high = false;
-    // Bytes below 0x80 go out eight at a time, a CR LF as LF.
-    while (end - p >= 8) {
+    // Bytes below 0x80 go out eight at a time, a CR LF as LF: the bytes
+    // after the CR move down by one, with no branch on where it stands.  The
+    // ninth byte tells whether a CR in the eighth place ends a line.
+    while (end - p >= 9) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
         flush();
         o = o_;
       }
       const std::uint64_t w = load8(p);
-      std::memcpy(o, p, 8);
-      const std::uint64_t at = stops(w);
-      if (at == 0) [[likely]] {
+      const std::uint64_t crlf = equal(w, '\r') & equal(load8(p + 1), '\n');
+      const std::uint64_t high_bytes = w & kHigh;
+      if ((high_bytes | (crlf & (crlf - 1))) == 0) [[likely]] {
+        const std::uint64_t before = (crlf >> 7) - 1;  // the bytes before the CR; all eight when none
+        store8(o, (w & before) | (w >> 8 & ~before));
+        o += 8 - (crlf != 0);
         p += 8;
-        o += 8;
         continue;
       }
-      const int i = std::countr_zero(at) >> 3;
+      // A byte of 0x80 or above, or two line ends among the eight: up to
+      // the first of them.
+      const int i = std::countr_zero(high_bytes | crlf) >> 3;
+      store8(o, w);
       p += i;
       o += i;
       if (*p >= 0x80) {
         high = true;
         break;
       }
-      // A carriage return: dropped before a line feed, else kept.
-      if (end - p == 1) break;  // what follows it is not known yet
-      if (p[1] != '\n') *o++ = '\r';
-      ++p;
+      ++p;  // the CR of a CR LF
     }
     if (!high) {
-      // Fewer than eight bytes are left: they wait for more input, or at
-      // the end go out one by one.
+      // Fewer than nine bytes are left: they wait for more input, or at the
+      // end go out one by one.
       o_ = o;
       if (!at_end) return p;
       if (o >= limit) flush();
