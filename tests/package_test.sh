@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package of a built tree with cpack, unpacks it into a
 # temporary folder with dpkg-deb -x and checks what it holds: its control
-# fields, both programs, the manual page under both names, and that the
+# fields, the programs (trovink-utf8 too), the manual pages, and that the
 # unpacked programs list a file byte for byte as the build tree's do.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
 # Exit 77 (skipped) when cpack or dpkg-deb isn't there, 1 in CI.
@@ -41,7 +41,7 @@ root=$tmp/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 
 # Every shared library the programs need is a dependency of the package.
-for lib in $(objdump -p "$root/usr/bin/trovink" "$root/usr/bin/trovink16" | awk '/NEEDED/ { print $2 }' | sort -u); do
+for lib in $(objdump -p "$root/usr/bin/trovink" "$root/usr/bin/trovink16" "$root/usr/bin/trovink-utf8" | awk '/NEEDED/ { print $2 }' | sort -u); do
   case $lib in
     libc.so.6) pkg=libc6 ;;
     libstdc++.so.6) pkg=libstdc++6 ;;
@@ -59,6 +59,15 @@ man1=$root/usr/share/man/man1
 cmp -s "$man1/trovink.1" "$source/man/trovink.1" || fail "usr/share/man/man1/trovink.1 is not the manual page"
 [ "$(readlink "$man1/trovink16.1")" = trovink.1 ] || fail "usr/share/man/man1/trovink16.1 is not a link to trovink.1"
 cmp -s "$man1/trovink16.1" "$source/man/trovink.1" || fail "trovink16.1 does not lead to the manual page"
+# trovink-utf8, its manual page, and a line of each kind through it: a CR LF,
+# 表 in Shift_JIS (95 5C), Für in Latin-1.
+if [ -x "$root/usr/bin/trovink-utf8" ]; then
+  got=$(printf 'a\r\n\225\134\r\nF\374r\r\n' | "$root/usr/bin/trovink-utf8" | od -An -tx1 | tr -d ' \n')
+  [ "$got" = 610ae8a1a80a46c3bc720a ] || fail "usr/bin/trovink-utf8 writes $got"
+else
+  fail "usr/bin/trovink-utf8 missing or not executable"
+fi
+[ -f "$man1/trovink-utf8.1" ] || [ -f "$man1/trovink-utf8.1.gz" ] || fail "usr/share/man/man1/trovink-utf8.1 missing"
 [ $status -eq 0 ] || exit $status
 
 # A format 1 file with two tracks: channel messages with and without running
