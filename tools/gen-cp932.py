@@ -3,7 +3,7 @@
 
     python3 tools/gen-cp932.py            writes the file
     python3 tools/gen-cp932.py --check    fails when the file differs from what
-                                          it would write
+                                          it would write, or from glibc's CP932
 
 The source of the tables is Python's own codecs: "cp932", which follows
 Microsoft's CP932 mapping (CP932.TXT, Shift_JIS with the NEC and IBM
@@ -151,6 +151,7 @@ def main():
     text = render(table, high)
 
     diffs = glibc_differences(table)
+    other = []
     if diffs is None:
         print("glibc's iconv not found: the table is not compared with it")
     else:
@@ -161,6 +162,9 @@ def main():
             print(f"  {code:04X}: here U+{ours:04X}, glibc U+{theirs:04X}" if theirs > 0 else f"  {code:04X}: here U+{ours:04X}, glibc none")
 
     if args.check:
+        if other:
+            print("the table differs from glibc's CP932 beyond the user-defined area")
+            return 1
         if OUT.read_text(encoding="ascii") != text:
             print(f"{OUT} differs from what tools/gen-cp932.py writes")
             return 1
