@@ -46,7 +46,7 @@ class Output {
 // The size of the input and output buffers.  A line longer than the input
 // buffer that holds bytes of 0x80 or above makes it grow to hold the line's
 // bytes from the first such byte on; nothing else does.
-inline constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
 
 // One run: `argv[1]` to `argv[argc - 1]` name the inputs, in order ("-" or
 // none: standard input).  An input that can't be opened or read gives the
