@@ -43,9 +43,9 @@ class Output {
   virtual std::string error() const = 0;
 };
 
-// The size of the input and output buffers.  A line longer than the input
-// buffer that holds bytes of 0x80 or above makes it grow to hold the line's
-// bytes from the first such byte on; nothing else does.
+// The size of the input and output buffers.  Only a line longer than the
+// input buffer with a byte of 0x80 or above makes them grow: to hold the
+// line from that byte on, and its UTF-8.
 inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
 
 // One run: `argv[1]` to `argv[argc - 1]` name the inputs, in order ("-" or
