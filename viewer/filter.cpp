@@ -8,6 +8,10 @@
 
 #include "decode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace trovink::utf8 {
 
 namespace {
@@ -47,9 +51,10 @@ std::uint64_t equal(std::uint64_t w, unsigned char c) {
   return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
 }
 
-// The output buffer has this many bytes beyond its size, so that a store of
-// eight bytes needs only the position to be short of the size.
-constexpr std::size_t kSlack = 16;
+// The output buffer has this many bytes beyond its size, so that the stores
+// of a step (at most 32 bytes from the position) need only the position to
+// be short of the size.
+constexpr std::size_t kSlack = 32;
 
 class Filter {
  public:
@@ -113,6 +118,39 @@ const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_en
     char* o = o_;
     char* const limit = out_limit();
     bool high = false;
+#if defined(__SSE2__)
+    // The same sixteen bytes at a time where the processor has SSE2 (every
+    // x86-64): the sixteen are stored, then the fifteen after the CR once
+    // more from the CR's place (past the sixteen when there is none).
+    const __m128i cr_bytes = _mm_set1_epi8('\r');
+    const __m128i lf_bytes = _mm_set1_epi8('\n');
+    while (end - p >= 33) {
+      if (o >= limit) [[unlikely]] {
+        o_ = o;
+        flush();
+        o = o_;
+      }
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      const unsigned high_bytes = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const unsigned crlf = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr_bytes), _mm_cmpeq_epi8(next, lf_bytes))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      if ((high_bytes | (crlf & (crlf - 1))) == 0) [[likely]] {
+        const int cr = std::countr_zero(crlf | 0x10000u);  // 16 when there is none
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + cr),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + cr + 1)));
+        o += 15 + (cr >> 4);
+        p += 16;
+        continue;
+      }
+      const int i = std::countr_zero(high_bytes | crlf);
+      p += i;
+      o += i;
+      if (*p >= 0x80) break;  // the eight-byte loop below stops at it at once
+      ++p;                    // the CR of a CR LF
+    }
+#endif
     // Bytes below 0x80 go out eight at a time, a CR LF as LF: the bytes
     // after the CR move down by one, with no branch on where it stands.  The
     // ninth byte tells whether a CR in the eighth place ends a line.

@@ -11,8 +11,8 @@ namespace trovink::utf8::test {
 namespace {
 
 // Buffer sizes and read sizes that put line ends, CR LF pairs and the
-// eight-byte steps at every place of a boundary.
-const std::size_t kBuffers[] = {16, 17, 23, 64, kBufferSize};
+// eight- and sixteen-byte steps at every place of a boundary.
+const std::size_t kBuffers[] = {16, 17, 23, 40, 64, 100, kBufferSize};
 const std::size_t kChunks[] = {1, 3, 7, 1 << 16};
 
 // The output of `bytes` must be `expected` whatever the buffer and read sizes.
@@ -45,6 +45,13 @@ TEST(Utf8Filter, LineEnds) {
     SCOPED_TRACE(testing::PrintToString(c.in));
     expect_filtered(c.in, c.out);
   }
+  // Lines of every length up to 40: a CR LF at every place of a step.
+  std::string in, out;
+  for (int n = 0; n <= 40; ++n) {
+    in += std::string(n, static_cast<char>('a' + n % 26)) + "\r\n";
+    out += std::string(n, static_cast<char>('a' + n % 26)) + "\n";
+  }
+  expect_filtered(in + in, out + out);
 }
 
 // A listing with a line of each rule: each line decoded on its own.
