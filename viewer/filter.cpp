@@ -118,10 +118,14 @@ const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_en
     char* o = o_;
     char* const limit = out_limit();
     bool high = false;
+    // Bytes below 0x80 go out in steps, a CR LF as LF, with no branch on
+    // where the CR stands: sixteen at a time where the processor has SSE2
+    // (every x86-64), then eight at a time.  A step stops at a byte of 0x80
+    // or above and at a second CR LF among its bytes.
 #if defined(__SSE2__)
-    // The same sixteen bytes at a time where the processor has SSE2 (every
-    // x86-64): the sixteen are stored, then the fifteen after the CR once
-    // more from the CR's place (past the sixteen when there is none).
+    // The sixteen are stored, then the fifteen after the CR once more from
+    // the CR's place (past the sixteen when there is none); so the step reads
+    // up to 32 bytes ahead.
     const __m128i cr_bytes = _mm_set1_epi8('\r');
     const __m128i lf_bytes = _mm_set1_epi8('\n');
     while (end - p >= 33) {
@@ -147,13 +151,12 @@ const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_en
       const int i = std::countr_zero(high_bytes | crlf);
       p += i;
       o += i;
-      if (*p >= 0x80) break;  // the eight-byte loop below stops at it at once
+      if (*p >= 0x80) break;  // the eight-byte step stops at it at once
       ++p;                    // the CR of a CR LF
     }
 #endif
-    // Bytes below 0x80 go out eight at a time, a CR LF as LF: the bytes
-    // after the CR move down by one, with no branch on where it stands.  The
-    // ninth byte tells whether a CR in the eighth place ends a line.
+    // Eight at a time: the bytes after the CR move down by one.  The ninth
+    // byte tells whether a CR in the eighth place ends a line.
     while (end - p >= 9) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
@@ -170,8 +173,6 @@ const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_en
         p += 8;
         continue;
       }
-      // A byte of 0x80 or above, or two line ends among the eight: up to
-      // the first of them.
       const int i = std::countr_zero(high_bytes | crlf) >> 3;
       store8(o, w);
       p += i;
@@ -207,7 +208,8 @@ const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_en
 // a whole once its end is in the buffer.  Returns the start of the next line,
 // or nullptr while the line's end is not there yet.
 const Byte* Filter::tail(const Byte* p, const Byte* const end, const bool at_end) {
-  const auto* lf = static_cast<const Byte*>(std::memchr(p + scanned_, '\n', static_cast<std::size_t>(end - p) - scanned_));
+  const std::size_t unscanned = static_cast<std::size_t>(end - p) - scanned_;
+  const auto* lf = static_cast<const Byte*>(std::memchr(p + scanned_, '\n', unscanned));
   if (lf == nullptr) {
     if (!at_end) {
       scanned_ = static_cast<std::size_t>(end - p);

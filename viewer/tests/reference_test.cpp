@@ -141,7 +141,8 @@ TEST(Utf8Reference, ListingsOfTheExampleAndTheFixtures) {
       const std::string bytes = listing(file.string(), mode);
       ASSERT_FALSE(bytes.empty()) << file;
       EXPECT_TRUE(filter_bytes(bytes) == reference(bytes)) << file;
-      non_ascii += std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      non_ascii += std::any_of(bytes.begin(), bytes.end(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     }
   }
   EXPECT_GT(non_ascii, 0);  // the example's Japanese at least
