@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package of a built tree with cpack, unpacks it into a
 # temporary folder with dpkg-deb -x and checks what it holds: its control
-# fields, both programs, the manual page under both names, the copyright
+# fields, the programs (trovink-utf8 too), the manual pages, the copyright
 # and changelog, that lintian finds nothing to warn of, and that the
 # unpacked programs list a file byte for byte as the build tree's do.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
@@ -42,7 +42,7 @@ root=$tmp/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 
 # Every shared library the programs need is a dependency of the package.
-for lib in $(objdump -p "$root/usr/bin/trovink" "$root/usr/bin/trovink16" | awk '/NEEDED/ { print $2 }' | sort -u); do
+for lib in $(objdump -p "$root/usr/bin/trovink" "$root/usr/bin/trovink16" "$root/usr/bin/trovink-utf8" | awk '/NEEDED/ { print $2 }' | sort -u); do
   case $lib in
     libc.so.6) pkg=libc6 ;;
     libstdc++.so.6) pkg=libstdc++6 ;;
@@ -65,7 +65,7 @@ doc=$root/usr/share/doc/trovink
 grep -q '^License: Expat' "$doc/copyright" 2>/dev/null || fail "usr/share/doc/trovink/copyright lacks the MIT (Expat) licence"
 zcat "$doc/changelog.Debian.gz" 2>/dev/null | head -n 1 | grep -q "^trovink ($(field Version))" ||
   fail "changelog.Debian.gz does not begin with version $(field Version)"
-for prog in trovink trovink16; do
+for prog in trovink trovink16 trovink-utf8; do
   readelf -S "$root/usr/bin/$prog" | grep -q " \.comment " && fail "usr/bin/$prog keeps its .comment section"
   readelf -S "$root/usr/bin/$prog" | grep -q " \.symtab " && fail "usr/bin/$prog is not stripped"
 done
@@ -75,6 +75,15 @@ if ! lintian --info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1; the
   cat "$tmp/lintian.log"
   fail "lintian"
 fi
+# trovink-utf8, its manual page, and a line of each kind through it: a CR LF,
+# 表 in Shift_JIS (95 5C), Für in Latin-1.
+if [ -x "$root/usr/bin/trovink-utf8" ]; then
+  got=$(printf 'a\r\n\225\134\r\nF\374r\r\n' | "$root/usr/bin/trovink-utf8" | od -An -tx1 | tr -d ' \n')
+  [ "$got" = 610ae8a1a80a46c3bc720a ] || fail "usr/bin/trovink-utf8 writes $got"
+else
+  fail "usr/bin/trovink-utf8 missing or not executable"
+fi
+zcat "$man1/trovink-utf8.1.gz" 2>/dev/null | cmp -s - "$source/man/trovink-utf8.1" || fail "usr/share/man/man1/trovink-utf8.1.gz is not its manual page"
 [ $status -eq 0 ] || exit $status
 
 # A format 1 file with two tracks: channel messages with and without running
