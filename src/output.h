@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace trovink {
 
@@ -275,20 +276,25 @@ class Writer {
     detail::put(pos_, s, n);
     pos_ += n;
   }
-  // A constant text from a table of pieces.
-  void piece(const Piece& s) {
-    room(Piece::kCapacity + 1);
-    // The whole block goes out; what lies past the text is overwritten by
-    // the next piece.
-    detail::store<8>(pos_, detail::load<std::uint64_t>(s.block()));
-    detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.block() + 8));
-    pos_ += s.size();
-  }
-  // The same for a table whose pieces all have one size, known to the caller.
+  // A constant text from a table of pieces: the whole block goes out, and
+  // what lies past the text is overwritten by whatever comes next.  `size`
+  // is the piece's own, or that of every piece of its table (uniform_size).
   void piece(const Piece& s, std::size_t size) {
     room(Piece::kCapacity + 1);
     detail::store<8>(pos_, detail::load<std::uint64_t>(s.block()));
     detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.block() + 8));
+    pos_ += size;
+  }
+  void piece(const Piece& s) { piece(s, s.size()); }
+  // A field made at run time (the total time column): the bytes of `first`
+  // and then those of `second`, each integer with its first byte lowest;
+  // all of them go out, `size` of them count.
+  template <typename First, typename Second>
+  void block(First first, Second second, std::size_t size) {
+    static_assert(std::is_unsigned_v<First> && std::is_unsigned_v<Second> && sizeof(First) + sizeof(Second) <= 16);
+    room(16);
+    detail::store<sizeof(First)>(pos_, first);
+    detail::store<sizeof(Second)>(pos_ + sizeof(First), second);
     pos_ += size;
   }
   // "%s": a NUL-terminated text of any bytes; line feeds become CR LF.
