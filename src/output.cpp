@@ -1,18 +1,20 @@
 #include "output.h"
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
 
 namespace trovink {
 
 void Writer::fixed6(double x) {
   TROVINK_ASSERT(x >= 1 && x < 2147483648.0);
-  // x = m / 2^s exactly, m below 2^53.
-  int k;
-  const double f = std::frexp(x, &k);  // x = f * 2^k, f from 0.5 to 1
-  const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-  // x * 10^6 = m * 5^6 / 2^r, r = s - 6 = 47 - k, from 16 to 46.  The
-  // product m * 5^6 has up to 67 bits: it is made in two 64-bit halves.
-  const int r = 47 - k;
+  // x = m * 2^(e - 1075) exactly, m from 2^52 to 2^53 - 1, e its biased
+  // exponent (from the bits, with no call into the maths library).
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto e = static_cast<int>(bits >> 52 & 0x7FF);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+  // x * 10^6 = m * 5^6 / 2^r, r = 1075 - e - 6, from 16 to 46.  The product
+  // m * 5^6 has up to 67 bits: it is made in two 64-bit halves.
+  const int r = 1069 - e;
   const std::uint64_t high_part = (m >> 32) * 15625;  // below 2^35
   const std::uint64_t low_part = (m & 0xFFFFFFFF) * 15625;  // below 2^46
   const std::uint64_t lo = (high_part << 32) + low_part;

@@ -49,6 +49,11 @@ struct TrackRestart {};
 void print_header(Run& run);
 void print_tracks(Run& run);
 
+// A message with a status from F0 to FF (smf_system.cpp), after the time
+// column: prints its kind word and fields with no line end, and returns the
+// event's last value (the status when it reads nothing).
+Int print_system_message(Int status, Run& run);
+
 // Past the current track's end: prints the track-end line and, while the
 // header announces more tracks, pushes `c` back and throws TrackRestart.
 void end_of_track(Run& run, Int c);
@@ -72,7 +77,6 @@ inline Int read_byte(Run& run) {
 // right after the kind word with no line end, and returns the last value of
 // its event (its argument when it reads nothing).
 // The channel decoders (8n to En) are declared in channel.h.
-Int print_system_message(Int status, Run& run);    // F0 to FF: reads what the message holds
 Int print_exclusive(Int length, Run& run);         // F0: reads `length` bytes
 Int print_escape(Int length, Run& run);            // F7: reads `length` bytes
 Int print_meta(Int type, Run& run);                // FF: reads a length, then its bytes

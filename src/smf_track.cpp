@@ -119,7 +119,7 @@ constexpr std::array<Piece, 16> kRunningColumns = running_columns(std::make_inde
   const Int last = kind <= 2   ? print_note(first, run)
                    : kind == 6 ? print_pitch_bend(first, run)
                                : kChannelDecoders[kind](first, run);
-  if (kind == 1 && (status & 0x0F) == 9 && first >= kFirstDrumKey && first <= kLastDrumKey) {
+  if (status == 0x99 && static_cast<UInt>(first - kFirstDrumKey) <= kLastDrumKey - kFirstDrumKey) {
     run.out.lit(" ");
     const auto i = static_cast<std::size_t>(first + kDrumKeyOffset);
     run.out.chars(name_table[i], name_sizes[i]);

@@ -55,7 +55,7 @@ inline constexpr FourDigits kFourDigits = []() consteval {
 // four digits and the rest, whose text is made again only when the rest
 // changes: each line then costs one load from a table of four digits and two
 // stores, where nine digits made from the total on each line (the writer's
-// dec) would make total time some 15% slower than delta time.  The split
+// dec) made total time 15 to 30% slower than delta time.  The split
 // serves while the rest is 1 to 99999 (the total 10000 to 999999999, nine
 // columns); any other total (a track's first ones, and from 10^9 up,
 // negative ones among them) is printed as a delta is.
@@ -77,7 +77,7 @@ class Total {
  private:
   // Splits the total afresh.  False where the split cannot serve: base_ then
   // holds the total and low_ kNoSplit, so that the next line comes here too.
-  bool split() {
+  [[gnu::noinline]] bool split() {
     const auto total = static_cast<ULong>(base_ + low_);  // modulo 2^32
     const std::uint32_t high = total / 10000;
     if (high == 0 || high > 99999) {

@@ -58,6 +58,26 @@ TEST_P(Damage, EveryPrefixOfTheExamplesFixturesAndSeeds) {
   }
 }
 
+TEST_P(Damage, AFileArrivingAFewBytesAtATimeListsTheSame) {
+  // Every buffer refill moves the fence of the track's data: the count of
+  // the track's bytes must come out the same at every track end.  The
+  // prefixes cut tracks short at every byte.
+  std::vector<std::string> paths = project_files("examples", ".mid");
+  paths.push_back(kDamageFixture);
+  for (const auto& p : project_files("fuzz/seeds")) paths.push_back(p);
+  for (const auto& path : paths) {
+    const std::string file = read_project_file(path);
+    for (std::size_t n = 0; n <= file.size(); n += 1 + n / 16)
+      for (const char* mode : {"/d", "/t"}) {
+        const std::string cut = file.substr(0, n);
+        const Listing whole = list(GetParam(), cut, mode);
+        const Listing trickled = list_trickling(GetParam(), cut, mode);
+        ASSERT_EQ(trickled.code, whole.code) << path << " cut to " << n << " bytes, " << mode;
+        ASSERT_EQ(trickled.out, whole.out) << path << " cut to " << n << " bytes, " << mode;
+      }
+  }
+}
+
 TEST_P(Damage, EveryOneByteChangeOfAFixture) {
   const std::string file = read_project_file(kDamageFixture);
   for (std::size_t at = 0; at < file.size(); ++at) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,33 @@ class CloseFailingOpener final : public Opener {
   const std::map<std::string, std::string>& files_;
 };
 
+// Gives its bytes 1 to 7 at a time.
+class TrickleSource final : public Source {
+ public:
+  explicit TrickleSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override {
+    const std::size_t n = std::min({size, bytes_.size(), next_});
+    std::memcpy(dst, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    next_ = next_ % 7 + 1;
+    return n;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t next_ = 1;
+};
+
+class TrickleOpener final : public Opener {
+ public:
+  explicit TrickleOpener(std::string_view bytes) : bytes_(bytes) {}
+  std::unique_ptr<Source> open(const char*) override { return std::make_unique<TrickleSource>(bytes_); }
+
+ private:
+  std::string_view bytes_;
+};
+
 class FullSink final : public Sink {
  public:
   bool write(const char*, std::size_t) override { return false; }
@@ -96,6 +124,14 @@ Listing list(Program program, const std::string& file, const std::string& mode) 
   if (!mode.empty()) args.push_back(mode);
   args.push_back("song.mid");
   return run(program, args, {{"song.mid", file}});
+}
+
+Listing list_trickling(Program program, const std::string& file, const std::string& mode) {
+  std::vector<std::string> args;
+  if (!mode.empty()) args.push_back(mode);
+  args.push_back("song.mid");
+  TrickleOpener opener(file);
+  return run_with(program, args, opener, false);
 }
 
 std::string sjis(std::string_view utf8) {

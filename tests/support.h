@@ -34,6 +34,9 @@ Listing run_failing_close(Program program, const std::vector<std::string>& args,
 
 // Lists `file` as "song.mid", with the switch `mode` before it when not empty.
 Listing list(Program program, const std::string& file, const std::string& mode = "");
+// The same with the file's bytes arriving 1 to 7 at a time, as from a pipe:
+// the input's buffer is refilled every few bytes.
+Listing list_trickling(Program program, const std::string& file, const std::string& mode = "");
 
 // The expected bytes of a listing written as UTF-8 with "\n" line ends: the
 // Japanese texts become Shift_JIS and every line feed CR LF.
