@@ -6,7 +6,6 @@
 // cannot take the bytes makes the writer throw WriteFailed.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -108,7 +107,7 @@ consteval DecPairs make_dec_pairs() {
 inline constexpr DecPairs kDecPairs = make_dec_pairs();
 
 // "%3d" of 0 to 999, space-padded, in the three low bytes, and the number of
-// its digits in the fourth: one load gives a small number in any width.
+// its digits in the fourth: one load gives "%d" of a small number.
 struct Dec3Table {
   std::uint32_t field[1000];
 };
