@@ -118,7 +118,7 @@ for size in "${sizes[@]}"; do
   for i in "${!names[@]}"; do
     rows+=("$mb MB|${names[$i]}|${medians[$i]}|$size|${medians[0]}|${medians[5]}|${rss[$i]}")
   done
-  summary+=("$mb|${medians[0]}|${medians[2]}|${medians[3]}|${medians[4]}|${medians[5]}|${rss[0]}|$listing_bytes")
+  summary+=("$mb|${medians[0]}|${medians[2]}|${medians[3]}|${medians[4]}|${medians[5]}|${rss[0]}|$listing_bytes|${medians[1]}|${rss[1]}")
 done
 
 # --- the table -----------------------------------------------------------------
@@ -145,22 +145,26 @@ if ((!quick)); then
     function verdict(ok) { return ok ? "met" : "missed" }
     {
       mb[NR] = $1; t[NR] = $2; t16[NR] = $3; peer = ($4 < $5) ? $4 : $5; fl[NR] = $6; rss[NR] = $7
-      speedup[NR] = peer / t[NR]
+      tt[NR] = $9; rsst[NR] = $10
+      speedup[NR] = peer / t[NR]; speedupt[NR] = peer / tt[NR]
     }
     END {
       for (i = 1; i <= NR; i++) {
-        printf "%4d MB: faster peer %.1fx slower than trovink; trovink %.2fx the floor; trovink16 %+.1f%%; %.2f ms per input MB; peak RSS %d KiB\n",
-          mb[i], speedup[i], t[i] / fl[i], (t16[i] / t[i] - 1) * 100, t[i] * 1000 / mb[i], rss[i]
+        printf "%4d MB: faster peer %.1fx slower than trovink, %.1fx than trovink /t; trovink %.2fx the floor; /t %+.1f%%; trovink16 %+.1f%%; %.2f ms per input MB; peak RSS %d KiB, /t %d KiB\n",
+          mb[i], speedup[i], speedupt[i], t[i] / fl[i], (tt[i] / t[i] - 1) * 100, (t16[i] / t[i] - 1) * 100, t[i] * 1000 / mb[i], rss[i], rsst[i]
       }
       for (i = 1; i <= NR; i++) if (mb[i] == 32) {
-        printf "target: at least 10x faster than the faster peer on 32 MB: %.1fx, %s\n", speedup[i], verdict(speedup[i] >= 10)
+        printf "target: both time modes at least 12x faster than the faster peer on 32 MB: /d %.1fx, /t %.1fx, %s\n",
+          speedup[i], speedupt[i], verdict(speedup[i] >= 12 && speedupt[i] >= 12)
       }
+      wt = 0; for (i = 1; i <= NR; i++) if (tt[i] / t[i] > wt) wt = tt[i] / t[i]
+      printf "target: trovink /t within 5%% of trovink /d on every file: worst %+.1f%%, %s\n", (wt - 1) * 100, verdict(wt <= 1.05)
       worst = 0; for (i = 1; i <= NR; i++) if (t[i] / fl[i] > worst) worst = t[i] / fl[i]
       printf "target: within 3x of the floor: worst %.2fx, %s\n", worst, verdict(worst <= 3)
-      hi = 0; for (i = 1; i <= NR; i++) if (rss[i] > hi) hi = rss[i]
+      hi = 0; for (i = 1; i <= NR; i++) { if (rss[i] > hi) hi = rss[i]; if (rsst[i] > hi) hi = rsst[i] }
       spread = (rss[NR] > rss[1] ? rss[NR] - rss[1] : rss[1] - rss[NR]) / rss[1]
-      printf "target: peak RSS at most 4096 KiB, and %d MB within 10%% of %d MB: at most %d KiB, %+.1f%%, %s\n",
-        mb[NR], mb[1], hi, (rss[NR] / rss[1] - 1) * 100, verdict(hi <= 4096 && spread <= 0.1)
+      printf "target: peak RSS under 2 MiB in both time modes, and %d MB within 10%% of %d MB: at most %d KiB, %+.1f%%, %s\n",
+        mb[NR], mb[1], hi, (rss[NR] / rss[1] - 1) * 100, verdict(hi < 2048 && spread <= 0.1)
       w16 = 0; for (i = 1; i <= NR; i++) if (t16[i] / t[i] > w16) w16 = t16[i] / t[i]
       printf "target: trovink16 within 10%% of trovink: worst %+.1f%%, %s\n", (w16 - 1) * 100, verdict(w16 <= 1.1)
       printf "linear: %.2f to %.2f ms per input MB from %d to %d MB\n", t[1] * 1000 / mb[1], t[NR] * 1000 / mb[NR], mb[1], mb[NR]

@@ -45,7 +45,6 @@ int Input::refill() {
   }
   pos_ = 1;
   end_ = n;
-  fence_ = 0;  // the fence stood in the old contents
   return buf_[0];
 }
 

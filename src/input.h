@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "checks.h"
+
 namespace trovink {
 
 class Source {
@@ -72,33 +74,35 @@ class Input {
       return buf_[pos_++];
     return refill();
   }
-  // Gives back the byte that the last get() returned (never -1).
-  void unget() { --pos_; }
-
-  // Reads behind a fence.  A reader that counts its bytes (the track data)
-  // sets a fence up to which bytes may be taken with no more bookkeeping
-  // than the position, and counts them later from taken(): one comparison
-  // per byte on its fast path.  Whatever moves the position otherwise (get()
-  // at the fence, read_block) calls for a new fence.
-  bool before_fence() const { return pos_ < fence_; }
-  int take() { return buf_[pos_++]; }
-  // The same for a few bytes at once: whether n bytes stand before the fence,
-  // the i-th of them, and taking n.
-  bool before_fence(std::size_t n) const { return pos_ < fence_ && fence_ - pos_ >= n; }
-  int peek(std::size_t i) const { return buf_[pos_ + i]; }
-  void take(std::size_t n) { pos_ += n; }
-  // Bytes taken since the fence was set.
-  std::size_t taken() const { return pos_ - fence_from_; }
-  // At most `allowed` bytes may be taken from here, fewer if the buffer
-  // holds fewer.
-  void set_fence(std::size_t allowed) {
-    fence_from_ = pos_;
-    fence_ = end_ - pos_ < allowed ? end_ : pos_ + allowed;
+  // Gives back the byte that the last get() returned (never -1).  A refill
+  // keeps the byte it returns at the start of the buffer, so there is
+  // always one to give back.
+  void unget() {
+    TROVINK_ASSERT(pos_ > 0);
+    --pos_;
   }
   // Reads exactly `size` bytes into `dst` as one block.  Fails when fewer
   // remain (the bytes that were there are stored all the same); a block of
   // zero bytes fails too.
   bool read_block(unsigned char* dst, std::size_t size);
+
+  // The bytes buffered and not yet read stand from position() up to
+  // buffered_end(), for a reader that takes them with no call to get()
+  // (TrackData).  Anything else that moves the position (get() at the end
+  // of the buffer, read_block) may refill the buffer, which moves the
+  // bytes: positions taken before are then void.
+  std::size_t position() const { return pos_; }
+  std::size_t buffered_end() const { return end_; }
+  // The byte at position() + i, and taking n bytes; both stay before
+  // buffered_end().
+  int peek(std::size_t i) const {
+    TROVINK_ASSERT(pos_ + i < end_);
+    return buf_[pos_ + i];
+  }
+  void skip(std::size_t n) {
+    TROVINK_ASSERT(n <= end_ - pos_);
+    pos_ += n;
+  }
 
  private:
   static constexpr std::size_t kSize = 1 << 16;
@@ -109,8 +113,6 @@ class Input {
   // its own position then cannot be taken to change them.
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  std::size_t fence_ = 0;
-  std::size_t fence_from_ = 0;
   bool at_end_ = false;
   unsigned char buf_[kSize];
 };

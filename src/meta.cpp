@@ -6,7 +6,6 @@
 // between the length and the label.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 
 #include "smf.h"
 
@@ -69,9 +68,7 @@ void print_tempo(Run& run) {
     run.out.lit("inf");  // the quotient has no finite value
     return;
   }
-  char digits[32];  // at most "60000000.000000"
-  std::snprintf(digits, sizeof digits, "%f", 60000000.0 / static_cast<double>(tempo));
-  run.out.text(digits);
+  run.out.fixed6(60000000.0 / static_cast<double>(tempo));
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "checks.h"
 
 namespace trovink {
 
@@ -104,7 +107,7 @@ consteval DecPairs make_dec_pairs() {
 inline constexpr DecPairs kDecPairs = make_dec_pairs();
 
 // "%3d" of 0 to 999, space-padded, in the three low bytes, and the number of
-// its digits in the fourth: one load gives a small number in any width.
+// its digits in the fourth: one load gives "%d" of a small number.
 struct Dec3Table {
   std::uint32_t field[1000];
 };
@@ -263,59 +266,47 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // A constant text without line feeds.
-  void lit(Lit s) {
-    room(s.size());
-    detail::put(pos_, s.data(), s.size());
-    pos_ += s.size();
-  }
-  // A text of known size that holds no line feed (the names of name_table).
+  // The texts.  Each entry point is for one kind of text:
+  //   chars  a text of a size known at run time (the names of name_table);
+  //          lit is its front for constant texts, checked at compile time
+  //   piece  a text of at most 15 bytes from a table: one fixed-size copy
+  //   block  a field made at run time from integers (the total time column)
+  //   byte   "%c", one byte as it is, text "%s" byte by byte: the file's own
+  //          texts, in which a line feed becomes CR LF
   void chars(const char* s, std::size_t n) {
     room(n);
     detail::put(pos_, s, n);
     pos_ += n;
   }
-  // A constant text from a table of pieces.
-  void piece(const Piece& s) {
-    room(Piece::kCapacity + 1);
-    // The whole block goes out; what lies past the text is overwritten by
-    // the next piece.
-    detail::store<8>(pos_, detail::load<std::uint64_t>(s.block()));
-    detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.block() + 8));
-    pos_ += s.size();
-  }
-  // The same for a table whose pieces all have one size, known to the caller.
+  void lit(Lit s) { chars(s.data(), s.size()); }
+  // The whole block of the piece goes out, and what lies past its text is
+  // overwritten by whatever comes next.  `size` is the piece's own, or that
+  // of every piece of its table (uniform_size), known at compile time.
   void piece(const Piece& s, std::size_t size) {
     room(Piece::kCapacity + 1);
     detail::store<8>(pos_, detail::load<std::uint64_t>(s.block()));
     detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.block() + 8));
     pos_ += size;
   }
-  // "%s": a NUL-terminated text of any bytes; line feeds become CR LF.
-  void text(const char* s) {
-    for (;;) {
-      room(2 * kTextStep);
-      detail::Out* p = pos_;
-      for (int i = 0; i < kTextStep; ++i) {
-        const char c = s[i];
-        if (static_cast<unsigned char>(c) <= '\n') [[unlikely]] {  // one test for the end and a line feed
-          if (c == '\0') {
-            pos_ = p;
-            return;
-          }
-          if (c == '\n') *p++ = '\r';
-        }
-        *p++ = static_cast<detail::Out>(c);
-      }
-      pos_ = p;
-      s += kTextStep;
-    }
+  void piece(const Piece& s) { piece(s, s.size()); }
+  // The bytes of `first` and then those of `second`, each integer with its
+  // first byte lowest: all of them go out, `size` of them count.
+  template <typename First, typename Second>
+  void block(First first, Second second, std::size_t size) {
+    static_assert(std::is_unsigned_v<First> && std::is_unsigned_v<Second> && sizeof(First) + sizeof(Second) <= 16);
+    room(16);
+    detail::store<sizeof(First)>(pos_, first);
+    detail::store<sizeof(Second)>(pos_ + sizeof(First), second);
+    pos_ += size;
   }
-  // "%c": one byte as it is (a line feed becomes CR LF).
   void byte(unsigned char c) {
     room(2);
     if (c == '\n') *pos_++ = '\r';
     *pos_++ = static_cast<detail::Out>(c);
+  }
+  // A NUL-terminated text of any bytes.
+  void text(const char* s) {
+    for (; *s != '\0'; ++s) byte(static_cast<unsigned char>(*s));
   }
   void newline() {
     room(2);
@@ -323,10 +314,15 @@ class Writer {
     pos_[1] = '\n';
     pos_ += 2;
   }
+
   // "%d", "%3d", "%9ld": signed decimal, right-aligned in `width` columns
-  // with spaces; longer numbers take more.
+  // (at most 16) with spaces; longer numbers take more.  The paths, each of
+  // which pays on the benchmark: "%d" below 1000 (bends, pressures, lengths)
+  // from a table; eight digits or fewer (the other bends, the tempo, long
+  // deltas in the time column) made without a loop; anything else digit pair
+  // by digit pair.
   void dec(std::int32_t v, int width = 0) {
-    if (width > detail::kPadBlock) return dec_wide(v, width);
+    TROVINK_ASSERT(width >= 0 && width <= detail::kPadBlock);
     const bool minus = v < 0;
     const std::uint32_t u = minus ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
     room(detail::kPadBlock);
@@ -349,13 +345,6 @@ class Writer {
         return;
       }
     } else if (!minus) {  // "%3d", "%9ld": right-aligned
-      if (u < 1000 && width >= 3) {
-        if (width > 3) detail::put(p, detail::kSpaces, detail::kPadBlock);
-        // The fourth byte lands just past the field, where the next piece goes.
-        detail::store<4>(p + width - 3, detail::kDec3.field[u]);
-        pos_ = p + width;
-        return;
-      }
       if (u < 100000000 && (width >= 8 || u < detail::kPow10[width])) {
         int digits;
         const std::uint64_t d = detail::decimal8(u, digits);
@@ -380,19 +369,17 @@ class Writer {
     if (minus) e[-n] = '-';
     pos_ = e;
   }
-  // "%x", "%2x", "%2lx": lowercase hexadecimal, space-padded to `width`.
+  // "%x", "%2x", "%2lx": lowercase hexadecimal, space-padded to `width`
+  // (at most 16).  "%2x" of a byte, the meta events' type and length and
+  // the system messages' data, from a table; anything else digit by digit.
   void hex(std::uint32_t v, int width = 0) {
+    TROVINK_ASSERT(width >= 0 && width <= detail::kPadBlock);
     room(detail::kPadBlock);
-    if (v < 16 && width <= 1) {  // one digit: the channel column
-      *pos_++ = static_cast<detail::Out>(detail::kHexDigits[v]);
-      return;
-    }
     if (v < 256 && width == 2) [[likely]] {  // "%2x" of a byte, the commonest case
       detail::store<2>(pos_, detail::kHex2.piece[v] >> 8);
       pos_ += 2;
       return;
     }
-    if (width > detail::kPadBlock) return hex_wide(v, width);
     const int n = detail::hex_digits(v);
     detail::Out* const p = pos_;
     int size = n;
@@ -407,6 +394,12 @@ class Writer {
       v >>= 4;
     } while (v != 0);
   }
+  // "%f" of x from 1 up to 2^31 (the quarter notes per minute of a tempo):
+  // its exact binary value rounded to six decimals, to nearest with ties to
+  // even, as printf gives it in the C locale.  Made here, so that the
+  // listing does not depend on the locale of the program that holds it
+  // (and needs no floating-point to_chars, which not every C++ library has).
+  void fixed6(double x);
   // " %2x", the commonest piece of the listing.
   void space_hex2(std::uint32_t v) {
     if (v < 256) {
@@ -425,7 +418,6 @@ class Writer {
  private:
   static constexpr std::size_t kSize = 1 << 16;
   static constexpr std::size_t kSlack = 256;
-  static constexpr int kTextStep = 64;  // text() checks for room once per step (2 * 64 <= kSlack)
 
   // Makes room for n more bytes.  The buffer has kSlack bytes beyond kSize,
   // so a piece of up to kSlack bytes only needs the position to be short of
@@ -435,11 +427,12 @@ class Writer {
     if (n <= kSlack ? pos_ >= buf_ + kSize : static_cast<std::size_t>(buf_ + kSize + kSlack - pos_) < n)
         [[unlikely]]
       drain();
+    // A piece longer than the slack needs the room that is left: at most
+    // the whole buffer (no Lit is longer than 4096 bytes, no name longer
+    // than 255).
+    TROVINK_ASSERT(static_cast<std::size_t>(buf_ + kSize + kSlack - pos_) >= n);
   }
   void drain();
-  void spaces(int count);
-  void dec_wide(std::int32_t v, int width);
-  void hex_wide(std::uint32_t v, int width);
 
   Sink& sink_;
   detail::Out* pos_ = buf_;

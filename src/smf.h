@@ -1,35 +1,36 @@
-// Reading a Standard MIDI File: the header, the tracks, and the one byte
-// source of the track data.  This header also declares the decoder contract
-// that the channel, exclusive and meta decoders keep.
+// Reading a Standard MIDI File: the state of a run, the header, the tracks,
+// and read_byte, the one source of the track data.  This header also
+// declares the decoder contract that the channel, exclusive and meta
+// decoders keep.  The layers: smf_header.cpp (the RIFF wrapper and the file
+// header), smf_track.cpp (the track chunks, the track loop and the time
+// column), smf_system.cpp (the messages F0 to FF).
 #pragma once
 
 #include <array>
 
 #include "input.h"
 #include "output.h"
+#include "track_data.h"
 #include "widths.h"
 
 namespace trovink::TROVINK_NS {
 
 // The state of one listing.  Each run has its own; nothing is global.
 struct Run {
-  Run(Input& input, Writer& writer, Int mode) : in(input), out(writer), time_mode(mode) {}
+  Run(Input& input, Writer& writer, Int mode) : in(input), out(writer), track(input), time_mode(mode) {}
 
   Input& in;
   Writer& out;
-  Int time_mode;  // 0 delta time, anything else total time
+  TrackData track;  // the current track's data: read through read_byte
+  Int time_mode;    // 0 delta time, anything else total time
 
   // Scratch space, zero at the start and never cleared: chunk headers are read
   // into its start, and the exclusive and meta decoders keep their first 1024
   // data bytes here, so a short event sees what earlier ones left behind.
   std::array<unsigned char, 1024> capture_buffer{};
 
-  Long track_length = 0;      // declared length of the current track's data
-  // read_byte calls since that data began; up to date whenever a read
-  // reaches the input's fence (see read_byte), and so at every track end.
-  Long track_bytes_read = 0;
-  Int track_number = 0;       // current track, from 0
-  Int track_count = 0;        // tracks announced by the file header
+  Int track_number = 0;  // current track, from 0
+  Int track_count = 0;   // tracks announced by the file header
 };
 
 // A fatal error: the message line is printed where this is caught, the input
@@ -44,27 +45,30 @@ inline constexpr const char* kNotMidi = "trovink:this file is not midi file";
 // print_tracks, which goes on with the next track chunk header.
 struct TrackRestart {};
 
+// The file header (smf_header.cpp), and the tracks (smf_track.cpp).
 void print_header(Run& run);
 void print_tracks(Run& run);
+
+// A message with a status from F0 to FF (smf_system.cpp), after the time
+// column: prints its kind word and fields with no line end, and returns the
+// event's last value (the status when it reads nothing).
+Int print_system_message(Int status, Run& run);
 
 // Past the current track's end: prints the track-end line and, while the
 // header announces more tracks, pushes `c` back and throws TrackRestart.
 void end_of_track(Run& run, Int c);
 
-// A read_byte that reaches the input's fence: counts the bytes taken since
-// the fence was set and this one, handles the track's end, and sets the next
-// fence.
-Int read_counted(Run& run);
+// A read_byte at the fence of the track's data (see TrackData): the track's
+// end when the read goes past it.
+Int read_at_fence(Run& run);
 
 // The next byte of track data, 0 to 255, or -1 at end of input.  Every read
-// counts toward the current track; a read past its declared length ends it.
-// The fence of the input stands where the track's declared length runs out
-// (or the buffer ends, if sooner), so the bytes before it need no counting
-// one by one: they are counted when the next read reaches the fence.
+// counts toward the current track; a read past its declared length ends it
+// (TrackData holds the rule).
 inline Int read_byte(Run& run) {
-  if (run.in.before_fence()) [[likely]]
-    return static_cast<Int>(run.in.take());
-  return read_counted(run);
+  if (run.track.before_fence()) [[likely]]
+    return static_cast<Int>(run.track.take());
+  return read_at_fence(run);
 }
 
 // The decoders.  Each takes the first value of its event's data as read_byte

@@ -22,25 +22,11 @@ std::string line(long time, std::string_view rest) {
   return column + std::string(rest) + "\n";
 }
 
-// A byte of a file, for bytes(): "%02x".
-std::string data_byte(int v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%02x", v);
-  return s;
-}
-
 // A byte as the listing prints it: "%2x".
 std::string hex2(int v) {
   char s[8];
   std::snprintf(s, sizeof s, "%2x", v);
   return s;
-}
-
-// The listing of a file with one track holding `data`: the track's header
-// line, `lines` (UTF-8) and the track's end line.
-std::string one_track(const std::string& data, const std::string& lines) {
-  return expect_listing(1, "track 0 data length=" + std::to_string(bytes(data).size()) + "\n" + lines +
-                               "---------- track 0 end\n");
 }
 
 // Replaces every "{ff}" in `text` with -1 in hexadecimal as `program` prints it.
@@ -207,7 +193,7 @@ TEST_P(Channel, EveryProgramNumberPrintsItsInstrumentRow) {
   std::string data;
   std::string lines;
   for (int program = 0; program < 128; ++program) {
-    data += "00 c0 " + data_byte(program) + "\n";
+    data += "00 c0 " + hex_byte(program) + "\n";
     char number[8];
     std::snprintf(number, sizeof number, "%3d", program);
     lines += line(0, "ch=0 progc p=" + std::string(number) + " " + rows[static_cast<std::size_t>(program)]);
@@ -410,7 +396,7 @@ TEST_P(Channel, EveryControllerPrintsItsTextAndRangeSuffix) {
   numbers.push_back(255);
   std::size_t at = 1;  // past the first line feed
   for (int number : numbers) {
-    data += "00 b0 " + data_byte(number) + " 05\n";
+    data += "00 b0 " + hex_byte(number) + " 05\n";
     const std::size_t end = kControllerLines.find('\n', at);
     lines += line(0, "ch=0 contc" + std::string(kControllerLines.substr(at, end - at)));
     at = end + 1;
@@ -621,9 +607,9 @@ TEST_P(Channel, NoteOnsInChannel10NameTheirDrums) {
   std::string running = "00 99 1a 40\n";
   std::string running_lines = line(0, "ch=9 nt_on k=x1a v=x40  D 1");
   for (const Drum& d : kDrums) {
-    own += "00 99 " + data_byte(d.key) + " 40\n";
+    own += "00 99 " + hex_byte(d.key) + " 40\n";
     own_lines += line(0, "ch=9 nt_on k=x" + hex2(d.key) + " v=x40  " + d.note + " " + d.name);
-    running += "00 " + data_byte(d.key) + " 40\n";
+    running += "00 " + hex_byte(d.key) + " 40\n";
     running_lines += line(0, "ch=9 ----- k=x" + hex2(d.key) + " v=x40  " + d.note + " " + d.name);
   }
   own += "00 99 6d 40\n";

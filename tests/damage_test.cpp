@@ -7,9 +7,8 @@
 // name, a tempo, a GS reset, drum notes under running status, a control
 // change and a pitch bend, a text, an F7 escape and an F5 message with a
 // data byte after it.  tests/fixtures/fuzz/ holds the inputs that the
-// fuzzer has found faults with.
-#include <algorithm>
-#include <filesystem>
+// fuzzer has found faults with (its README says so).  A folder that these
+// tests are told to list and that is missing fails them.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +18,8 @@
 namespace trovink::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kDamageFixture = "tests/fixtures/damage.mid";
+constexpr const char* kFuzzFindings = "tests/fixtures/fuzz";
 
 // What every listing keeps, whatever the file; `damage` tells which file it was.
 testing::AssertionResult listed_to_an_end(Program program, const std::string& file, const std::string& damage) {
@@ -45,19 +43,6 @@ testing::AssertionResult listed_to_an_end(Program program, const std::string& fi
   return testing::AssertionSuccess();
 }
 
-// The project's files, by path from the top, that exist and are regular files
-// in `dir` (and whose name ends in `suffix`).
-std::vector<std::string> project_files(const std::string& dir, const std::string& suffix = "") {
-  std::vector<std::string> paths;
-  const fs::path top(TROVINK_SOURCE_DIR);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(top / dir, ec))
-    if (entry.is_regular_file() && entry.path().filename().string().ends_with(suffix))
-      paths.push_back(fs::relative(entry.path(), top).generic_string());
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
 class Damage : public testing::TestWithParam<Program> {};
 TROVINK_BOTH_PROGRAMS(Damage);
 
@@ -65,11 +50,31 @@ TEST_P(Damage, EveryPrefixOfTheExamplesFixturesAndSeeds) {
   std::vector<std::string> paths = project_files("examples", ".mid");
   paths.push_back(kDamageFixture);
   for (const auto& p : project_files("fuzz/seeds")) paths.push_back(p);
-  for (const auto& p : project_files("tests/fixtures/fuzz")) paths.push_back(p);
+  for (const auto& p : project_files(kFuzzFindings)) paths.push_back(p);
   for (const auto& path : paths) {
     const std::string file = read_project_file(path);
     for (std::size_t n = 0; n <= file.size(); ++n)
       ASSERT_TRUE(listed_to_an_end(GetParam(), file.substr(0, n), path + " cut to " + std::to_string(n) + " bytes"));
+  }
+}
+
+TEST_P(Damage, AFileArrivingAFewBytesAtATimeListsTheSame) {
+  // Every buffer refill moves the fence of the track's data: the count of
+  // the track's bytes must come out the same at every track end.  The
+  // prefixes cut tracks short at every byte.
+  std::vector<std::string> paths = project_files("examples", ".mid");
+  paths.push_back(kDamageFixture);
+  for (const auto& p : project_files("fuzz/seeds")) paths.push_back(p);
+  for (const auto& path : paths) {
+    const std::string file = read_project_file(path);
+    for (std::size_t n = 0; n <= file.size(); n += 1 + n / 16)
+      for (const char* mode : {"/d", "/t"}) {
+        const std::string cut = file.substr(0, n);
+        const Listing whole = list(GetParam(), cut, mode);
+        const Listing trickled = list_trickling(GetParam(), cut, mode);
+        ASSERT_EQ(trickled.code, whole.code) << path << " cut to " << n << " bytes, " << mode;
+        ASSERT_EQ(trickled.out, whole.out) << path << " cut to " << n << " bytes, " << mode;
+      }
   }
 }
 

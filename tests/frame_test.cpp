@@ -1,5 +1,10 @@
 // The frame of the listing: command line, header, tracks, time column,
 // running status and the system messages that the track loop prints itself.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "support.h"
 
 namespace trovink::test {
@@ -52,6 +57,19 @@ TEST_P(CommandLine, AFileThatCannotBeOpened) {
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "filename=" + name + "\r\ntrovink:can't open\r\n");
   }
+}
+
+TEST_P(CommandLine, AFileThatCannotBeClosed) {
+  // After a whole listing the failed close is the run's last line; after a
+  // fatal error it goes unreported.
+  const std::string whole = smf({"00 f6"});
+  const auto listed = run_failing_close(GetParam(), {"song.mid"}, {{"song.mid", whole}});
+  EXPECT_EQ(listed.code, 1);
+  EXPECT_EQ(listed.out, list(GetParam(), whole).out + "trovink:can't close\r\n");
+  EXPECT_EQ(listed.err, "");
+  const auto failed = run_failing_close(GetParam(), {"song.mid"}, {{"song.mid", "MThd"}});
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_EQ(failed.out, "filename=song.mid\r\nstandard MIDI file\r\ntrovink:can't read\r\n");
 }
 
 TEST_P(CommandLine, AFailedWriteIsReportedOnStandardError) {
@@ -328,6 +346,38 @@ TEST_P(Times, LongQuantitiesKeepTheirLow32Bits) {
                                                              "2147483647 ﾁｭｰﾝﾘｸｴｽﾄ\n"
                                                              "---------- track 0 end\n",
                                                              480, true));
+}
+
+TEST_P(Times, TheTotalTimeColumnOverItsWholeRange) {
+  // Deltas that take the total across every change of its digit count, to
+  // 10^9 and past it, through 2^31 (negative) and 2^32 (small again), in
+  // steps of every size from 0 to 2^28 - 1; and a second track, whose total
+  // starts again.  Each event is a tune request.
+  std::vector<unsigned long> deltas;
+  for (unsigned long step : {0ul, 1ul, 7ul, 99ul, 480ul, 9999ul, 10000ul, 12345ul, 999999ul, 0x0FFFFFFFul})
+    for (int i = 0; i < 40; ++i) deltas.push_back(step);
+  for (unsigned long d = 1; d < 0x0FFFFFFF; d = d * 3 + 1) deltas.push_back(d);
+  for (int i = 0; i < 40; ++i) deltas.push_back(0x0FFFFFFF);  // twice past 2^32
+  for (int i = 0; i < 300; ++i) deltas.push_back((i * 7919ul) % 20000);
+  std::string events;
+  std::string lines;
+  std::uint32_t total = 0;
+  for (const unsigned long d : deltas) {
+    events += vlq(d) + "\xf6";
+    total += static_cast<std::uint32_t>(d);
+    char column[16];
+    std::snprintf(column, sizeof column, "%9ld ", static_cast<long>(static_cast<std::int32_t>(total)));
+    lines += column + std::string("ﾁｭｰﾝﾘｸｴｽﾄ\n");
+  }
+  const std::string second = "83 60 f6 83 60 f6";
+  const std::string file = smf_file({track_chunk(events), mtrk(second)});
+  EXPECT_EQ(list(GetParam(), file, "/t").out,
+            expect_listing(2,
+                           "track 0 data length=" + std::to_string(events.size()) + "\n" + lines +
+                               "---------- track 0 end\n"
+                               "track 1 data length=6\n      480 ﾁｭｰﾝﾘｸｴｽﾄ\n      960 ﾁｭｰﾝﾘｸｴｽﾄ\n"
+                               "---------- track 1 end\n",
+                           480, true));
 }
 
 class SystemMessages : public testing::TestWithParam<Program> {};

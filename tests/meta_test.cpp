@@ -18,25 +18,6 @@ std::string list_track(Program program, const std::string& events) {
   return result.out;
 }
 
-// The listing of one track of `events` whose lines are `lines`.
-std::string one_track(const std::string& events, const std::string& lines) {
-  return expect_listing(
-      1, "track 0 data length=" + std::to_string(bytes(events).size()) + "\n" + lines + "---------- track 0 end\n");
-}
-
-// A variable-length quantity of `v`, in hexadecimal.
-std::string vlq(unsigned long v) {
-  std::string groups;
-  char piece[4];
-  std::snprintf(piece, sizeof piece, "%02lx", v & 0x7F);
-  groups = piece;
-  for (v >>= 7; v != 0; v >>= 7) {
-    std::snprintf(piece, sizeof piece, "%02lx ", (v & 0x7F) | 0x80);
-    groups = piece + groups;
-  }
-  return groups;
-}
-
 // `n` data bytes in hexadecimal, each made by `value(i)`.
 template <typename F>
 std::string data_hex(int n, F value) {
@@ -161,8 +142,8 @@ TEST_P(Meta, CutsTextsAt1023Bytes) {
   const auto letter = [](int i) { return 'a' + i % 26; };
   std::string text1023, text1024;
   for (int i = 0; i < 1023; ++i) text1023 += static_cast<char>(letter(i));
-  const std::string events = "00 ff 01 " + vlq(1023) + data_hex(1023, letter) +   // whole
-                             " 00 ff 01 " + vlq(1024) + data_hex(1024, letter) +  // the last byte cut
+  const std::string events = "00 ff 01 " + hex(vlq(1023)) + data_hex(1023, letter) +   // whole
+                             " 00 ff 01 " + hex(vlq(1024)) + data_hex(1024, letter) +  // the last byte cut
                              " 00 ff 2f 00";
   EXPECT_EQ(list_track(GetParam(), events), one_track(events, "        0 meta t=x 1 l=x3ff txt_dat=" + text1023 +
                                                                   "\n"
@@ -180,14 +161,14 @@ TEST_P(Meta, ListsTheFirst1023BytesOfALongEventAndReadsTheRest) {
     std::snprintf(piece, sizeof piece, " %2x", value(i) & 0xFF);
     listed += piece;
   }
-  const std::string events = "00 ff 7f " + vlq(1500) + data_hex(1500, value) + " 00 ff 2f 00";
+  const std::string events = "00 ff 7f " + hex(vlq(1500)) + data_hex(1500, value) + " 00 ff 2f 00";
   EXPECT_EQ(list_track(GetParam(), events), one_track(events, "        0 meta t=x7f l=x5dc original" + listed +
                                                                   "\n"
                                                                   "        0 meta t=x2f l=x 0 endtrack\n"));
 
   // The same bytes with a longer length, cut off by the end of the file: the
   // read that meets it ends the track too, before the label is printed.
-  const std::string cut = "00 ff 7f " + vlq(2000) + data_hex(1500, value);
+  const std::string cut = "00 ff 7f " + hex(vlq(2000)) + data_hex(1500, value);
   EXPECT_EQ(list_track(GetParam(), cut), expect_listing(1,
                                                         "track 0 data length=1505\n"
                                                         "        0 meta t=x7f l=x7d0 ---------- track 0 end\n"

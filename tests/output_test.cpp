@@ -43,7 +43,7 @@ std::vector<std::int64_t> values() {
 }
 
 TEST(Writer, DecimalAndHexadecimalFieldsAsPrintfPrintsThem) {
-  const int widths[] = {0, 1, 2, 3, 7, 8, 9, 10, 16, 17, 20};
+  const int widths[] = {0, 1, 2, 3, 7, 8, 9, 10, 15, 16};
   StringSink sink;
   std::string expected;
   {
@@ -63,6 +63,33 @@ TEST(Writer, DecimalAndHexadecimalFieldsAsPrintfPrintsThem) {
       expected += printed(" %*llx", 2, h);
       out.newline();
       expected += "\r\n";
+    }
+    out.flush();
+  }
+  EXPECT_EQ(sink.text, expected);
+}
+
+TEST(Writer, FixedSixAsPrintfPrintsItInTheCLocale) {
+  // The metronome values of tempos: every one of the first 100000 and a
+  // spread of the others up to 2^24 - 1; then values that fall exactly
+  // halfway between two sixth decimals (n / 128 for odd n), rounded to even.
+  std::vector<double> values;
+  for (long tempo = 1; tempo < (1L << 24); tempo += tempo < 100000 ? 1 : 997)
+    values.push_back(60000000.0 / static_cast<double>(tempo));
+  values.push_back(60000000.0 / 16777215.0);
+  for (long n = 129; n < 200000; n += 2) values.push_back(static_cast<double>(n) / 128);
+  values.push_back(1.0);
+  values.push_back(2147483647.5);
+  StringSink sink;
+  std::string expected;
+  {
+    Writer out(sink);
+    for (const double v : values) {
+      out.fixed6(v);
+      out.lit("|");
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%f|", v);  // the test runs in the C locale
+      expected += buf;
     }
     out.flush();
   }

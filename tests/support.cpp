@@ -10,6 +10,10 @@
 #include <iconv.h>
 #endif
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -35,26 +39,67 @@ class MapOpener final : public Opener {
   const std::map<std::string, std::string>& files_;
 };
 
-std::string big_endian(unsigned long v, int n) {
-  std::string s;
-  for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+// Reads as a MemorySource does; its close fails.
+class CloseFailingSource final : public Source {
+ public:
+  explicit CloseFailingSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override { return bytes_.read(dst, size); }
+  bool close() override { return false; }
+
+ private:
+  MemorySource bytes_;
+};
+
+class CloseFailingOpener final : public Opener {
+ public:
+  explicit CloseFailingOpener(const std::map<std::string, std::string>& files) : files_(files) {}
+  std::unique_ptr<Source> open(const char* name) override {
+    const auto it = files_.find(name);
+    if (it == files_.end()) return nullptr;
+    return std::make_unique<CloseFailingSource>(it->second);
+  }
+
+ private:
+  const std::map<std::string, std::string>& files_;
+};
+
+// Gives its bytes 1 to 7 at a time.
+class TrickleSource final : public Source {
+ public:
+  explicit TrickleSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override {
+    const std::size_t n = std::min({size, bytes_.size(), next_});
+    std::memcpy(dst, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    next_ = next_ % 7 + 1;
+    return n;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t next_ = 1;
+};
+
+class TrickleOpener final : public Opener {
+ public:
+  explicit TrickleOpener(std::string_view bytes) : bytes_(bytes) {}
+  std::unique_ptr<Source> open(const char*) override { return std::make_unique<TrickleSource>(bytes_); }
+
+ private:
+  std::string_view bytes_;
+};
 
 class FullSink final : public Sink {
  public:
   bool write(const char*, std::size_t) override { return false; }
 };
 
-}  // namespace
-
-Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
-            bool output_fails) {
+Listing run_with(Program program, const std::vector<std::string>& args, Opener& opener, bool output_fails) {
   std::vector<const char*> argv;
   argv.push_back(program == Program::trovink ? "trovink" : "trovink16");
   for (const auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  MapOpener opener(files);
   StringSink out;
   FullSink full;
   Sink& sink = output_fails ? static_cast<Sink&>(full) : out;
@@ -68,11 +113,33 @@ Listing run(Program program, const std::vector<std::string>& args, const std::ma
   return result;
 }
 
+}  // namespace
+
+Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
+            bool output_fails) {
+  MapOpener opener(files);
+  return run_with(program, args, opener, output_fails);
+}
+
+Listing run_failing_close(Program program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& files) {
+  CloseFailingOpener opener(files);
+  return run_with(program, args, opener, false);
+}
+
 Listing list(Program program, const std::string& file, const std::string& mode) {
   std::vector<std::string> args;
   if (!mode.empty()) args.push_back(mode);
   args.push_back("song.mid");
   return run(program, args, {{"song.mid", file}});
+}
+
+Listing list_trickling(Program program, const std::string& file, const std::string& mode) {
+  std::vector<std::string> args;
+  if (!mode.empty()) args.push_back(mode);
+  args.push_back("song.mid");
+  TrickleOpener opener(file);
+  return run_with(program, args, opener, false);
 }
 
 std::string sjis(std::string_view utf8) {
@@ -134,21 +201,58 @@ std::string bytes(std::string_view hex) {
   return out;
 }
 
+std::string hex_byte(unsigned v) {
+  char s[4];
+  std::snprintf(s, sizeof s, "%02x", v & 0xFF);
+  return s;
+}
+
+std::string hex(std::string_view data) {
+  std::string out;
+  for (const char c : data) {
+    if (!out.empty()) out += ' ';
+    out += hex_byte(static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
+std::string vlq(unsigned long v) {
+  std::string s(1, static_cast<char>(v & 0x7F));
+  while (v >>= 7) s.insert(s.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+  return s;
+}
+
+std::string big_endian(unsigned long v, int n) {
+  std::string s;
+  for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
 std::string mthd(int format, int tracks, int division) {
   return "MThd" + big_endian(6, 4) + big_endian(static_cast<unsigned long>(format), 2) +
          big_endian(static_cast<unsigned long>(tracks), 2) + big_endian(static_cast<unsigned long>(division), 2);
 }
 
-std::string mtrk(std::string_view hex, long length) {
-  return "MTrk" + big_endian(static_cast<unsigned long>(length), 4) + bytes(hex);
+std::string track_chunk(std::string_view data, long length) {
+  return "MTrk" + big_endian(static_cast<unsigned long>(length), 4) + std::string(data);
 }
 
-std::string mtrk(std::string_view hex) { return mtrk(hex, static_cast<long>(bytes(hex).size())); }
+std::string track_chunk(std::string_view data) { return track_chunk(data, static_cast<long>(data.size())); }
+
+std::string mtrk(std::string_view hex, long length) { return track_chunk(bytes(hex), length); }
+
+std::string mtrk(std::string_view hex) { return track_chunk(bytes(hex)); }
+
+std::string smf_file(const std::vector<std::string>& chunks, int division, int format) {
+  std::string file = mthd(format, static_cast<int>(chunks.size()), division);
+  for (const auto& c : chunks) file += c;
+  return file;
+}
 
 std::string smf(const std::vector<std::string>& tracks, int division, int format) {
-  std::string file = mthd(format, static_cast<int>(tracks.size()), division);
-  for (const auto& t : tracks) file += mtrk(t);
-  return file;
+  std::vector<std::string> chunks;
+  for (const auto& t : tracks) chunks.push_back(mtrk(t));
+  return smf_file(chunks, division, format);
 }
 
 std::string head(int format, int tracks, int division, bool total_time) {
@@ -162,12 +266,33 @@ std::string expect_listing(int tracks, const std::string& track_lines, int divis
   return sjis(head(1, tracks, division, total_time) + track_lines);
 }
 
+std::string one_track_listing(std::string_view data, const std::string& lines) {
+  return expect_listing(1, "track 0 data length=" + std::to_string(data.size()) + "\n" + lines +
+                               "---------- track 0 end\n");
+}
+
+std::string one_track(std::string_view hex, const std::string& lines) { return one_track_listing(bytes(hex), lines); }
+
 std::string ff(Program program) { return program == Program::trovink ? "ffffffff" : "ffff"; }
 
 std::string read_project_file(const std::string& path) {
   std::ifstream f(std::string(TROVINK_SOURCE_DIR) + "/" + path, std::ios::binary);
   if (!f) throw std::runtime_error("missing project file " + path);
   return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::string> project_files(const std::string& dir, const std::string& suffix) {
+  namespace fs = std::filesystem;
+  const fs::path top(TROVINK_SOURCE_DIR);
+  if (!fs::is_directory(top / dir)) throw std::runtime_error("missing project folder " + dir);
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::directory_iterator(top / dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.ends_with(suffix) && !name.starts_with("README"))
+      paths.push_back(fs::relative(entry.path(), top).generic_string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 std::string program_name(const testing::TestParamInfo<Program>& info) {

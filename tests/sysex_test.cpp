@@ -17,29 +17,6 @@ TROVINK_BOTH_PROGRAMS(Sysex);
 
 // ---- building files and expected lines ----------------------------------
 
-std::string be32(unsigned long v) {
-  std::string s;
-  for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-
-// A track chunk holding `data`, declaring `declared` bytes.
-std::string track(const std::string& data, unsigned long declared) { return "MTrk" + be32(declared) + data; }
-std::string track(const std::string& data) { return track(data, data.size()); }
-
-// A file of format 1, division 480, with the given track chunks.
-std::string file(const std::vector<std::string>& chunks) {
-  std::string f = mthd(1, static_cast<int>(chunks.size()), 480);
-  for (const auto& c : chunks) f += c;
-  return f;
-}
-
-std::string vlq(unsigned long n) {
-  std::string s(1, static_cast<char>(n & 0x7F));
-  while (n >>= 7) s.insert(s.begin(), static_cast<char>(0x80 | (n & 0x7F)));
-  return s;
-}
-
 // An exclusive event at delta time 0: status, length, data.
 std::string event(int status, const std::string& data) {
   return std::string(1, '\0') + static_cast<char>(status) + vlq(data.size()) + data;
@@ -66,13 +43,6 @@ std::string line(const char* kind, const std::string& data, const std::string& a
 std::string f0_line(const std::string& hex, const std::string& after) { return line("F0_sts", bytes(hex), after); }
 std::string f7_line(const std::string& hex, const std::string& after) { return line("F7_sts", bytes(hex), after); }
 
-// The listing of a one-track file whose data is `data` and whose lines
-// between the track header and the track-end line are `lines`.
-std::string one_track_listing(const std::string& data, const std::string& lines) {
-  return expect_listing(1, "track 0 data length=" + std::to_string(data.size()) + "\n" + lines +
-                               "---------- track 0 end\n");
-}
-
 // The names printed in the frame for the manufacturers whose messages are named.
 const std::map<int, std::string> kDecodedMakers = {
     {0x40, "Kawaii"}, {0x41, "Roland"},           {0x42, "Korg  "},
@@ -94,14 +64,8 @@ void expect_texts(Program program, const std::vector<Case>& cases) {
     const std::string data = f0(c.data);
     const int maker = static_cast<unsigned char>(bytes(c.data)[0]);
     const std::string after = " ;" + kDecodedMakers.at(maker) + " " + c.texts;
-    EXPECT_EQ(list(program, file({track(data)})).out, one_track_listing(data, f0_line(c.data, after) + "\n"));
+    EXPECT_EQ(list(program, smf_file({track_chunk(data)})).out, one_track_listing(data, f0_line(c.data, after) + "\n"));
   }
-}
-
-std::string hex_byte(unsigned v) {
-  char s[4];
-  std::snprintf(s, sizeof s, "%02x", v);
-  return s;
 }
 
 // ---- the worked examples ------------------------------------------------
@@ -110,14 +74,14 @@ TEST_P(Sysex, ExclusiveLinesOfTheTrackExample) {
   const std::string track0 = bytes(
       "00 c0 44  00 b0 07 64  00 90 3c 64  83 60 3c 00  00 80 3c 40  0a a0 3c 20  00 d0 40  00 e0 00 40"
       "  00 99 24 64  00 26 50  00 f0 04 01 02 03 f7  00 f7 01 f7  00 45  00 ff 2f 00");
-  const std::string listing = list(GetParam(), file({track(track0)})).out;
+  const std::string listing = list(GetParam(), smf_file({track_chunk(track0)})).out;
   EXPECT_NE(listing.find(sjis("\n        0 F0_sts l=4  1  2  3 f7 ;Sequential \n")), std::string::npos) << listing;
   EXPECT_NE(listing.find(sjis("\n        0 F7_sts l=1 f7 ;EOX\n")), std::string::npos) << listing;
 }
 
 TEST_P(Sysex, GsResetLine) {
   const std::string data = f0("41 10 42 12 40 00 7F 00 41 F7") + f7("f7");
-  EXPECT_EQ(list(GetParam(), file({track(data)})).out,
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data)})).out,
             one_track_listing(data,
                               "        0 F0_sts l=10 41 10 42 12 40  0 7f  0 41 f7 ;Roland GS reset \n"
                               "        0 F7_sts l=1 f7 ;EOX\n"));
@@ -323,14 +287,14 @@ TEST_P(Sysex, ManufacturerNamesOfEveryId) {
   add("00 01 00", "");
   add("00 7f 00", "");
 
-  EXPECT_EQ(list(GetParam(), file({track(data)})).out, one_track_listing(data, lines));
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data)})).out, one_track_listing(data, lines));
 }
 
 // A first byte from 80 up is no manufacturer ID: no frame, no decoding, also
 // when it is a byte left by an earlier event.
 TEST_P(Sysex, FirstByteFrom80UpHasNoName) {
   const std::string data = f0("80") + f0("ff 10 42 12 40 00 7f 00") + f7("ff") + event(0xF0, "") + f0("f7");
-  EXPECT_EQ(list(GetParam(), file({track(data)})).out,
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data)})).out,
             one_track_listing(data, f0_line("80", "\n") + f0_line("ff 10 42 12 40 00 7f 00", "\n") +
                                         f7_line("ff", " ;system reset\n") + f0_line("", "\n") +
                                         f0_line("f7", "\n")));
@@ -350,12 +314,12 @@ TEST_P(Sysex, ZeroLengthEventReadsTheTrackLength) {
   } rows[] = {{0x00000E00, " ;Alesis "}, {0x00200F00, " ;Bontempi/Farfisa "}, {0x00201000, ""}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.declared);
-    EXPECT_EQ(list(GetParam(), file({track(data, row.declared)})).out,
+    EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data, row.declared)})).out,
               expect_listing(1, "track 0 data length=" + std::to_string(row.declared) + "\n" +
                                     f0_line("", row.after) + "\n"));
   }
   // With the track's own length, bytes 0 to 2 are zero: the empty name of 00 00 00.
-  EXPECT_EQ(list(GetParam(), file({track(data)})).out, one_track_listing(data, f0_line("", " ; \n")));
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data)})).out, one_track_listing(data, f0_line("", " ; \n")));
 }
 
 // The header of the next track overwrites bytes 0 to 3 and leaves the rest of
@@ -364,7 +328,7 @@ TEST_P(Sysex, ZeroLengthEventInTheNextTrack) {
   const std::string first = f0("41 10 42 12 40 00 7f 00");
   const std::string second = event(0xF0, "");
   const unsigned long declared = 0x41104212;  // the file ends long before
-  EXPECT_EQ(list(GetParam(), file({track(first), track(second, declared)})).out,
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(first), track_chunk(second, declared)})).out,
             expect_listing(2, "track 0 data length=11\n" + f0_line("41 10 42 12 40 00 7f 00", " ;Roland GS reset ") +
                                   "\n---------- track 0 end\ntrack 1 data length=" + std::to_string(declared) + "\n" +
                                   f0_line("", " ;Roland GS reset ") + "\n"));
@@ -374,7 +338,7 @@ TEST_P(Sysex, ZeroLengthEventInTheNextTrack) {
 // an F7 event, which names nothing itself.
 TEST_P(Sysex, ShortEventUsesLeftOverBytes) {
   const std::string data = f7("00 10 45 12 10 00 00") + f0("41") + f0("41 f7") + f0("41 10 16");
-  EXPECT_EQ(list(GetParam(), file({track(data)})).out,
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data)})).out,
             one_track_listing(data, f7_line("00 10 45 12 10 00 00", "\n") +
                                         f0_line("41", " ;Roland SC-55液晶表示\n") +
                                         f0_line("41 f7", " ;Roland dev=247 mod=69 cmd=18\n") +
@@ -385,7 +349,7 @@ TEST_P(Sysex, ShortEventUsesLeftOverBytes) {
 // last two bytes.
 TEST_P(Sysex, RolandIdAndEoxAloneReadTheTrackLength) {
   const std::string data = f0("41 f7");
-  EXPECT_EQ(list(GetParam(), file({track(data)})).out,
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data)})).out,
             one_track_listing(data, f0_line("41 f7", " ;Roland dev=247 mod=0 cmd=5\n")));
 }
 
@@ -397,7 +361,7 @@ TEST_P(Sysex, LongEventKeepsItsFirst1024Bytes) {
   payload += bytes("41 10 42 12 40 00 7f 00 41 f7");
   payload.resize(1500, '\x66');
   const std::string data = event(0xF0, payload) + event(0xF0, "");
-  EXPECT_EQ(list(GetParam(), file({track(data)})).out,
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data)})).out,
             one_track_listing(data, line("F0_sts", payload, " ;Yamaha XG on\n") + f0_line("", " ;Yamaha XG on\n")));
 }
 
@@ -406,7 +370,7 @@ TEST_P(Sysex, LongEventKeepsItsFirst1024Bytes) {
 TEST_P(Sysex, EscapeTestsOnlyItsFirstByte) {
   const std::string data =
       f7("f7") + event(0xF7, "") + f7("ff") + f7("f0") + f7("7f f7") + f7("41 10 42 12 40 00 7f 00 41 f7");
-  EXPECT_EQ(list(GetParam(), file({track(data)})).out,
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(data)})).out,
             one_track_listing(data, f7_line("f7", " ;EOX\n") + f7_line("", " ;EOX\n") +
                                         f7_line("ff", " ;system reset\n") + f7_line("f0", "\n") +
                                         f7_line("7f f7", "\n") + f7_line("41 10 42 12 40 00 7f 00 41 f7", "\n")));
@@ -423,12 +387,12 @@ TEST_P(Sysex, InputEndingInsideTheData) {
   const std::string huge = std::string("\x00\xf0", 2) + bytes("87 ff fd ff 7f");
   const std::string length = p == Program::trovink ? "2147450879" : "32767";
   const std::string roland = huge + bytes("41 10");
-  EXPECT_EQ(list(p, file({track(roland, 1000)})).out,
+  EXPECT_EQ(list(p, smf_file({track_chunk(roland, 1000)})).out,
             expect_listing(1, "track 0 data length=1000\n        0 F0_sts l=" + length + " 41 10 " + ff(p) +
                                   " ;Roland dev=16 mod=255 cmd=232\n"));
 
   const std::string escape = std::string("\x00\xf7", 2) + bytes("87 ff fd ff 7f") + bytes("f7");
-  EXPECT_EQ(list(p, file({track(escape, 1000)})).out,
+  EXPECT_EQ(list(p, smf_file({track_chunk(escape, 1000)})).out,
             expect_listing(1, "track 0 data length=1000\n        0 F7_sts l=" + length + " f7 " + ff(p) + " ;EOX\n"));
 }
 
@@ -438,7 +402,7 @@ TEST_P(Sysex, TrackEndingInsideTheData) {
   // Delta, status, length and two of the eight bytes the event announces.
   const std::string cut = f0("41 10 42 12 40 00 7f 00").substr(0, 5);
   const std::string next = f7("f7");
-  EXPECT_EQ(list(GetParam(), file({track(cut), track(next)})).out,
+  EXPECT_EQ(list(GetParam(), smf_file({track_chunk(cut), track_chunk(next)})).out,
             expect_listing(2, "track 0 data length=5\n        0 F0_sts l=8 41 10---------- track 0 end\n"
                               "track 1 data length=4\n" +
                                   f7_line("f7", " ;EOX\n") + "---------- track 1 end\n"));
@@ -457,7 +421,7 @@ TEST_P(Sysex, Length32768) {
   const std::string lines = p == Program::trovink
                                 ? "        0 F0_sts l=32768" + listed(payload) + "\n---------- track 0 end\n"
                                 : std::string("        0 F0_sts l=-32768\n        0 F7_sts l=-1\n");
-  EXPECT_EQ(list(p, file({track(data)})).out, expect_listing(1, "track 0 data length=32773\n" + lines));
+  EXPECT_EQ(list(p, smf_file({track_chunk(data)})).out, expect_listing(1, "track 0 data length=32773\n" + lines));
 }
 
 // Length bytes 83 FF 7F: 65535, -1 in trovink16, which ends the listing there.
@@ -466,7 +430,7 @@ TEST_P(Sysex, Length65535) {
   const std::string data = std::string("\x00\xf7", 2) + bytes("83 ff 7f f7");
   const std::string line = p == Program::trovink ? "        0 F7_sts l=65535 f7 ffffffff ;EOX\n"
                                                  : "        0 F7_sts l=-1\n";
-  EXPECT_EQ(list(p, file({track(data, 100000)})).out, expect_listing(1, "track 0 data length=100000\n" + line));
+  EXPECT_EQ(list(p, smf_file({track_chunk(data, 100000)})).out, expect_listing(1, "track 0 data length=100000\n" + line));
 }
 
 // Length bytes 84 80 05: 65541, of which trovink16 keeps 5.
@@ -476,7 +440,7 @@ TEST_P(Sysex, Length65541) {
   const std::string lines = p == Program::trovink
                                 ? "        0 F0_sts l=65541 43 10 4c  0  0  0 f7 83 ff 7f ffffffff ;Yamaha XG \n"
                                 : "        0 F0_sts l=5 43 10 4c  0  0 ;Yamaha XG \n        0 F7_sts l=-1\n";
-  EXPECT_EQ(list(p, file({track(data, 100000)})).out, expect_listing(1, "track 0 data length=100000\n" + lines));
+  EXPECT_EQ(list(p, smf_file({track_chunk(data, 100000)})).out, expect_listing(1, "track 0 data length=100000\n" + lines));
 }
 
 // ---- Roland -----------------------------------------------------------
