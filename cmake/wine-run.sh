@@ -27,8 +27,19 @@ else
   exit 127
 fi
 
+# A Wine program starts the prefix's server when none is running, and that
+# server ends the moment its last program does: a program started just then
+# finds it going away ("recvmsg: Connection reset by peer") and never runs.
+# A server that stays ten seconds after its last program serves a whole run
+# of tests.  (It says so with exit code 2 when one runs already.)
+if command -v wineserver >/dev/null 2>&1; then
+  wineserver=wineserver
+else
+  wineserver=/usr/lib/wine/wineserver64
+fi
+mkdir -p "$prefix"
+"$wineserver" -p10 </dev/null >/dev/null 2>&1 || true
 if [ ! -f "$prefix/.ready" ]; then
-  mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -f "$prefix/.ready" ]; then

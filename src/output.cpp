@@ -1,7 +1,7 @@
 #include "output.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace trovink {
 
@@ -9,7 +9,8 @@ void Writer::fixed6(double x) {
   TROVINK_ASSERT(x >= 1 && x < 2147483648.0);
   // x = m * 2^(e - 1075) exactly, m from 2^52 to 2^53 - 1, e its biased
   // exponent (from the bits, with no call into the maths library).
-  const auto bits = std::bit_cast<std::uint64_t>(x);
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);  // the bits of the double (std::bit_cast is not in every library)
   const auto e = static_cast<int>(bits >> 52 & 0x7FF);
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
   // x * 10^6 = m * 5^6 / 2^r, r = 1075 - e - 6, from 16 to 46.  The product

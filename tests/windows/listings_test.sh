@@ -26,7 +26,7 @@ if [ -x "$linux/tools/genmidi" ]; then
   "$linux/tools/genmidi" 3000000 "$tmp/large.mid" >/dev/null && files="$files $tmp/large.mid"
 fi
 
-compared=0 differ=0 restarts=0
+compared=0 differ=0
 # compare PROGRAM ARGUMENTS: the Linux program and the .exe on the same
 # command line, in the same folder.
 compare() {
@@ -35,25 +35,15 @@ compare() {
   if [ "$program" = trovink ]; then exe=$exe32; else exe=$exe16; fi
   "$linux/$program" $* >"$tmp/linux.out" 2>"$tmp/linux.err"
   echo $? >"$tmp/linux.code"
-  # Every run of the programs writes something, on one stream or the other:
-  # a run that writes nothing at all is Wine failing to start the program
-  # (seen now and then on a loaded machine), and is run once more.
-  for try in 1 2; do
-    "$tmp/emulator" "$exe" $* >"$tmp/windows.out" 2>"$tmp/windows.err"
-    echo $? >"$tmp/windows.code"
-    [ -s "$tmp/windows.out" ] || [ -s "$tmp/windows.err" ] || [ $try -eq 2 ] || {
-      echo "note: Wine started $program $* with no output (exit code $(cat "$tmp/windows.code")); running it again"
-      restarts=$((restarts + 1))
-      continue
-    }
-    break
-  done
+  "$tmp/emulator" "$exe" $* >"$tmp/windows.out" 2>"$tmp/windows.err"
+  echo $? >"$tmp/windows.code"
   compared=$((compared + 1))
   for part in out err code; do
     if ! cmp -s "$tmp/linux.$part" "$tmp/windows.$part"; then
       case $part in out) what="standard output" ;; err) what="standard error" ;; *) what="exit code" ;; esac
       echo "DIFFERS: $program $* ($what: $(wc -c <"$tmp/linux.$part") bytes on Linux, $(wc -c <"$tmp/windows.$part") on Windows)"
       cmp "$tmp/linux.$part" "$tmp/windows.$part" | head -1
+      echo "  on Windows: exit code $(cat "$tmp/windows.code"), standard error: $(head -c 200 "$tmp/windows.err")"
       differ=$((differ + 1))
       return
     fi
@@ -102,5 +92,5 @@ else
   [ "${CI:-}" = true ] && exit 1
 fi
 
-echo "$(echo $files | wc -w) files, $compared command lines compared, $differ differ ($restarts runs started again)"
+echo "$(echo $files | wc -w) files, $compared command lines compared, $differ differ"
 [ $differ -eq 0 ] && [ $compared -gt 0 ]
