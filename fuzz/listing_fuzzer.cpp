@@ -20,30 +20,12 @@
 
 namespace {
 
-// Gives its bytes 1 to 7 at a time.
-class TrickleSource final : public trovink::Source {
- public:
-  explicit TrickleSource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(unsigned char* dst, std::size_t size) override {
-    const std::size_t n = std::min({size, bytes_.size(), next_});
-    std::memcpy(dst, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    next_ = next_ % 7 + 1;
-    return n;
-  }
-  bool close() override { return true; }
-
- private:
-  std::string_view bytes_;
-  std::size_t next_ = 3;
-};
-
 // Every name opens the fuzzer's bytes, in one piece or trickling.
 class BytesOpener final : public trovink::Opener {
  public:
   BytesOpener(std::string_view bytes, bool trickle) : bytes_(bytes), trickle_(trickle) {}
   std::unique_ptr<trovink::Source> open(const char*) override {
-    if (trickle_) return std::make_unique<TrickleSource>(bytes_);
+    if (trickle_) return std::make_unique<trovink::TrickleSource>(bytes_, 3);
     return std::make_unique<trovink::MemorySource>(bytes_);
   }
 

@@ -12,6 +12,14 @@ std::size_t MemorySource::read(unsigned char* dst, std::size_t size) {
   return n;
 }
 
+std::size_t TrickleSource::read(unsigned char* dst, std::size_t size) {
+  const std::size_t n = std::min({size, bytes_.size(), next_});
+  std::memcpy(dst, bytes_.data(), n);
+  bytes_.remove_prefix(n);
+  next_ = next_ % 7 + 1;
+  return n;
+}
+
 std::unique_ptr<Source> FileSource::open(const char* name) {
   std::FILE* f = std::fopen(name, "rb");
   if (f == nullptr) return nullptr;

@@ -42,6 +42,19 @@ class MemorySource final : public Source {
   std::string_view bytes_;
 };
 
+// The same, given 1 to 7 bytes a read in turn, starting with `first`: the
+// reads of a pipe that trickles, which must list the same (tests, fuzzing).
+class TrickleSource final : public Source {
+ public:
+  explicit TrickleSource(std::string_view bytes, std::size_t first = 1) : bytes_(bytes), next_(first) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override;
+  bool close() override { return true; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t next_;
+};
+
 // A file opened for reading in binary mode.
 class FileSource final : public Source {
  public:

@@ -63,24 +63,6 @@ class CloseFailingOpener final : public Opener {
   const std::map<std::string, std::string>& files_;
 };
 
-// Gives its bytes 1 to 7 at a time.
-class TrickleSource final : public Source {
- public:
-  explicit TrickleSource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(unsigned char* dst, std::size_t size) override {
-    const std::size_t n = std::min({size, bytes_.size(), next_});
-    std::memcpy(dst, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    next_ = next_ % 7 + 1;
-    return n;
-  }
-  bool close() override { return true; }
-
- private:
-  std::string_view bytes_;
-  std::size_t next_ = 1;
-};
-
 class TrickleOpener final : public Opener {
  public:
   explicit TrickleOpener(std::string_view bytes) : bytes_(bytes) {}
