@@ -10,13 +10,7 @@
 set -u
 linux=$1 build=$2 version=$3 cpack=$4 cmake=$5
 shift 5  # the emulator's command line is left
-for program in trovink trovink16; do
-  if [ ! -x "$linux/$program" ]; then
-    echo "no $linux/$program: build the Linux programs first (cmake --preset default && cmake --build --preset default)"
-    [ "${CI:-}" = true ] && exit 1  # in CI a missing build is a failure
-    exit 77
-  fi
-done
+. "$(dirname "$0")/linux_programs.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
