@@ -1,35 +1,17 @@
 // The built programs as processes: input from a pipe, and output that cannot
 // be written.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "shell.h"
 #include "support.h"
 
 namespace trovink::test {
 namespace {
-
-struct Exited {
-  int code = -1;
-  std::string out;
-};
-
-// Runs `command` through the shell and collects what it writes on its
-// standard output.
-Exited shell(const std::string& command) {
-  Exited p;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return p;
-  char buf[1 << 14];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) != 0;) p.out.append(buf, n);
-  const int status = pclose(pipe);
-  p.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return p;
-}
 
 std::string binary(Program program) { return program == Program::trovink ? TROVINK_BINARY : TROVINK16_BINARY; }
 

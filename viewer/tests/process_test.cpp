@@ -1,7 +1,6 @@
 // The built trovink-utf8 as a process: standard input, files that can't be
 // opened or read, and an output that can't be written.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,23 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "shell.h"
+
 namespace {
 
-struct Exited {
-  int code = -1;
-  std::string out;
-};
-
-Exited shell(const std::string& command) {
-  Exited p;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return p;
-  char buf[1 << 14];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) != 0;) p.out.append(buf, n);
-  const int status = pclose(pipe);
-  p.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return p;
-}
+using trovink::test::Exited;
+using trovink::test::shell;
 
 const std::string kProgram = "'" TROVINK_UTF8_BINARY "'";
 
