@@ -31,6 +31,7 @@ function nativeListing(file, mode, bits) {
   return { bytes: r.stdout, exit: r.status };
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms).unref());
 const sjis = new TextDecoder('shift_jis');
 const linesOf = (bytes) => sjis.decode(bytes).split('\r\n').slice(0, -1);
 
@@ -115,22 +116,43 @@ async function choose(mode, bits) {
 }
 
 // Clicks Save and returns the downloaded file's name and bytes, by way of
-// Chromium's own downloads into a fresh folder.
+// Chromium's own downloads into a fresh folder.  A click that starts no
+// download within a while is tried once more (on a loaded machine Chromium
+// now and then drops one), and said; a second one fails the test with what
+// lay under the pointer, instead of waiting for ever.
 async function save() {
   const dir = mkdtempSync(join(work, 'download-'));
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, eventsEnabled: true });
+  let begun = false;
+  const onBegin = () => {
+    begun = true;
+  };
+  let onProgress;
   const done = new Promise((resolve, reject) => {
-    const onProgress = (e) => {
-      if (e.state === 'completed' || e.state === 'canceled') {
-        cdp.off('Browser.downloadProgress', onProgress);
-        if (e.state === 'completed') resolve();
-        else reject(new Error('download canceled'));
-      }
+    onProgress = (e) => {
+      if (e.state === 'completed') resolve();
+      else if (e.state === 'canceled') reject(new Error('download canceled'));
     };
-    cdp.on('Browser.downloadProgress', onProgress);
   });
-  await page.click('#save');
-  await done;
+  cdp.on('Browser.downloadWillBegin', onBegin);
+  cdp.on('Browser.downloadProgress', onProgress);
+  try {
+    for (let attempt = 1; ; attempt++) {
+      await page.click('#save');
+      const waited = await Promise.race([done.then(() => true), sleep(begun ? 60_000 : 15_000).then(() => false)]);
+      if (waited) break;
+      const under = await page.$eval('#save', (b) => {
+        const r = b.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+        return `#save disabled=${b.disabled}, at ${Math.round(r.x)},${Math.round(r.y)}, under its centre: ${hit?.outerHTML.slice(0, 80)}`;
+      });
+      if (begun || attempt === 2) throw new Error(`Save: no download ${begun ? 'completed' : 'began'} (${under})`);
+      console.log(`# Save started no download; clicked again (${under})`);
+    }
+  } finally {
+    cdp.off('Browser.downloadWillBegin', onBegin);
+    cdp.off('Browser.downloadProgress', onProgress);
+  }
   const names = readdirSync(dir);
   assert.equal(names.length, 1, `one download, found ${names}`);
   return { name: names[0], bytes: readFileSync(join(dir, names[0])) };

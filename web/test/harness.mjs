@@ -2,7 +2,7 @@
 // 127.0.0.1, and headless Chromium driven by puppeteer-core.
 import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, statSync, existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
 
@@ -79,6 +79,14 @@ function findChromium() {
 // Headless Chromium with a profile of its own, removed on close.
 export async function launch() {
   const profile = mkdtempSync(join(tmpdir(), 'trovink-chromium-'));
+  // Downloads one after the other from the page are allowed: Chromium would
+  // otherwise ask, after the first, whether the site may download several
+  // files, and headless nobody answers.
+  mkdirSync(join(profile, 'Default'));
+  writeFileSync(
+    join(profile, 'Default', 'Preferences'),
+    JSON.stringify({ profile: { default_content_setting_values: { automatic_downloads: 1 } } }),
+  );
   const args = [
     '--disable-gpu',
     '--no-first-run',
