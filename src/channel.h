@@ -11,11 +11,11 @@
 
 namespace trovink::TROVINK_NS {
 
-Int print_note(Int key, Run& run);                // 8n, 9n, An: reads 1 byte
+// 8n, 9n, An and En: print_note and print_pitch_bend below, written through
+// the track loop's cursor.
 Int print_control_change(Int number, Run& run);   // Bn: reads 1 byte
 Int print_program_change(Int program, Run& run);  // Cn: reads nothing
 Int print_channel_pressure(Int value, Run& run);  // Dn: reads nothing
-Int print_pitch_bend(Int least, Run& run);        // En: reads 1 byte
 
 namespace fields {
 
@@ -91,7 +91,8 @@ inline constexpr std::array<Piece, 257> kNoteNamePieces = []() consteval {
 // table `size` bytes long, or for the end of input the label and -1 in the
 // field's own form.
 enum class Form : unsigned char { hex2, dec3 };
-inline void print_byte_field(Writer& out, const BytePieces& pieces, std::size_t size, Lit label, Form form, Int v) {
+template <typename Out>  // Writer or Writer::Cursor
+inline void print_byte_field(Out& out, const BytePieces& pieces, std::size_t size, Lit label, Form form, Int v) {
   if (v >= 0) {
     out.piece(pieces[static_cast<std::size_t>(v)], size);
     return;
@@ -108,21 +109,21 @@ inline void print_byte_field(Writer& out, const BytePieces& pieces, std::size_t 
 // " k=x%2x v=x%2x  %s%d": key, second byte, note name and octave.  Division
 // and remainder are signed: keys 128 to 255 reach octaves 9 to 20, and the
 // end of input (-1) has no name and the octave -1.
-[[gnu::always_inline]] inline Int print_note(Int key, Run& run) {
+[[gnu::always_inline]] inline Int print_note(Int key, Run& run, TrackLine& line) {
   using namespace fields;
-  Writer& out = run.out;
+  Writer::Cursor& out = line.out;
   print_byte_field(out, kKeyPieces, kHexFieldSize, " k=x", Form::hex2, key);
-  const Int second = read_byte(run);
+  const Int second = read_byte(run, line);
   print_byte_field(out, kSecondPieces, kHexFieldSize, " v=x", Form::hex2, second);
   out.piece(kNoteNamePieces[static_cast<std::size_t>(key + 1)]);
   return second;
 }
 
-[[gnu::always_inline]] inline Int print_pitch_bend(Int least, Run& run) {
+[[gnu::always_inline]] inline Int print_pitch_bend(Int least, Run& run, TrackLine& line) {
   using namespace fields;
-  Writer& out = run.out;
+  Writer::Cursor& out = line.out;
   print_byte_field(out, kLeastPieces, kHexFieldSize, " l=x", Form::hex2, least);
-  const Int most = read_byte(run);
+  const Int most = read_byte(run, line);
   print_byte_field(out, kMostPieces, kHexFieldSize, " m=x", Form::hex2, most);
   out.lit(" ;bend=");
   out.dec(wrap_int(static_cast<std::uint32_t>(least + most * 128 - 8192)));

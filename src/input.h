@@ -116,6 +116,13 @@ class Input {
     TROVINK_ASSERT(n <= end_ - pos_);
     pos_ += n;
   }
+  // The buffer, for a reader that keeps the position in a register of its
+  // own (TrackData::Cursor) and hands it back with set_position.
+  const unsigned char* data() const { return buf_; }
+  void set_position(std::size_t pos) {
+    TROVINK_ASSERT(pos <= end_);
+    pos_ = pos;
+  }
 
  private:
   static constexpr std::size_t kSize = 1 << 16;

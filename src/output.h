@@ -275,8 +275,7 @@ class Writer {
   //          texts, in which a line feed becomes CR LF
   void chars(const char* s, std::size_t n) {
     room(n);
-    detail::put(pos_, s, n);
-    pos_ += n;
+    pos_ = put_chars(pos_, s, n);
   }
   void lit(Lit s) { chars(s.data(), s.size()); }
   // The whole block of the piece goes out, and what lies past its text is
@@ -284,20 +283,15 @@ class Writer {
   // of every piece of its table (uniform_size), known at compile time.
   void piece(const Piece& s, std::size_t size) {
     room(Piece::kCapacity + 1);
-    detail::store<8>(pos_, detail::load<std::uint64_t>(s.block()));
-    detail::store<8>(pos_ + 8, detail::load<std::uint64_t>(s.block() + 8));
-    pos_ += size;
+    pos_ = put_piece(pos_, s, size);
   }
   void piece(const Piece& s) { piece(s, s.size()); }
   // The bytes of `first` and then those of `second`, each integer with its
   // first byte lowest: all of them go out, `size` of them count.
   template <typename First, typename Second>
   void block(First first, Second second, std::size_t size) {
-    static_assert(std::is_unsigned_v<First> && std::is_unsigned_v<Second> && sizeof(First) + sizeof(Second) <= 16);
     room(16);
-    detail::store<sizeof(First)>(pos_, first);
-    detail::store<sizeof(Second)>(pos_ + sizeof(First), second);
-    pos_ += size;
+    pos_ = put_block(pos_, first, second, size);
   }
   void byte(unsigned char c) {
     room(2);
@@ -310,89 +304,19 @@ class Writer {
   }
   void newline() {
     room(2);
-    pos_[0] = '\r';
-    pos_[1] = '\n';
-    pos_ += 2;
+    pos_ = put_newline(pos_);
   }
-
   // "%d", "%3d", "%9ld": signed decimal, right-aligned in `width` columns
-  // (at most 16) with spaces; longer numbers take more.  The paths, each of
-  // which pays on the benchmark: "%d" below 1000 (bends, pressures, lengths)
-  // from a table; eight digits or fewer (the other bends, the tempo, long
-  // deltas in the time column) made without a loop; anything else digit pair
-  // by digit pair.
+  // (at most 16) with spaces; longer numbers take more.
   void dec(std::int32_t v, int width = 0) {
-    TROVINK_ASSERT(width >= 0 && width <= detail::kPadBlock);
-    const bool minus = v < 0;
-    const std::uint32_t u = minus ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
     room(detail::kPadBlock);
-    detail::Out* const p = pos_;
-    if (width == 0) {  // "%d": the sign, if any, and the digits
-      *p = '-';
-      detail::Out* const q = p + (minus ? 1 : 0);
-      if (u < 1000) {
-        const std::uint32_t e = detail::kDec3.field[u];
-        const int digits = static_cast<int>(e >> 24);
-        detail::store<4>(q, (e & 0xFFFFFF) >> (8 * (3 - digits)));
-        pos_ = q + digits;
-        return;
-      }
-      if (u < 100000000) {
-        int digits;
-        const std::uint64_t d = detail::decimal8(u, digits);
-        detail::store<8>(q, d >> (8 * (8 - digits)));
-        pos_ = q + digits;
-        return;
-      }
-    } else if (!minus) {  // "%3d", "%9ld": right-aligned
-      if (u < 100000000 && (width >= 8 || u < detail::kPow10[width])) {
-        int digits;
-        const std::uint64_t d = detail::decimal8(u, digits);
-        if (width >= 8) {
-          detail::put(p, detail::kSpaces, detail::kPadBlock);
-          detail::store<8>(p + width - 8, d);
-        } else {
-          detail::store<8>(p, d >> (8 * (8 - width)));
-        }
-        pos_ = p + width;
-        return;
-      }
-    }
-    const int n = detail::decimal_digits(u) + (minus ? 1 : 0);
-    int size = n;
-    if (width > n) {
-      detail::put(p, detail::kSpaces, detail::kPadBlock);
-      size = width;
-    }
-    detail::Out* const e = p + size;
-    detail::put_decimal(e, u);
-    if (minus) e[-n] = '-';
-    pos_ = e;
+    pos_ = put_dec(pos_, v, width);
   }
   // "%x", "%2x", "%2lx": lowercase hexadecimal, space-padded to `width`
-  // (at most 16).  "%2x" of a byte, the meta events' type and length and
-  // the system messages' data, from a table; anything else digit by digit.
+  // (at most 16).
   void hex(std::uint32_t v, int width = 0) {
-    TROVINK_ASSERT(width >= 0 && width <= detail::kPadBlock);
     room(detail::kPadBlock);
-    if (v < 256 && width == 2) [[likely]] {  // "%2x" of a byte, the commonest case
-      detail::store<2>(pos_, detail::kHex2.piece[v] >> 8);
-      pos_ += 2;
-      return;
-    }
-    const int n = detail::hex_digits(v);
-    detail::Out* const p = pos_;
-    int size = n;
-    if (width > n) {
-      detail::put(p, detail::kSpaces, detail::kPadBlock);
-      size = width;
-    }
-    detail::Out* e = p + size;
-    pos_ = e;
-    do {
-      *--e = static_cast<detail::Out>(detail::kHexDigits[v & 15]);
-      v >>= 4;
-    } while (v != 0);
+    pos_ = put_hex(pos_, v, width);
   }
   // "%f" of x from 1 up to 2^31 (the quarter notes per minute of a tempo):
   // its exact binary value rounded to six decimals, to nearest with ties to
@@ -412,12 +336,170 @@ class Writer {
     }
   }
 
+  // The writer's position held by the caller, in a register of its own: the
+  // track loop writes most lines through one.  A call on a slow path (a
+  // refill, a drain) makes the compiler reload every member that is read
+  // after it, so texts written through the writer itself each load and store
+  // its position; through a cursor they cost neither.  The writer's own
+  // position is behind until sync(): whatever else writes to the writer, or
+  // may (a decoder that is not inline, a read that ends a track), comes
+  // between sync() and resume().  Its texts are the writer's, each at most
+  // kSlack bytes long.
+  class Cursor {
+   public:
+    explicit Cursor(Writer& w) : w_(w), p_(w.pos_) {}
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    void sync() { w_.pos_ = p_; }
+    void resume() { p_ = w_.pos_; }
+
+    void chars(const char* s, std::size_t n) {
+      TROVINK_ASSERT(n <= kSlack);
+      room();
+      p_ = put_chars(p_, s, n);
+    }
+    void lit(Lit s) { chars(s.data(), s.size()); }
+    void piece(const Piece& s, std::size_t size) {
+      room();
+      p_ = put_piece(p_, s, size);
+    }
+    void piece(const Piece& s) { piece(s, s.size()); }
+    template <typename First, typename Second>
+    void block(First first, Second second, std::size_t size) {
+      room();
+      p_ = put_block(p_, first, second, size);
+    }
+    void newline() {
+      room();
+      p_ = put_newline(p_);
+    }
+    void dec(std::int32_t v, int width = 0) {
+      room();
+      p_ = put_dec(p_, v, width);
+    }
+    void hex(std::uint32_t v, int width = 0) {
+      room();
+      p_ = put_hex(p_, v, width);
+    }
+
+   private:
+    // Any text of at most kSlack bytes fits while the position is short of
+    // kSize; the buffer's end is at a fixed place in the writer, so the
+    // check loads nothing.
+    void room() {
+      if (p_ >= w_.buf_ + kSize) [[unlikely]] {
+        sync();
+        w_.drain();
+        resume();
+      }
+    }
+    Writer& w_;
+    detail::Out* p_;
+  };
+
   // Hands everything written so far to the sink.
   void flush();
 
  private:
   static constexpr std::size_t kSize = 1 << 16;
   static constexpr std::size_t kSlack = 256;
+
+  // The bodies of the texts and numbers: each writes at p, which has the
+  // room, and returns the position after what it wrote.  The writer's own
+  // entry points and its Cursor's share them.
+  static detail::Out* put_chars(detail::Out* p, const char* s, std::size_t n) {
+    detail::put(p, s, n);
+    return p + n;
+  }
+  static detail::Out* put_piece(detail::Out* p, const Piece& s, std::size_t size) {
+    detail::store<8>(p, detail::load<std::uint64_t>(s.block()));
+    detail::store<8>(p + 8, detail::load<std::uint64_t>(s.block() + 8));
+    return p + size;
+  }
+  template <typename First, typename Second>
+  static detail::Out* put_block(detail::Out* p, First first, Second second, std::size_t size) {
+    static_assert(std::is_unsigned_v<First> && std::is_unsigned_v<Second> && sizeof(First) + sizeof(Second) <= 16);
+    detail::store<sizeof(First)>(p, first);
+    detail::store<sizeof(Second)>(p + sizeof(First), second);
+    return p + size;
+  }
+  static detail::Out* put_newline(detail::Out* p) {
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
+  }
+  // "%d", "%3d", "%9ld": signed decimal, right-aligned in `width` columns
+  // (at most 16) with spaces; longer numbers take more.  The paths, each of
+  // which pays on the benchmark: "%d" below 1000 (bends, pressures, lengths)
+  // from a table; eight digits or fewer (the other bends, the tempo, long
+  // deltas in the time column) made without a loop; anything else digit pair
+  // by digit pair.
+  static detail::Out* put_dec(detail::Out* const p, std::int32_t v, int width) {
+    TROVINK_ASSERT(width >= 0 && width <= detail::kPadBlock);
+    const bool minus = v < 0;
+    const std::uint32_t u = minus ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    if (width == 0) {  // "%d": the sign, if any, and the digits
+      *p = '-';
+      detail::Out* const q = p + (minus ? 1 : 0);
+      if (u < 1000) {
+        const std::uint32_t e = detail::kDec3.field[u];
+        const int digits = static_cast<int>(e >> 24);
+        detail::store<4>(q, (e & 0xFFFFFF) >> (8 * (3 - digits)));
+        return q + digits;
+      }
+      if (u < 100000000) {
+        int digits;
+        const std::uint64_t d = detail::decimal8(u, digits);
+        detail::store<8>(q, d >> (8 * (8 - digits)));
+        return q + digits;
+      }
+    } else if (!minus) {  // "%3d", "%9ld": right-aligned
+      if (u < 100000000 && (width >= 8 || u < detail::kPow10[width])) {
+        int digits;
+        const std::uint64_t d = detail::decimal8(u, digits);
+        if (width >= 8) {
+          detail::put(p, detail::kSpaces, detail::kPadBlock);
+          detail::store<8>(p + width - 8, d);
+        } else {
+          detail::store<8>(p, d >> (8 * (8 - width)));
+        }
+        return p + width;
+      }
+    }
+    const int n = detail::decimal_digits(u) + (minus ? 1 : 0);
+    int size = n;
+    if (width > n) {
+      detail::put(p, detail::kSpaces, detail::kPadBlock);
+      size = width;
+    }
+    detail::Out* const e = p + size;
+    detail::put_decimal(e, u);
+    if (minus) e[-n] = '-';
+    return e;
+  }
+  // "%x", "%2x", "%2lx": lowercase hexadecimal, space-padded to `width`
+  // (at most 16).  "%2x" of a byte, the meta events' type and length and
+  // the system messages' data, from a table; anything else digit by digit.
+  static detail::Out* put_hex(detail::Out* const p, std::uint32_t v, int width) {
+    TROVINK_ASSERT(width >= 0 && width <= detail::kPadBlock);
+    if (v < 256 && width == 2) [[likely]] {  // "%2x" of a byte, the commonest case
+      detail::store<2>(p, detail::kHex2.piece[v] >> 8);
+      return p + 2;
+    }
+    const int n = detail::hex_digits(v);
+    int size = n;
+    if (width > n) {
+      detail::put(p, detail::kSpaces, detail::kPadBlock);
+      size = width;
+    }
+    detail::Out* const end = p + size;
+    detail::Out* e = end;
+    do {
+      *--e = static_cast<detail::Out>(detail::kHexDigits[v & 15]);
+      v >>= 4;
+    } while (v != 0);
+    return end;
+  }
 
   // Makes room for n more bytes.  The buffer has kSlack bytes beyond kSize,
   // so a piece of up to kSlack bytes only needs the position to be short of

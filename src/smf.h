@@ -70,6 +70,34 @@ inline Int read_byte(Run& run) {
     return static_cast<Int>(run.track.take());
   return read_at_fence(run);
 }
+// The track loop's line: the writer's position and the track data's, held
+// in registers by the loop (Writer::Cursor, TrackData::Cursor).  sync() puts
+// both back where the rest of the run reads them, before any call that may
+// read or write; resume() takes them up again after it.
+struct TrackLine {
+  explicit TrackLine(Run& run) : out(run.out), in(run.track) {}
+  void sync() {
+    out.sync();
+    in.sync();
+  }
+  void resume() {
+    out.resume();
+    in.resume();
+  }
+  Writer::Cursor out;
+  TrackData::Cursor in;
+};
+
+// read_byte for the track loop: a read at the fence may end the track, and
+// its line goes through the writer.
+inline Int read_byte(Run& run, TrackLine& line) {
+  if (line.in.before_fence()) [[likely]]
+    return static_cast<Int>(line.in.take());
+  line.sync();
+  const Int c = read_at_fence(run);
+  line.resume();
+  return c;
+}
 
 // The decoders.  Each takes the first value of its event's data as read_byte
 // gave it (0 to 255 or -1; for F0 and F7 the event's length, for FF the meta

@@ -62,11 +62,9 @@ void read_track_header(Run& run) {
 
 using Decoder = Int (*)(Int, Run&);
 
-// The decoders of the channel messages, by the status's high nibble.
-constexpr Decoder kChannelDecoders[8] = {
-    print_note,          print_note,           print_note,      print_control_change,
-    print_program_change, print_channel_pressure, print_pitch_bend, nullptr,
-};
+// The decoders of Bn, Cn and Dn, by the status's high nibble less 0xB; notes
+// and bends are written inline, through the loop's line.
+constexpr Decoder kCalledChannelDecoders[3] = {print_control_change, print_program_change, print_channel_pressure};
 
 // The channel column and kind word of every channel status, "ch=0 n_off" to
 // "ch=f pitch", and the channel column under running status, "ch=0 -----" to
@@ -114,15 +112,22 @@ constexpr std::array<Piece, 16> kRunningColumns = running_columns(std::make_inde
 // A channel message's data from its first byte on, and for a note on in
 // channel 10 the drum name of its key.  Returns the event's last byte.  Notes
 // and bends, the commonest, are decoded inline; the rest through the table.
-[[gnu::always_inline]] inline Int channel_data(Run& run, Int status, Int first) {
+[[gnu::always_inline]] inline Int channel_data(Run& run, TrackLine& line, Int status, Int first) {
   const int kind = (status >> 4) - 8;
-  const Int last = kind <= 2   ? print_note(first, run)
-                   : kind == 6 ? print_pitch_bend(first, run)
-                               : kChannelDecoders[kind](first, run);
+  Int last;
+  if (kind <= 2) {
+    last = print_note(first, run, line);
+  } else if (kind == 6) {
+    last = print_pitch_bend(first, run, line);
+  } else {
+    line.sync();
+    last = kCalledChannelDecoders[kind - 3](first, run);
+    line.resume();
+  }
   if (status == 0x99 && static_cast<UInt>(first - kFirstDrumKey) <= kLastDrumKey - kFirstDrumKey) {
-    run.out.lit(" ");
+    line.out.lit(" ");
     const auto i = static_cast<std::size_t>(first + kDrumKeyOffset);
-    run.out.chars(name_table[i], name_sizes[i]);
+    line.out.chars(name_table[i], name_sizes[i]);
   }
   return last;
 }
@@ -146,7 +151,7 @@ Int running_status_other(Run& run, Int running_status, Int b) {
 // track's data, read with no branch on its length (which varies from event
 // to event, and would be mispredicted).  False, with nothing read, if that
 // does not apply.
-bool read_short_delta(TrackData& in, ULong& delta) {
+bool read_short_delta(TrackData::Cursor& in, ULong& delta) {
   if (!in.before_fence(2)) return false;
   const auto b0 = static_cast<ULong>(in.peek(0));
   const auto b1 = static_cast<ULong>(in.peek(1));
@@ -162,46 +167,61 @@ bool read_short_delta(TrackData& in, ULong& delta) {
 // column costs no total, and each loop is a function of its own (the two
 // inlined in print_tracks would leave the track loop's values short of
 // registers).
+//
+// Every line goes through the loop's TrackLine, synced with the writer and
+// the input around each call that may write or read (the decoders that are
+// not inline, and reads at the fence, which may end the track), so both are
+// in step whenever this returns or an exception leaves it.
 template <bool kTotal>
 [[gnu::noinline]] void print_events(Run& run) {
-  Writer& out = run.out;
+  TrackLine line(run);
   Int running_status = 0;
   time_column::Total total;
   for (;;) {
     ULong delta = 0;
-    if (!read_short_delta(run.track, delta)) {
+    if (!read_short_delta(line.in, delta)) {
       for (;;) {
-        const Int c = read_byte(run);
-        if (c == -1) return;
+        const Int c = read_byte(run, line);
+        if (c == -1) {
+          line.sync();
+          return;
+        }
         delta = delta * 128u + static_cast<ULong>(c & 0x7F);
         if ((c & 0x80) == 0) break;
       }
     }
     if constexpr (kTotal)
-      total.print_next(out, delta);
+      total.print_next(line.out, delta);
     else
-      time_column::print_delta(out, delta);
+      time_column::print_delta(line.out, delta);
 
-    Int b = read_byte(run);
+    Int b = read_byte(run, line);
     if (b >= 0x80 && b <= 0xFE) running_status = b;
     if (b >= 0xF0) {
+      line.sync();
       b = print_system_message(b, run);
+      line.resume();
     } else if (b < 0x80 && (running_status < 0x80 || running_status > 0xEF)) {
+      line.sync();
       b = running_status_other(run, running_status, b);
+      line.resume();
     } else {
       // A channel message, with its own status byte (now the running status)
       // or under running status with b as its first data byte.
       Int first = b;
       if (b >= 0x80) {
-        out.piece(kOwnColumns[static_cast<std::size_t>(b - 0x80)], uniform_size(kOwnColumns));
-        first = read_byte(run);
+        line.out.piece(kOwnColumns[static_cast<std::size_t>(b - 0x80)], uniform_size(kOwnColumns));
+        first = read_byte(run, line);
       } else {
-        out.piece(kRunningColumns[static_cast<std::size_t>(running_status & 0x0F)], uniform_size(kRunningColumns));
+        line.out.piece(kRunningColumns[static_cast<std::size_t>(running_status & 0x0F)], uniform_size(kRunningColumns));
       }
-      b = channel_data(run, running_status, first);
+      b = channel_data(run, line, running_status, first);
     }
-    out.newline();
-    if (b == -1) return;
+    line.out.newline();
+    if (b == -1) {
+      line.sync();
+      return;
+    }
   }
 }
 

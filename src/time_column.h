@@ -31,7 +31,8 @@ inline constexpr std::array<Piece, 1000> kSmallTimes = []() consteval {
 }();
 
 // The delta time column; also any time the total's split below cannot serve.
-inline void print_delta(Writer& out, ULong time) {
+template <typename Out>  // Writer or Writer::Cursor
+inline void print_delta(Out& out, ULong time) {
   if (time < kSmallTimes.size()) {
     out.piece(kSmallTimes[time], uniform_size(kSmallTimes));
   } else {
@@ -62,7 +63,8 @@ inline constexpr FourDigits kFourDigits = []() consteval {
 class Total {
  public:
   // Adds the event's delta to the total and prints the column.
-  void print_next(Writer& out, ULong delta) {
+  template <typename Out>  // Writer or Writer::Cursor
+  void print_next(Out& out, ULong delta) {
     low_ += delta;
     if (low_ >= 10000) [[unlikely]] {
       if (!split()) {

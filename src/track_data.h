@@ -59,6 +59,40 @@ class TrackData {
     return c;
   }
 
+  // The input's position and the fence held by the caller, in registers of
+  // their own (as Writer::Cursor holds the writer's): the track loop reads
+  // through one.  The bytes before the fence are taken here as above; the
+  // input's own position is behind until sync(), so a read at the fence, and
+  // anything else that reads, comes between sync() and resume().
+  class Cursor {
+   public:
+    explicit Cursor(TrackData& t) : t_(t), buf_(t.in_.data()) { resume(); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    void sync() { t_.in_.set_position(pos_); }
+    void resume() {
+      pos_ = t_.in_.position();
+      fence_ = t_.fence_;
+    }
+    bool before_fence() const { return pos_ < fence_; }
+    bool before_fence(std::size_t n) const { return before_fence() && fence_ - pos_ >= n; }
+    int take() { return buf_[pos_++]; }
+    int peek(std::size_t i) const {
+      TROVINK_ASSERT(pos_ + i < fence_);
+      return buf_[pos_ + i];
+    }
+    void take(std::size_t n) {
+      TROVINK_ASSERT(n <= fence_ - pos_);
+      pos_ += n;
+    }
+
+   private:
+    TrackData& t_;
+    const unsigned char* const buf_;
+    std::size_t pos_;
+    std::size_t fence_;
+  };
+
  private:
   // At most length_ - count_ more bytes before the next count.
   void set_fence() {
