@@ -67,7 +67,8 @@ class Total {
   void print_next(Out& out, ULong delta) {
     low_ += delta;
     if (low_ >= 10000) [[unlikely]] {
-      if (!split()) {
+      *this = split(*this);
+      if (low_ == kNoSplit) {
         print_delta(out, base_);
         return;
       }
@@ -77,23 +78,25 @@ class Total {
   }
 
  private:
-  // Splits the total afresh.  False where the split cannot serve: base_ then
-  // holds the total and low_ kNoSplit, so that the next line comes here too.
-  [[gnu::noinline]] bool split() {
-    const auto total = static_cast<ULong>(base_ + low_);  // modulo 2^32
+  // The total split afresh; where the split cannot serve, base_ holds the
+  // total and low_ kNoSplit, so that the next line comes here too.  Taken
+  // and given back by value, so that the track loop keeps the total in
+  // registers (a call that took its address would keep it in memory).
+  [[gnu::noinline]] static Total split(Total t) {
+    const auto total = static_cast<ULong>(t.base_ + t.low_);  // modulo 2^32
     const std::uint32_t high = total / 10000;
     if (high == 0 || high > 99999) {
-      base_ = total;
-      low_ = kNoSplit;
-      return false;
+      t.base_ = total;
+      t.low_ = kNoSplit;
+      return t;
     }
-    low_ = total % 10000;
-    base_ = total - static_cast<ULong>(low_);
+    t.low_ = total % 10000;
+    t.base_ = total - static_cast<ULong>(t.low_);
     std::uint64_t text = 0x2020202020;  // "%5ld" of the rest: five spaces, then its digits
     for (std::uint32_t h = high, at = 32; h != 0; h /= 10, at -= 8)
       text = (text & ~(std::uint64_t{0xFF} << at)) | std::uint64_t{'0' + h % 10} << at;
-    high_text_ = text;
-    return true;
+    t.high_text_ = text;
+    return t;
   }
 
   // 2^40: at or above 10000, and a multiple of 2^32, so that it leaves the
