@@ -12,7 +12,10 @@
 # $TROVINK_BENCH_BUILD), writes the MIDI files there with genmidi, and times
 # each program on each file with its output sent to /dev/null: median times
 # by hyperfine (kept as JSON beside the files; the median, as a machine shared
-# with other work adds the odd slow run), peak resident memory by GNU time.
+# with other work adds the odd slow run), each program pinned to one core by
+# taskset where there is one (unpinned, the runs on a shared machine split
+# into a fast and a slow half, and the median fell in either), peak resident
+# memory by GNU time.
 # It checks no target: it prints the figures and how they stand.
 set -euo pipefail
 
@@ -65,8 +68,14 @@ else
   }
 fi
 
+# The core that every timed program runs on: the last one.
+pin=""
+if command -v taskset >/dev/null && taskset -c "$(($(nproc) - 1))" true 2>/dev/null; then
+  pin="taskset -c $(($(nproc) - 1)) "
+fi
+
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-echo "== machine: $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores; $("$cxx" --version | head -1)"
+echo "== machine: $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores; $("$cxx" --version | head -1)${pin:+; timed on core $(($(nproc) - 1))}"
 
 # The programs of one row each, in the order of the table.
 names=("trovink" "trovink /t" "trovink16" "midicsv" "mftext" "floor")
@@ -81,12 +90,12 @@ for size in "${sizes[@]}"; do
   listing_bytes=$("$trovink" "$file" | wc -c)
   # Each command as hyperfine runs it without a shell (-N): quoted words.
   commands=(
-    "'$trovink' '$file'"
-    "'$trovink' /t '$file'"
-    "'$trovink16' '$file'"
-    "midicsv '$file'"
-    "mftext '$file'"
-    "head -c $listing_bytes /dev/zero"
+    "$pin'$trovink' '$file'"
+    "$pin'$trovink' /t '$file'"
+    "$pin'$trovink16' '$file'"
+    "${pin}midicsv '$file'"
+    "${pin}mftext '$file'"
+    "${pin}head -c $listing_bytes /dev/zero"
   )
   json=$data/times-${mb}MB.json
   runs=$(runs_for "$size")
