@@ -41,11 +41,6 @@ class TrackData {
     in_.skip(1);
     return c;
   }
-  // The same for a few bytes at once: whether n bytes stand before the
-  // fence, the i-th of them, and taking n.
-  bool before_fence(std::size_t n) const { return before_fence() && fence_ - in_.position() >= n; }
-  int peek(std::size_t i) const { return in_.peek(i); }
-  void take(std::size_t n) { in_.skip(n); }
 
   // A read at the fence: counts the bytes taken since the fence was set and
   // this one, and sets the next fence.  Returns the byte (or -1), with
@@ -75,8 +70,10 @@ class TrackData {
       fence_ = t_.fence_;
     }
     bool before_fence() const { return pos_ < fence_; }
-    bool before_fence(std::size_t n) const { return before_fence() && fence_ - pos_ >= n; }
     int take() { return buf_[pos_++]; }
+    // The same for a few bytes at once: whether n bytes stand before the
+    // fence, the i-th of them, and taking n.
+    bool before_fence(std::size_t n) const { return before_fence() && fence_ - pos_ >= n; }
     int peek(std::size_t i) const {
       TROVINK_ASSERT(pos_ + i < fence_);
       return buf_[pos_ + i];
