@@ -5,6 +5,9 @@
 # (KERNEL32, msvcrt), so that the .exe alone is the program.
 if(MINGW)
   add_link_options(-static)
+  # The programs' entry point is wmain, which takes the command line as
+  # UTF-16: every name that Windows can hold (src/platform).
+  set(TROVINK_WIDE_MAIN -municode)
 endif()
 
 # Cross-built programs (the tests, and GoogleTest's listing of them) run

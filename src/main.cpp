@@ -5,6 +5,7 @@
 #include <io.h>
 #endif
 
+#include "platform/argument_opener.h"
 #include "trovink.h"
 #include "widths.h"
 
@@ -23,7 +24,12 @@ class FileSink final : public trovink::Sink {
 
 }  // namespace
 
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+#else
 int main(int argc, char** argv) {
+#endif
+  const trovink::platform::CommandLine command_line(argc, argv, trovink::platform::Shown::ansi);
   // The listing is bytes with its own CR LF line ends: no translation, and
   // the writer's buffer is the only one.
 #ifdef _WIN32
@@ -33,6 +39,6 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   FileSink out(stdout);
   FileSink err(stderr);
-  trovink::FileOpener files;
-  return trovink::TROVINK_NS::run(argc, argv, files, out, err);
+  trovink::platform::ArgumentOpener files(command_line);
+  return trovink::TROVINK_NS::run(command_line.argc(), command_line.argv(), files, out, err);
 }

@@ -37,8 +37,10 @@ class StdioSource final : public Source {
 
 std::unique_ptr<Source> StdioFiles::open(const std::string& name, std::string& reason) {
   if (name == "-") return std::make_unique<StdioSource>(stdin, false);
+  int argument = 1;
+  while (argument < command_line_.argc() && command_line_.argv()[argument] != name) ++argument;
   errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = argument < command_line_.argc() ? command_line_.open(argument) : platform::open_utf8(name);
   if (f == nullptr) {
     reason = reason_of(errno, "can't open");
     return nullptr;
@@ -47,7 +49,20 @@ std::unique_ptr<Source> StdioFiles::open(const std::string& name, std::string& r
   return std::make_unique<StdioSource>(f, true);
 }
 
+StdioOutput::StdioOutput(std::FILE* f) : f_(f) {
+#ifdef _WIN32
+  console_ = platform::Console::of(f);
+#endif
+}
+
 bool StdioOutput::write(const char* data, std::size_t size) {
+#ifdef _WIN32
+  if (console_ != nullptr) {
+    if (console_->write(data, size)) return true;
+    error_ = "can't write to the console";
+    return false;
+  }
+#endif
   errno = 0;
   if (std::fwrite(data, 1, size, f_) == size && std::fflush(f_) == 0) return true;
   error_ = reason_of(errno, "can't write");

@@ -12,7 +12,12 @@
 #include "files.h"
 #include "filter.h"
 
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+#else
 int main(int argc, char** argv) {
+#endif
+  const trovink::platform::CommandLine command_line(argc, argv, trovink::platform::Shown::utf8);
   // Bytes in and out as they are, with no CR LF translation.
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
@@ -29,8 +34,8 @@ int main(int argc, char** argv) {
   // The filter has buffers of its own.
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  trovink::utf8::StdioFiles files;
+  trovink::utf8::StdioFiles files(command_line);
   trovink::utf8::StdioOutput out(stdout);
   trovink::utf8::StdioOutput err(stderr);
-  return trovink::utf8::run(argc, argv, files, out, err);
+  return trovink::utf8::run(command_line.argc(), command_line.argv(), files, out, err);
 }
