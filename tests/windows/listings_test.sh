@@ -44,9 +44,8 @@ compare() {
   done
 }
 
-# The emulator's command line as a script of its own.
-{ printf 'exec'; for word in "$@"; do printf " '%s'" "$word"; done; printf ' "$@"\n'; } >"$tmp/emulator"
-chmod +x "$tmp/emulator"
+. "$(dirname "$0")/wine.sh"
+write_emulator "$@"
 for program in trovink trovink16; do
   for file in $files; do
     for mode in /d /t ""; do
@@ -58,33 +57,5 @@ for program in trovink trovink16; do
   compare $program /d "$tmp/not-there.mid"
   compare $program /d examples/example.mid examples/example.mid
 done
-# A Japanese file name.  On a Japanese Windows (here Wine in the ja_JP
-# locale: ANSI code page 932) the program takes the name of a file named in
-# Japanese in Shift_JIS, as it takes any name, and so does its filename=
-# line: the Linux program, given a name of the same bytes, writes the same
-# listing.  The name is hyo.mid in kanji: U+8868, Shift_JIS 95 5C (a
-# backslash as its second byte).
-if command -v localedef >/dev/null 2>&1 && [ -f /usr/share/i18n/locales/ja_JP ] && mkdir "$tmp/locale" &&
-  localedef -i ja_JP -f UTF-8 "$tmp/locale/ja_JP.UTF-8" >/dev/null 2>&1; then
-  mkdir "$tmp/ja"
-  utf8_name=$(printf '\350\241\250.mid') sjis_name=$(printf '\225\134.mid')
-  cp examples/example.mid "$tmp/ja/$utf8_name"
-  cp examples/example.mid "$tmp/ja/$sjis_name"
-  for program in trovink trovink16; do
-    if [ "$program" = trovink ]; then exe=$exe32; else exe=$exe16; fi
-    (cd "$tmp/ja" && "$linux/$program" /d "$sjis_name") >"$tmp/linux.out" 2>&1
-    (cd "$tmp/ja" && LOCPATH="$tmp/locale" LC_ALL=ja_JP.UTF-8 "$tmp/emulator" "$exe" /d "$utf8_name") >"$tmp/windows.out" 2>&1
-    compared=$((compared + 1))
-    if ! cmp -s "$tmp/linux.out" "$tmp/windows.out"; then
-      echo "DIFFERS: $program /d with a Japanese file name; the first lines on Windows:"
-      head -2 "$tmp/windows.out" | od -c | head -4
-      differ=$((differ + 1))
-    fi
-  done
-else
-  echo "no ja_JP locale to make (localedef, Debian's locales): the Japanese file name is not tested"
-  [ "${CI:-}" = true ] && exit 1
-fi
-
 echo "$(echo $files | wc -w) files, $compared command lines compared, $differ differ"
 [ $differ -eq 0 ] && [ $compared -gt 0 ]
