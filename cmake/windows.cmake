@@ -10,6 +10,15 @@ if(MINGW)
   set(TROVINK_WIDE_MAIN -municode)
 endif()
 
+# The programs install at the top of the zip's folder (the install
+# component `programs`, cmake/windows-package.cmake).
+set(CMAKE_INSTALL_BINDIR . CACHE PATH "Where the programs install: the top of the zip's folder" FORCE)
+
+# The page as one file, as the web build makes it (cmake --preset web &&
+# cmake --build --preset web), for the zip.
+set(TROVINK_WEB_PAGE ${PROJECT_SOURCE_DIR}/build-web/trovink.html CACHE FILEPATH
+    "The page as one file (trovink.html of the web build) that the Windows zip holds")
+
 # Cross-built programs (the tests, and GoogleTest's listing of them) run
 # under Wine, in a Wine prefix of the build folder's own.  The tests are
 # listed when ctest starts, not after each link: building needs no Wine.
