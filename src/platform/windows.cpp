@@ -77,10 +77,7 @@ CommandLine::CommandLine(int argc, wchar_t** argv, Shown shown) : wide_(argv, ar
   pointers_.push_back(nullptr);
 }
 
-std::FILE* CommandLine::open(int i) const {
-  const std::size_t k = static_cast<std::size_t>(i);
-  return k < wide_.size() ? _wfopen(wide_[k].c_str(), L"rb") : std::fopen(shown_[k].c_str(), "rb");
-}
+std::FILE* CommandLine::open(int i) const { return _wfopen(wide_[static_cast<std::size_t>(i)].c_str(), L"rb"); }
 
 std::FILE* open_utf8(const std::string& name) { return _wfopen(wide_of_utf8(name).c_str(), L"rb"); }
 
