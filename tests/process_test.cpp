@@ -47,7 +47,8 @@ TROVINK_BOTH_PROGRAMS(Process);
 TEST_P(Process, ListsFromAPipeAsFromAFile) {
   const std::string file = large_file();
   const TempFile song("pipe.mid", file);
-  const std::string expected = run(GetParam(), {"/dev/stdin"}, {{"/dev/stdin", file}}).out;
+  MemorySource source(file);
+  const std::string expected = list_source(GetParam(), &source, "/dev/stdin").out;
   ASSERT_GT(file.size(), 100000u);
   for (const std::string& command : {"cat " + quoted(song.path()) + " | " + quoted(binary(GetParam())) + " /dev/stdin",
                                      quoted(binary(GetParam())) + " /dev/stdin < " + quoted(song.path())}) {
