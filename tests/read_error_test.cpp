@@ -55,6 +55,8 @@ TEST_P(ReadError, ListsAsAFileCutThereThenFails) {
     const Listing r = run_failing(GetParam(), file, good);
     EXPECT_EQ(r.code, 1) << good << " bytes read";
     EXPECT_EQ(r.err, "") << good << " bytes read";
+    EXPECT_EQ(r.outcome.message, "trovink:can't read") << good << " bytes read";
+    EXPECT_FALSE(r.outcome.reached_end) << good << " bytes read";
     // A cut that ends in a message of its own says enough already.
     EXPECT_EQ(r.out, cut.code == 0 ? cut.out + cant_read : cut.out) << good << " bytes read";
   }
