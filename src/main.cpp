@@ -25,5 +25,7 @@ int main(int argc, char** argv) {
   if (!command) return trovink::report(trovink::print_usage(out), program, "", err);
   if (narrow) command->options.widths = trovink::Widths::i16;
   const auto file = trovink::FileSource::open(argv[argc - 1]);
-  return trovink::report(trovink::list(command->options, command->name, file.get(), out), program, command->name, err);
+  // The listing of this program's width alone: the other is not linked in.
+  const auto outcome = trovink::TROVINK_NS::list(command->options, command->name, file.get(), out);
+  return trovink::report(outcome, program, command->name, err);
 }
