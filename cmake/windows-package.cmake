@@ -1,7 +1,8 @@
 # The zip for Windows users: `cpack -G ZIP` in the Windows build gives
 # trovink-VERSION-win64.zip, one folder of that name holding every program
-# (the install component `programs`: a program joins the zip by its own
-# install() line), the page as one file (trovink.html, from the web build),
+# (the install component `programs`, which in a Windows build holds them
+# alone: a program joins the zip by its install() line), the page as one
+# file (trovink.html, from the web build),
 # a README for Windows users, the licence and the manual pages as plain
 # text, the texts with CR LF line ends (the install component `windows`).
 set(TROVINK_PACKAGE_TEXT ${PROJECT_BINARY_DIR}/package-text)

@@ -51,6 +51,7 @@ int Input::refill() {
     at_end_ = true;
     return -1;
   }
+  before_ += end_;
   pos_ = 1;
   end_ = n;
   return buf_[0];

@@ -1,28 +1,14 @@
-// The entry point of trovink and trovink16: the listing on standard output.
+// The entry point of trovink and trovink16: the listing on standard output,
+// the write failure and the warnings on standard error.
 #include <cstdio>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #endif
 
-#include "platform/argument_opener.h"
+#include "platform/argument_source.h"
 #include "trovink.h"
 #include "widths.h"
-
-namespace {
-
-class FileSink final : public trovink::Sink {
- public:
-  explicit FileSink(std::FILE* f) : f_(f) {}
-  bool write(const char* data, std::size_t size) override {
-    return std::fwrite(data, 1, size, f_) == size && std::fflush(f_) == 0;
-  }
-
- private:
-  std::FILE* f_;
-};
-
-}  // namespace
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
@@ -37,8 +23,15 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  FileSink out(stdout);
-  FileSink err(stderr);
-  trovink::platform::ArgumentOpener files(command_line);
-  return trovink::TROVINK_NS::run(command_line.argc(), command_line.argv(), files, out, err);
+  trovink::FileSink out(stdout);
+  trovink::FileSink err(stderr);
+  constexpr bool narrow = trovink::TROVINK_NS::int_bits == 16;
+  const char* const program = narrow ? "trovink16" : "trovink";
+  auto command = trovink::parse_command_line(command_line.argc(), command_line.argv());
+  if (!command) return trovink::report(trovink::print_usage(out), program, "", err);
+  if (narrow) command->options.widths = trovink::Widths::i16;
+  const auto file = trovink::platform::open_argument(command_line, command_line.argc() - 1);
+  // The listing of this program's width alone: the other is not linked in.
+  const auto outcome = trovink::TROVINK_NS::list(command->options, command->name, file.get(), out);
+  return trovink::report(outcome, program, command->name, err);
 }
