@@ -36,8 +36,10 @@ bool append_converted(UINT cp, std::wstring_view units, std::string& out) {
 }
 
 // `s` in the ANSI code page, a '?' for each UTF-16 unit that it can't
-// hold.  Converted a character at a time: on its own, WideCharToMultiByte
-// gives one '?' for a surrogate pair on some systems and two on others.
+// hold.  Converted a character at a time, with the '?' our own: left to
+// itself, WideCharToMultiByte may give one default character for a
+// surrogate pair or two (Wine gives two), and a surrogate on its own may
+// fail the call.
 std::string ansi_of(std::wstring_view s) {
   const UINT cp = GetACP();
   std::string out;

@@ -13,12 +13,8 @@
 set -u
 linux=$1 code_page_exe=$2 exe_utf8=$3
 shift 3  # the emulator's command line is left
-. "$(dirname "$0")/linux_programs.sh"
-linux=$(cd "$linux" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/wine.sh"
-write_emulator "$@"
+start "$@"
 if ! command -v script >/dev/null 2>&1; then
   echo "no script(1) (Debian: bsdutils) to give the program a terminal"
   [ "${CI:-}" = true ] && exit 1
@@ -31,7 +27,7 @@ fi
 for i in $(seq 400); do cat "$tmp/small.txt"; done >"$tmp/large.txt"
 missing=$(printf '\354\235\214\354\225\205.txt')  # 음악.txt
 
-status=0 code_pages=0
+status=0
 fail() { echo "FAIL: $*"; status=1; }
 # The characters on a terminal: a move of the cursor to the right over cells
 # left blank as spaces, no other escape sequences, no CRs, no spaces at line
@@ -46,13 +42,10 @@ on_console() {
   (cd "$tmp" && in_locale "$console_locale" script -qec "$line" /dev/null </dev/null)
 }
 
-for pair in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
+pairs=$(code_pages "$code_page_exe") || exit 1
+[ -n "$pairs" ] || exit 77
+for pair in $pairs; do
   locale=${pair%:*} cp=${pair#*:}
-  if ! code_page "$locale" "$cp" "$code_page_exe"; then
-    [ "${CI:-}" = true ] && exit 1
-    continue
-  fi
-  code_pages=$((code_pages + 1))
   for listing in small large; do
     (cd "$tmp" && "$linux/trovink-utf8" $listing.txt) | characters >"$tmp/linux.out"
     on_console "$locale" "$tmp/emulator" "$exe_utf8" $listing.txt | characters >"$tmp/console.out"
@@ -69,6 +62,5 @@ for pair in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
   cmp -s "$tmp/linux.out" "$tmp/redirected.txt" ||
     fail "code page $cp: redirected to a file from a console, otherwise than the Linux program's bytes"
 done
-echo "$code_pages code pages: small.txt, large.txt ($(wc -c <"$tmp/large.txt") bytes) and a missing file on the console, large.txt redirected"
-[ $code_pages -gt 0 ] || exit 77
+echo "code pages $(echo $pairs | sed 's/[^ ]*://g'): small.txt, large.txt ($(wc -c <"$tmp/large.txt") bytes) and a missing file on the console, large.txt redirected"
 exit $status

@@ -11,10 +11,8 @@
 set -u
 linux=$1 exe32=$2 exe16=$3
 shift 3  # the emulator's command line is left
-. "$(dirname "$0")/linux_programs.sh"
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/wine.sh"
+start "$@"
 files=$(find tests/fixtures examples fuzz/seeds -type f | LC_ALL=C sort)
 if [ -x "$linux/tools/genmidi" ]; then
   "$linux/tools/genmidi" 3000000 "$tmp/large.mid" >/dev/null && files="$files $tmp/large.mid"
@@ -44,8 +42,6 @@ compare() {
   done
 }
 
-. "$(dirname "$0")/wine.sh"
-write_emulator "$@"
 for program in trovink trovink16; do
   for file in $files; do
     for mode in /d /t ""; do

@@ -15,12 +15,8 @@
 set -u
 linux=$1 code_page_exe=$2 exe32=$3 exe16=$4 exe_utf8=$5
 shift 5  # the emulator's command line is left
-. "$(dirname "$0")/linux_programs.sh"
-linux=$(cd "$linux" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/wine.sh"
-write_emulator "$@"
+start "$@"
 
 # The names, and the bytes of each in the code pages 932 and 1252 (printf's
 # escapes: 表 is 95 5C in Shift_JIS, a backslash as its second byte).
@@ -40,7 +36,7 @@ echo "$names" | while IFS='|' read -r name ja en; do
   "$linux/trovink" examples/example.mid >"$dir/$name.txt"
 done
 
-checked=0 failed=0 code_pages=0
+checked=0 failed=0
 fail() {
   echo "FAIL: $*"
   failed=$((failed + 1))
@@ -56,13 +52,10 @@ run() {
 }
 same() { cmp -s "$tmp/linux.$1" "$tmp/windows.$1"; }
 
-for pair in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
+pairs=$(code_pages "$code_page_exe") || exit 1
+[ -n "$pairs" ] || exit 77
+for pair in $pairs; do
   locale=${pair%:*} cp=${pair#*:}
-  if ! code_page "$locale" "$cp" "$code_page_exe"; then
-    [ "${CI:-}" = true ] && exit 1
-    continue
-  fi
-  code_pages=$((code_pages + 1))
   # The names that exist, then one that doesn't.
   printf '%s\n%s\n' "$names" "$missing" >"$tmp/table"
   while IFS='|' read -r name ja en; do
@@ -88,6 +81,5 @@ for pair in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
   done <"$tmp/table"
 done
 
-echo "$code_pages code pages, $(echo "$names" | wc -l) names and one missing, $checked runs, $failed failed"
-[ $code_pages -gt 0 ] || exit 77
+echo "code pages $(echo $pairs | sed 's/[^ ]*://g'), $(echo "$names" | wc -l) names and one missing, $checked runs, $failed failed"
 [ $failed -eq 0 ]

@@ -1,9 +1,15 @@
-# Sourced by the tests that run the Windows programs under Wine, with $tmp
-# a folder of the test's own.
+# Sourced by the tests that run the Windows programs under Wine and compare
+# them with the Linux programs of the build $linux.
 #
-# write_emulator EMULATOR...: $tmp/emulator runs a program through the
-# emulator's command line (CMake's CMAKE_CROSSCOMPILING_EMULATOR).
-write_emulator() {
+# start EMULATOR...: skips the test (or fails it in CI) when $linux holds no
+# programs, and makes $linux an absolute path; makes $tmp, a folder of the
+# test's own, removed at the end, and $tmp/emulator, which runs a program
+# through the emulator's command line (CMake's CMAKE_CROSSCOMPILING_EMULATOR).
+start() {
+  . "$(dirname "$0")/linux_programs.sh"
+  linux=$(cd "$linux" && pwd)
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
   { printf 'exec'; for word in "$@"; do printf " '%s'" "$word"; done; printf ' "$@"\n'; } >"$tmp/emulator"
   chmod +x "$tmp/emulator"
 }
@@ -27,6 +33,19 @@ code_page() {
     echo "Wine in the $1 locale has the ANSI code page ${acp:-(none)}, not $2"
     return 1
   }
+}
+
+# code_pages CODE_PAGE.EXE: LOCALE:CODE_PAGE for each of ja_JP.UTF-8:932 and
+# en_US.UTF-8:1252 in which Wine has that code page (code_page above), one a
+# line; false in CI when one can't be had.  A test with none is skipped.
+code_pages() {
+  for pair in ja_JP.UTF-8:932 en_US.UTF-8:1252; do
+    if code_page "${pair%:*}" "${pair#*:}" "$1" >&2; then
+      echo "$pair"
+    elif [ "${CI:-}" = true ]; then
+      return 1
+    fi
+  done
 }
 
 # in_locale LOCALE COMMAND...: COMMAND with LC_ALL=LOCALE, LOCPATH=$tmp/locale.
