@@ -42,9 +42,9 @@ void fail(Writer& out, Outcome& outcome, std::string_view message) {
   out.flush();
 }
 
-// What the run leaves of where the input ended.  With `reached_end` the
+// What the run leaves of where the input ended.  With `end_known` the
 // position is the end of the input.
-void describe_end(const Run& run, Outcome& outcome, bool reached_end) {
+void describe_end(const Run& run, Outcome& outcome, bool reached_end, bool end_known) {
   const std::uint64_t position = run.in.offset();
   outcome.bytes_read = position;
   outcome.track_count = run.track_count;
@@ -58,7 +58,7 @@ void describe_end(const Run& run, Outcome& outcome, bool reached_end) {
   outcome.track = run.last_track;
   outcome.track_length = length;
   outcome.track_data_read = std::min(present, whole);
-  if (!reached_end) return;
+  if (!end_known) return;
   outcome.ends_inside_track = present < whole;
   const std::uint64_t end = std::min(position, run.wrapper_end);
   const std::uint64_t track_end = start + whole;
@@ -82,15 +82,21 @@ void list_file(const Options& options, std::string_view name, Source* source, Wr
     print_tracks(run);
   } catch (const Fatal& e) {
     closing.close();  // a failed close is not reported after a fatal error
-    describe_end(run, outcome, false);
+    describe_end(run, outcome, false, false);
     fail(out, outcome, e.message);
     return;
   }
   // A read that failed ended the listing as the end of the file would have;
   // the run still fails, and says so once.
   const bool read_failed = source->failed();
+  // The listing ends at the end of the input, or before it where an event's
+  // last value is -1 (an exclusive of length -1): the rest is read, unlisted,
+  // to know where the file ends.  A read that fails there changes nothing
+  // but that.
+  if (!read_failed) input->skip_to_end();
+  const bool end_known = !source->failed();
   const bool closed = closing.close();
-  describe_end(run, outcome, !read_failed);
+  describe_end(run, outcome, !read_failed, !read_failed && end_known);
   if (read_failed) {
     fail(out, outcome, kCantRead);
     return;

@@ -57,6 +57,11 @@ int Input::refill() {
   return buf_[0];
 }
 
+void Input::skip_to_end() {
+  pos_ = end_;
+  while (refill() >= 0) pos_ = end_;
+}
+
 bool Input::read_block(unsigned char* dst, std::size_t size) {
   if (size == 0) return false;
   while (size != 0) {

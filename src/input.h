@@ -77,6 +77,8 @@ class Input {
 
   // Where in the file the next byte stands: the bytes taken so far.
   std::uint64_t offset() const { return before_ + pos_; }
+  // Takes every byte left, to the end of the input.
+  void skip_to_end();
 
  private:
   static constexpr std::size_t kSize = 1 << 16;

@@ -14,7 +14,7 @@
 //   const auto command = trovink::parse_command_line(argc, argv);
 //   trovink::FileSink out(stdout), err(stderr);
 //   if (!command) return trovink::report(trovink::print_usage(out), "trovink", "", err);
-//   const auto file = trovink::FileSource::open(command->name.data());
+//   const auto file = trovink::FileSource::open(argv[argc - 1]);  // the name
 //   const auto outcome = trovink::list(command->options, command->name, file.get(), out);
 //   return trovink::report(outcome, "trovink", command->name, err);
 //
@@ -137,13 +137,15 @@ struct Outcome {
   // could not go into the listing, is for the caller to tell elsewhere
   // (report() writes it to the programs' standard error).
   bool write_failed = false;
-  // The input's bytes that the listing used: where in the file it stopped.
-  // When it read to the end of its input, the file's size.
+  // The input's bytes that the run read.  After a failure, where in the
+  // file the listing stopped; with reached_end, the input's size.
   std::uint64_t bytes_read = 0;
-  // The listing read its tracks to the end of the input: no fatal error, no
-  // read error, no write failure.  (The exit code is still 1 when the
-  // source then failed to close.)  Only then do the two fields at the end
-  // tell how the file ends.
+  // The listing read its tracks to its normal end: no fatal error, no read
+  // error, no write failure.  (The exit code is still 1 when the source
+  // then failed to close.)  That end is the input's, or an event whose last
+  // value is -1 before it (an exclusive of length -1): then the rest of the
+  // input is read, unlisted, to know where the file ends.  Only with
+  // reached_end do the two fields at the end tell how the file ends.
   bool reached_end = false;
 
   // The file header's track count, M: the low byte of its field, as the
@@ -165,7 +167,7 @@ struct Outcome {
   // due is no such case: its listing ends in "trovink:can't read", exit 1.
   bool ends_inside_track = false;
   // With reached_end: the bytes after the last track's declared end (the
-  // listing shows them as events after its end line).  In a RIFF file the
+  // listing shows them as events after its end line, as far as it goes).  In a RIFF file the
   // count stops at the end of the data chunk as its size gives it: a pad
   // byte after a chunk of odd size, and further chunks of the wrapper
   // (LIST, say), are not counted.

@@ -68,6 +68,11 @@ TEST_P(Face, WhereTheInputEnds) {
       // end: the track's end line is listed, and the file is still cut.
       {"cut in an exclusive longer than its track", smf_file({mtrk("00 f0 7f 01 02", 10)}), 0,
        warning + "ends inside track 0 of 1 (5 of 10 data bytes read)\r\n"},
+      // An exclusive of length -1 ends the listing before the input's end:
+      // the rest is read all the same to tell where the file ends.
+      {"a listing that stops early in a whole file", smf_file({mtrk("00 f0 ff ff ff ff 7f 00 f6")}), 0, ""},
+      {"a listing that stops early in a cut file", smf_file({mtrk("00 f0 ff ff ff ff 7f 00 f6", 12)}), 0,
+       warning + "ends inside track 0 of 1 (9 of 12 data bytes read)\r\n"},
       {"bytes after the last track", kWhole + "abc", 0, warning + "has 3 bytes after its last track\r\n"},
       {"a last track of length 0 with data", smf_file({kTrack0, mtrk("00 f6", 0)}), 0,
        warning + "has 2 bytes after its last track\r\n"},
