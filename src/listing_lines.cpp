@@ -198,10 +198,11 @@ void LineReader::reset() { *this = LineReader(sixteen_); }
 
 bool LineReader::plainly_after_text(const Byte* p, std::size_t n) const {
   if (starts(p, n, 0, kProgram) || starts(p, n, 0, kFilename)) return true;
+  if (is_event_start(p, n)) return true;
   if (text_ == TextKind::filename) return is(p, n, kRiff) || is(p, n, kSmf);
   std::int64_t a, b;
   std::uint32_t m;
-  return is_event_start(p, n) || track_end_at(p, n, 0, a) || track_header(p, n, a, b, m);
+  return track_end_at(p, n, 0, a) || track_header(p, n, a, b, m);
 }
 
 void LineReader::after_track_end(std::int64_t number) {
@@ -416,6 +417,22 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
     return;
   }
 
+  // A fresh event's line, whatever came before (the rest of a broken event,
+  // a chunk identifier and a text's next line never look like one).
+  if (n != 0 && (p[0] == ' ' || digit(p[0]) || p[0] == '-') && is_event_start(p, n)) {
+    std::size_t begin;
+    const std::size_t end = time_column(p, n, begin);
+    out.kind = LineKind::event;
+    out.time_begin = static_cast<std::uint32_t>(begin);
+    out.time_end = static_cast<std::uint32_t>(end);
+    std::size_t i = begin;
+    decimal(p, n, i, out.number);
+    at_ = At::events;
+    resume_ = Resume::status;
+    read_event(p, n, end + 1, out);
+    return;
+  }
+
   // Inside an event that a track-end line broke.
   if (at_ == At::in_event) {
     if (track_end_at(p, n, 0, number)) {
@@ -570,19 +587,6 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
   }
   if (starts(p, n, 0, kUsage) || starts(p, n, 0, kUsageTotal) || starts(p, n, 0, kUsageDelta)) {
     out.kind = LineKind::usage;
-    return;
-  }
-  std::size_t begin;
-  const std::size_t end = time_column(p, n, begin);
-  if (end != 0 && is_event_start(p, n)) {
-    out.kind = LineKind::event;
-    out.time_begin = static_cast<std::uint32_t>(begin);
-    out.time_end = static_cast<std::uint32_t>(end);
-    std::size_t i = begin;
-    decimal(p, n, i, out.number);
-    at_ = At::events;
-    resume_ = Resume::status;
-    read_event(p, n, end + 1, out);
     return;
   }
   out.kind = LineKind::other;

@@ -26,13 +26,19 @@
 // it continues the text when it fits in what is left (the line end before
 // it counted) and is not plainly the line that follows such a text.  Plainly
 // following lines are:
-//   after a meta text or a chunk identifier: an event line (a time column
-//     and the first word of an event), a track-end line, a track header
-//     ("track N data length=L", or "track N" and a message), a message
-//     ("trovink:...");
-//   after the file name: "RIFF format", "standard MIDI file", a message.
+//   after any text: an event line (a time column and the first word of an
+//     event: see is_event_start), a message ("trovink:..."), a new
+//     listing's "filename=" line;
+//   after a meta text or a chunk identifier also: a track-end line, a track
+//     header ("track N data length=L", or "track N" and a message);
+//   after the file name also: "RIFF format", "standard MIDI file".
 // A chunk name of the RIFF wrapper always shows its 4 bytes (a NUL among
 // them is printed too), so it ends by its count alone.
+//
+// An event line (is_event_start) is read as a fresh event whatever came
+// before it: no other line of a listing begins so.  So the lines up to one
+// may be passed over (a caller that needs nothing from them), and the reader
+// is right again from it on.
 //
 // A track-end line ("---------- track N end") is printed when a read passes
 // the end of a track's data, wherever the line of the event being read
