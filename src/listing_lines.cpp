@@ -1,5 +1,6 @@
 #include "listing_lines.h"
 
+#include <bit>
 #include <cstring>
 
 namespace trovink::listing {
@@ -132,11 +133,24 @@ bool text_label(const Byte* p, std::size_t n, std::size_t at) {
 // The time column "%9ld " at the line's start: the end of its number, or 0.
 std::size_t time_column(const Byte* p, std::size_t n, std::size_t& number_begin) {
   std::size_t i = 0;
+  if (n >= 10) {
+    // Mostly eight spaces and a digit: the spaces eight at a time.
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    w ^= 0x2020202020202020ull;
+    if (w == 0) {
+      i = 8;
+    } else if constexpr (std::endian::native == std::endian::little) {
+      i = static_cast<std::size_t>(std::countr_zero(w)) / 8;
+    }
+  }
   while (i < n && p[i] == ' ') ++i;
   number_begin = i;
-  std::int64_t v;
   std::size_t k = i;
-  if (!decimal(p, n, k, v)) return 0;
+  if (k < n && p[k] == '-') ++k;
+  const std::size_t digits = k;
+  while (k < n && digit(p[k]) && k - digits < 19) ++k;
+  if (k == digits) return 0;
   // Padded to nine, or wider with no padding.
   if (k < 9 || (k > 9 && i != 0)) return 0;
   if (k >= n || p[k] != ' ') return 0;
@@ -145,7 +159,7 @@ std::size_t time_column(const Byte* p, std::size_t n, std::size_t& number_begin)
 
 // Whether [p + at, p + n) is "---------- track N end": its number, or false.
 bool track_end_at(const Byte* p, std::size_t n, std::size_t at, std::int64_t& number) {
-  if (!starts(p, n, at, kTrackEnd)) return false;
+  if (at >= n || p[at] != '-' || !starts(p, n, at, kTrackEnd)) return false;
   std::size_t i = at + kTrackEnd.n;
   if (!decimal(p, n, i, number)) return false;
   return i + kEnd.n == n && starts(p, n, i, kEnd);
@@ -182,16 +196,31 @@ bool track_header(const Byte* p, std::size_t n, std::int64_t& number, std::int64
 
 }  // namespace
 
+namespace {
+
+// is_event_start, with where the time column's number begins and ends.
+bool event_start(const Byte* p, std::size_t n, std::size_t& begin, std::size_t& end) {
+  std::size_t i = end = time_column(p, n, begin);
+  if (i == 0 || ++i >= n) return false;
+  switch (p[i]) {
+    case 'c':
+      return starts(p, n, i, kChannel) && i + 4 < n && hex(p[i + 3]) >= 0 && p[i + 4] == ' ';
+    case 'm':
+      return starts(p, n, i, kMeta);
+    case '-':
+      return starts(p, n, i, kNoStatus) || starts(p, n, i, kTrackEnd);
+    default:
+      for (const Word& w : kSystemWords)
+        if (starts(p, n, i, w)) return true;
+      return false;
+  }
+}
+
+}  // namespace
+
 bool is_event_start(const Byte* p, std::size_t n) {
-  std::size_t begin;
-  std::size_t i = time_column(p, n, begin);
-  if (i == 0) return false;
-  ++i;
-  if (starts(p, n, i, kChannel)) return i + 4 < n && hex(p[i + 3]) >= 0 && p[i + 4] == ' ';
-  if (starts(p, n, i, kNoStatus) || starts(p, n, i, kMeta) || starts(p, n, i, kTrackEnd)) return true;
-  for (const Word& w : kSystemWords)
-    if (starts(p, n, i, w)) return true;
-  return false;
+  std::size_t begin, end;
+  return event_start(p, n, begin, end);
 }
 
 void LineReader::reset() { *this = LineReader(sixteen_); }
@@ -218,6 +247,7 @@ void LineReader::after_track_end(std::int64_t number) {
 // Whether the rest of the line from `from` is a track-end line: then the
 // event breaks off there (or, with more tracks due, is abandoned).
 bool LineReader::end_suffix(const Byte* p, std::size_t n, std::size_t from, Line& out) {
+  if (from >= n || p[from] != '-') return false;
   std::int64_t number;
   if (!track_end_at(p, n, from, number)) return false;
   out.track_end = static_cast<std::uint32_t>(from);
@@ -419,9 +449,8 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
 
   // A fresh event's line, whatever came before (the rest of a broken event,
   // a chunk identifier and a text's next line never look like one).
-  if (n != 0 && (p[0] == ' ' || digit(p[0]) || p[0] == '-') && is_event_start(p, n)) {
-    std::size_t begin;
-    const std::size_t end = time_column(p, n, begin);
+  std::size_t begin, end;
+  if (n != 0 && (p[0] == ' ' || digit(p[0]) || p[0] == '-') && event_start(p, n, begin, end)) {
     out.kind = LineKind::event;
     out.time_begin = static_cast<std::uint32_t>(begin);
     out.time_end = static_cast<std::uint32_t>(end);

@@ -120,8 +120,18 @@ class Filter {
   }
   char* out_limit() { return buf_.data() + (buf_.size() - kSlack); }
 
+  // The last byte c in [s, s + n), eight bytes a step.
   static const void* memrchr(const void* s, int c, std::size_t n) {
     const auto* p = static_cast<const Byte*>(s);
+    const std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    const std::uint64_t pattern = ones * static_cast<Byte>(c);
+    while (n >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + n - 8, 8);
+      const std::uint64_t x = w ^ pattern;
+      if (((x - ones) & ~x & high) != 0) break;  // one of the eight may be c
+      n -= 8;
+    }
     while (n != 0)
       if (p[--n] == c) return p + n;
     return nullptr;
@@ -252,12 +262,14 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
       const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
-      const unsigned high_bytes = static_cast<unsigned>(_mm_movemask_epi8(v));
-      const unsigned crlf = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr_bytes), _mm_cmpeq_epi8(next, lf_bytes))));
-      const unsigned odd = crlf & ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, spaces)));
+      const __m128i crlf_bytes = _mm_and_si128(_mm_cmpeq_epi8(v, cr_bytes), _mm_cmpeq_epi8(next, lf_bytes));
+      // A byte of 0x80 or above, or a CR LF before a line that does not
+      // begin with a space.
+      const unsigned stops = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi8(after, spaces), crlf_bytes))));
+      const unsigned crlf = static_cast<unsigned>(_mm_movemask_epi8(crlf_bytes));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-      if ((high_bytes | odd | (crlf & (crlf - 1))) == 0) [[likely]] {
+      if ((stops | (crlf & (crlf - 1))) == 0) [[likely]] {
         const int cr = std::countr_zero(crlf | 0x10000u);  // 16 when there is none
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + cr),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + cr + 1)));
@@ -265,14 +277,14 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
         p += 16;
         continue;
       }
-      const int i = std::countr_zero(high_bytes | crlf);
+      const int i = std::countr_zero(stops | crlf);
       p += i;
       o += i;
       if (*p >= 0x80) {
         stop = high;
         break;
       }
-      if ((odd >> i & 1) != 0) {
+      if ((stops >> i & 1) != 0) {
         *o++ = '\n';
         p += 2;
         stop = start;
