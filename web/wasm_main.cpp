@@ -87,18 +87,6 @@ class NullSink final : public trovink::Sink {
   bool write(const char*, std::size_t) override { return true; }
 };
 
-// Whatever name the command line gives, the file is the page's bytes.
-class PageOpener final : public trovink::Opener {
- public:
-  explicit PageOpener(std::string_view bytes) : bytes_(bytes) {}
-  std::unique_ptr<trovink::Source> open(const char*) override {
-    return std::make_unique<trovink::MemorySource>(bytes_);
-  }
-
- private:
-  std::string_view bytes_;
-};
-
 }  // namespace
 
 // Lists `size` bytes at `data` as the command line `trovink [/t] name` (or
@@ -106,18 +94,20 @@ class PageOpener final : public trovink::Opener {
 // `measure` set the listing goes nowhere.  Returns the program's exit code.
 extern "C" EMSCRIPTEN_KEEPALIVE int trovink_list(const unsigned char* data, std::size_t size, const char* name,
                                                  int total_time, int bits, int measure) {
-  PageOpener files(std::string_view(reinterpret_cast<const char*>(data), size));
+  trovink::MemorySource file(std::string_view(reinterpret_cast<const char*>(data), size));
   PageSink out(1);
   PageSink err(2);
   NullSink none;
   trovink::Sink& listing = measure ? static_cast<trovink::Sink&>(none) : out;
-  const char* program = bits == 16 ? "trovink16" : "trovink";
-  const char* with_switch[] = {program, "/t", name};
-  const char* plain[] = {program, name};
-  const int argc = total_time ? 3 : 2;
-  const char* const* argv = total_time ? with_switch : plain;
-  const int exit = bits == 16 ? trovink::i16::run(argc, argv, files, listing, err)
-                              : trovink::i32::run(argc, argv, files, listing, err);
+  trovink::Options options;
+  options.time_mode = total_time ? trovink::TimeMode::total : trovink::TimeMode::delta;
+  options.widths = bits == 16 ? trovink::Widths::i16 : trovink::Widths::i32;
+  const trovink::Outcome outcome = trovink::list(options, name, &file, listing);
+  if (outcome.write_failed) {
+    static constexpr char kMessage[] = "trovink:can't write\r\n";
+    err.write(kMessage, sizeof kMessage - 1);
+  }
+  const int exit = outcome.exit_code;
   out.flush();
   err.flush();
   return exit;
