@@ -439,7 +439,7 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
   int code = 0;
   try {
     for (const std::string& name : names) {
-      std::string reason;
+      std::string reason, warnings;
       const std::unique_ptr<Source> source = files.open(name, reason);
       if (source != nullptr) {
         filter.begin();
@@ -455,6 +455,9 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
           listing.widths = options.sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
           const trovink::Outcome outcome = trovink::list(listing, name, &midi, sink);
           const int listed = outcome.exit_code;
+          // trovink's warnings on a cut file, as trovink itself gives them.
+          warnings = trovink::warnings(outcome, "trovink-utf8", name);
+          warnings.erase(std::remove(warnings.begin(), warnings.end(), '\r'), warnings.end());
           if (sink.failed) throw WriteFailed{};
           if (listed != 0) code = 1;
         } else {
@@ -468,6 +471,10 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
           }
         }
         filter.end();
+        if (!warnings.empty()) {
+          filter.flush();
+          err.write(warnings.data(), warnings.size());
+        }
         reason = source->error();
         if (reason.empty()) continue;
       }
