@@ -2,10 +2,14 @@
 // boundaries, lines longer than the buffer, several inputs, and failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
-#include "texts.h"
 #include "support.h"
+#include "texts.h"
+#include "trovink.h"
 
 namespace trovink::utf8::test {
 namespace {
@@ -153,6 +157,65 @@ TEST(Utf8Filter, FailedWriteEndsTheRunAtOnce) {
     EXPECT_EQ(r.err, "trovink-utf8: write error: No space left on device\n");
     EXPECT_EQ(r.opened, std::vector<std::string>{"a"});
     EXPECT_EQ(r.out, big.substr(0, room));
+  }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `trovink-utf8 song.mid` shows what `trovink song.mid | trovink-utf8` shows,
+// in both time modes and with both widths.
+TEST(Utf8Filter, AMidiFileIsListedAndShown) {
+  const std::filesystem::path top = TROVINK_SOURCE_DIR;
+  for (const char* name : {"examples/example.mid", "tests/fixtures/texts.mid", "tests/fixtures/damage.mid"}) {
+    const std::string bytes = read_file(top / name);
+    for (const bool total : {false, true}) {
+      for (const bool sixteen : {false, true}) {
+        trovink::Options options;
+        options.time_mode = total ? trovink::TimeMode::total : trovink::TimeMode::delta;
+        options.widths = sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
+        trovink::MemorySource source(bytes);
+        trovink::StringSink listing;
+        trovink::list(options, name, &source, listing);
+        std::vector<std::string> args;
+        if (sixteen) args.push_back("--16");
+        if (total) args.push_back("/t");
+        args.push_back(name);
+        for (const std::size_t buffer : {std::size_t{64}, kBufferSize}) {
+          const Result r = filter(args, {{name, Input{bytes, 7}}}, Options{buffer});
+          EXPECT_TRUE(r.out == filter_bytes(listing.text)) << name << (total ? " /t" : "") << (sixteen ? " --16" : "");
+          EXPECT_EQ(r.code, 0);
+        }
+      }
+    }
+  }
+}
+
+TEST(Utf8Filter, OptionsAndTheChoiceOfTexts) {
+  const std::string listing = "        0 meta t=x 1 l=x 2 txt_dat=\xC3\xA9\r\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* text;
+  } choices[] = {
+      {{}, "ﾃｩ"},  // undecided, and no text before it: Shift_JIS
+      {{"--texts=auto"}, "ﾃｩ"},
+      {{"--texts=japanese"}, "ﾃｩ"},
+      {{"--texts=western"}, "Ã©"},
+      {{"--texts=utf-8"}, "é"},
+      {{"--texts=western", "--", "-"}, "Ã©"},
+  };
+  for (const auto& c : choices) {
+    const Result r = filter(c.args, {{"-", {listing}}});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("        0 meta t=x 1 l=x 2 txt_dat=") + c.text + "\n");
+  }
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--texts=latin"}, {"--x"}, {"-t"}}) {
+    const Result r = filter(bad, {{"-", {listing}}});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kUsage);
   }
 }
 
