@@ -91,6 +91,7 @@ const Case kTexts[] = {
     {"\x80 5 \x81\x8D\x8F\x90\x9D", "€ 5 \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "さくら"},  // UTF-8
     {"\xC2\xA9 2024 \xE2\x80\x94 x", "© 2024 — x"},
+    {"\xC2\xA9 1998", "© 1998"},  // UTF-8 too; C2 is no Japanese lead here
     {"\xF0\x9F\x8E\xB5 song", "🎵 song"},
     {"\x83\x73\x83\x41\x83\x6D \x95\x5C", "ピアノ 表"},
     {"\xFB\xFC\x8B\xB4", "髙橋"},  // an IBM extension
