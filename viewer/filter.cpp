@@ -348,6 +348,18 @@ class ListingSink final : public trovink::Sink {
   Filter& filter_;
 };
 
+// How many bytes tell a MIDI file from a listing.
+constexpr std::size_t kPeek = 13;
+
+// A file that begins with "MThd", or with "RIFF" but for a listing's line
+// "RIFF format".
+bool is_midi(const Byte* p, std::size_t n) {
+  if (n >= 4 && std::memcmp(p, "MThd", 4) == 0) return true;
+  if (n < 4 || std::memcmp(p, "RIFF", 4) != 0) return false;
+  const std::string_view rest(reinterpret_cast<const char*>(p + 4), n - 4);
+  return rest != " format" && rest.substr(0, 8) != " format\n" && rest.substr(0, 9) != " format\r\n";
+}
+
 // The input's bytes for the listing: the few already read to tell a MIDI
 // file, then the rest.
 class MidiSource final : public trovink::Source {
@@ -369,7 +381,7 @@ class MidiSource final : public trovink::Source {
 
  private:
   utf8::Source& source_;
-  Byte peeked_[4];
+  Byte peeked_[kPeek];
   std::size_t n_, at_ = 0;
 };
 
@@ -443,11 +455,12 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
       const std::unique_ptr<Source> source = files.open(name, reason);
       if (source != nullptr) {
         filter.begin();
-        // The first four bytes tell a MIDI file from a listing.
-        Byte peeked[4];
+        // The first bytes tell a MIDI file from a listing (which may begin
+        // with its line "RIFF format").
+        Byte peeked[kPeek];
         std::size_t n = 0;
-        for (std::size_t k; n < 4 && (k = source->read(peeked + n, 4 - n)) != 0;) n += k;
-        if (n == 4 && (std::memcmp(peeked, "MThd", 4) == 0 || std::memcmp(peeked, "RIFF", 4) == 0)) {
+        for (std::size_t k; n < kPeek && (k = source->read(peeked + n, kPeek - n)) != 0;) n += k;
+        if (is_midi(peeked, n)) {
           MidiSource midi(*source, peeked, n);
           ListingSink sink(filter);
           trovink::Options listing;

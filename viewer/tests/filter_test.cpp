@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "support.h"
@@ -190,6 +191,50 @@ TEST(Utf8Filter, AMidiFileIsListedAndShown) {
         }
       }
     }
+  }
+  // A listing whose first line is the wrapper's is no MIDI file.
+  EXPECT_EQ(filter_bytes("RIFF format\r\nchunk size=142: 8e  0  0  0\r\n"), "RIFF format\nchunk size=142: 8e  0  0  0\n");
+  EXPECT_EQ(filter_bytes("RIFF format"), "RIFF format");
+}
+
+// The steps over lines below 0x80 leave the decoder's reading unchanged:
+// the filter shows what the decoder shows reading every line, for the
+// listings of the fixtures and of random lines of them in any order.
+TEST(Utf8Filter, TheStepsAndTheDecoderAgree) {
+  const std::filesystem::path top = TROVINK_SOURCE_DIR;
+  std::vector<std::string> listings, lines;
+  for (const char* name : {"examples/example.mid", "tests/fixtures/texts.mid", "tests/fixtures/damage.mid"}) {
+    const std::string bytes = read_file(top / name);
+    for (const bool sixteen : {false, true}) {
+      trovink::Options options;
+      options.widths = sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
+      trovink::MemorySource source(bytes);
+      trovink::StringSink listing;
+      trovink::list(options, name, &source, listing);
+      listings.push_back(listing.text);
+    }
+  }
+  for (const std::string& l : listings)
+    for (std::size_t a = 0, lf; (lf = l.find('\n', a)) != std::string::npos; a = lf + 1) lines.push_back(l.substr(a, lf + 1 - a));
+  // Lines of a broken event and of texts that run on, which the fixtures
+  // hold few of.
+  for (const char* extra : {"        0 meta ---------- track 0 end\r\n", "t=x 1---------- track 1 end\r\n",
+                            " l=x 9 ---------- track 2 end\r\n", "---------- track 3 end\r\n",
+                            "txt_dat=\xE9t\xE9\r\n", "        0 meta t=x 5 l=x 9 lyric  =ab\r\n", "\x82\xB3\r\n",
+                            "  x \xE9\r\n", "track 1 data length=4\r\n", "AB\r\n", "\r\n"})
+    lines.push_back(extra);
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string in;
+    const int n = static_cast<int>(random() % 60);
+    for (int i = 0; i < n; ++i) in += lines[random() % lines.size()];
+    listings.push_back(in);
+  }
+  for (const std::string& l : listings) {
+    const std::string expected = texts::Decoder::decode(l);
+    for (const std::size_t buffer : {std::size_t{16}, std::size_t{100}, kBufferSize})
+      for (const std::size_t chunk : {std::size_t{3}, std::size_t{1} << 16})
+        ASSERT_TRUE(filter_bytes(l, buffer, chunk) == expected) << testing::PrintToString(l);
   }
 }
 
