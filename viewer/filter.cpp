@@ -66,8 +66,8 @@ class Filter {
   }
   // Where the input's next bytes go, and how many fit there.
   Byte* space(std::size_t& n) {
-    if (in_.size() - have_ < size_) in_.resize(std::max(2 * in_.size(), have_ + size_));
-    n = size_;
+    if (in_.size() - have_ < size_ / 2) in_.resize(std::max(2 * in_.size(), have_ + size_));
+    n = std::min(size_, in_.size() - have_);
     return in_.data() + have_;
   }
   // That many bytes were put there.
@@ -172,6 +172,10 @@ void Filter::compact() {
 void Filter::catch_up(const Byte* line, std::size_t n) {
   const Byte* const base = in_.data();
   if (seen_ != kUnseen && base + seen_ == line) return;
+  // Mostly a meta event's line with a lyric: "        0 meta ".
+  if (n > 15 && std::memcmp(line, "        ", 8) == 0 && line[8] >= '0' && line[8] <= '9' &&
+      std::memcmp(line + 9, " meta ", 6) == 0)
+    return;
   if (listing::is_event_start(line, n)) return;
   const Byte* const floor = seen_ == kUnseen ? base : base + seen_;
   const Byte* from = floor;
