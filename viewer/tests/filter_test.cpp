@@ -2,6 +2,7 @@
 // boundaries, lines longer than the buffer, several inputs, and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -235,6 +236,53 @@ TEST(Utf8Filter, TheStepsAndTheDecoderAgree) {
     for (const std::size_t buffer : {std::size_t{16}, std::size_t{100}, kBufferSize})
       for (const std::size_t chunk : {std::size_t{3}, std::size_t{1} << 16})
         ASSERT_TRUE(filter_bytes(l, buffer, chunk) == expected) << testing::PrintToString(l);
+  }
+}
+
+// Whether s is well-formed UTF-8.
+bool is_utf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 9;
+    if (more == 9 || s.size() - i <= more) return false;
+    const std::string_view seq(s.data() + i, more + 1);
+    for (std::size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(seq[k]) & 0xC0) != 0x80) return false;
+    if ((c == 0xE0 && static_cast<unsigned char>(seq[1]) < 0xA0) || (c == 0xED && static_cast<unsigned char>(seq[1]) > 0x9F) ||
+        (c == 0xF0 && static_cast<unsigned char>(seq[1]) < 0x90) || (c == 0xF4 && static_cast<unsigned char>(seq[1]) > 0x8F))
+      return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// Any input, a damaged listing or none at all: every line feed comes out
+// as one line feed (no line is merged or dropped) and the output is UTF-8,
+// under every choice of texts.
+TEST(Utf8Filter, AnyBytesKeepTheirLines) {
+  const char* const pieces[] = {"        0 meta t=x 1 l=x 9 txt_dat=", "        0 meta t=x 5 l=x3ff lyric  =",
+                                "        0 ch=0 nt_on k=x3c v=x64  C 4", "---------- track 0 end", "track 1 data length=9",
+                                "track   =2", "filename=", "form  type=", "chunk ID=", "trovink:can't read",
+                                "\r\n", "\r\n", "\n", "\r", "\x82\xB3", "\xEF\xBB\xBF", "{@LATIN}", "{@JP}", "\xC3\xA9",
+                                "\xE3\x81", "\xBB", "\x81", "\xF0\x40", "\x95"};
+  ASSERT_FALSE(is_utf8("\xC3") || is_utf8("\xED\xA0\x80") || is_utf8("\xFF"));
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string in;
+    const int n = static_cast<int>(random() % 80);
+    for (int i = 0; i < n; ++i) {
+      if (random() % 3 == 0)
+        in += static_cast<char>(random() % 256);
+      else
+        in += pieces[random() % std::size(pieces)];
+    }
+    for (const char* choice : {"--texts=auto", "--texts=japanese", "--texts=western", "--texts=utf-8"}) {
+      const Result r = filter({choice}, {{"-", Input{in, 1 + random() % 50}}}, Options{16 + random() % 200});
+      ASSERT_EQ(r.code, 0);
+      ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(in.begin(), in.end(), '\n'))
+          << testing::PrintToString(in);
+      ASSERT_TRUE(is_utf8(r.out)) << testing::PrintToString(in);
+    }
   }
 }
 
