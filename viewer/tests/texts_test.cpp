@@ -192,6 +192,26 @@ TEST(Texts, TheChoiceReadsEveryTextOneWay) {
   }
 }
 
+// The program's own words: Shift_JIS (CP932), and for a line that is none
+// (damaged, or not a listing) the rule.
+TEST(Texts, TheProgramsWords) {
+  const Case cases[] = {
+      {"p= 16 v=  5 \x94\xC4\x97\x70\x91\x80\x8D\xEC_1(MSB)", "p= 16 v=  5 汎用操作_1(MSB)"},
+      {"\x95\x5C\x8E\xA6 \x83\x5C C:\\~", "表示 ソ C:\\~"},  // 5C as a second byte and alone
+      {"\xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)", "ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)"},
+      {"\x87\x40\xED\x40\xFB\xFC", "①纊髙"},  // NEC row 13, NEC-selected and IBM extensions
+      {"a\tb\rc", "a\tb\rc"},
+      {"F\xFCr Elise", "Für Elise"},  // no CP932: read as a text
+      {"\xE3\x81\x95 \xF0\x40", "ã\uFFFD• ð@"},  // no UTF-8 either: Windows-1252
+  };
+  for (const Case& c : cases) {
+    const std::string in = c.in;
+    std::string out(kMaxGrowth * in.size() + 8, '\0');
+    const char* e = decode_words(reinterpret_cast<const unsigned char*>(in.data()), in.size(), Texts::automatic, out.data());
+    EXPECT_EQ(std::string(out.data(), static_cast<std::size_t>(e - out.data())), c.reads) << in;
+  }
+}
+
 // The fixture tests/fixtures/texts.mid holds the cases above as meta texts,
 // for the checks that list every fixture (the page's among them): one track
 // for each text of kTexts, then the tracks of UndecidedTextsFollowTheirTrack,
