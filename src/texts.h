@@ -28,8 +28,9 @@
 //      after it, or a run of two or more half-width katakana.  A double-byte
 //      character whose two bytes read in Windows-1252 as letters, the first
 //      accented ("él", "ça"), and a run of half-width katakana that reads in
-//      Windows-1252 as accented letters next to an ASCII letter ("ÇÃ" in
-//      "CANÇÃO") count for nothing here, and neither does a lone half-width
+//      Windows-1252 as accented letters inside a Latin word, two ASCII
+//      letters or more right around it ("ÇÃ" in "CANÇÃO", but not "ﾒﾛ" in
+//      "Aﾒﾛ"), count for nothing here, and neither does a lone half-width
 //      katakana ("ｩ 1987");
 //   6. anything else reads as Windows-1252; its five undefined bytes (81, 8D,
 //      8F, 90, 9D) show as U+FFFD.

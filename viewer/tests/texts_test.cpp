@@ -96,6 +96,8 @@ const Case kTexts[] = {
     {"\x83\x73\x83\x41\x83\x6D \x95\x5C", "ピアノ 表"},
     {"\xFB\xFC\x8B\xB4", "髙橋"},  // an IBM extension
     {"Piano \x8D\xEC\x8B\xC8", "Piano 作曲"},
+    {"A\xD2\xDB", "Aﾒﾛ"},  // a marker: one letter is no Latin word
+    {"A\xC7\xC3O", "AÇÃO"},
     {"{@JP}\x82\xB3\x81", "{@JP}さ\uFFFD"},  // a byte that is no Shift_JIS under its tag
     {"\xEF\xBB\xBF" "Caf\xC3\xA9 \xE9", "Café \uFFFD"},  // the mark not shown; E9 no UTF-8
     {"plain ASCII ~\\", "plain ASCII ~\\"},
