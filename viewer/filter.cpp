@@ -47,7 +47,9 @@ constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
 // header or end, the rest of a broken event, a chunk identifier), the lines
 // of a text that runs on, and, before such a line, the lines that were
 // passed over since the last event line (catch_up), which tell it where a
-// text or a broken event stands.
+// text or a broken event stands.  A listing whose first line ends in an LF
+// alone (an editor changed its line ends) has no CR LF for the steps to
+// stop at: all its lines go through the decoder.
 class Filter {
  public:
   Filter(Output& out, std::size_t size, texts::Texts texts, bool sixteen)
