@@ -93,6 +93,10 @@ char* decode_words(const unsigned char* p, std::size_t n, Texts texts, char* out
 // the end of what it wrote.  The part of a line that holds the start of a
 // text that may run on over the next line comes out with a later call (or
 // finish()).  Concatenated, the output of all calls is the listing's text.
+// A Decoder is a plain value with no pointer into itself or the lines: a
+// copy taken between two lines goes on from there as the original would (a
+// viewer that shows rows out of order may keep one every few thousand
+// lines and decode from the nearest).
 class Decoder {
  public:
   // The most bytes of a text held back.

@@ -194,6 +194,31 @@ TEST(Texts, TheChoiceReadsEveryTextOneWay) {
   }
 }
 
+// A copy of the decoder taken between two lines goes on as the original.
+TEST(Texts, ACopyGoesOnFromWhereItWasTaken) {
+  Listing l;
+  l.meta("track_n=", "\x82\xB3", "さ");
+  l.line(meta_line("lyric  =", "a", 9), meta_line("lyric  =", "a", 9));  // a text that may run on
+  l.meta("lyric  =", "\xBB", "ｻ");
+  const std::string& in = l.bytes;
+  std::vector<std::string> lines;
+  for (std::size_t a = 0, lf; (lf = in.find("\r\n", a)) != std::string::npos; a = lf + 2) lines.push_back(in.substr(a, lf - a));
+  std::vector<char> buf(Decoder::room(200));
+  const auto run = [&](Decoder& d, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < lines.size(); ++i) out.append(buf.data(), d.line(lines[i], true, buf.data()));
+    out.append(buf.data(), d.finish(buf.data()));
+    return out;
+  };
+  for (std::size_t at = 0; at <= lines.size(); ++at) {
+    Decoder d;
+    std::string before;
+    for (std::size_t i = 0; i < at; ++i) before.append(buf.data(), d.line(lines[i], true, buf.data()));
+    Decoder copy = d;
+    EXPECT_EQ(before + run(copy, at), l.expected) << at;
+  }
+}
+
 // The program's own words: Shift_JIS (CP932), and for a line that is none
 // (damaged, or not a listing) the rule.
 TEST(Texts, TheProgramsWords) {
