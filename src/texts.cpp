@@ -245,9 +245,11 @@ Reading read_text(const Byte* p, std::size_t n, bool cut, Encoding carried, Text
       break;
   }
   // 1. The tags.
-  if (begins(p, n, "{@LATIN}")) return {Encoding::windows1252, true, 0};
-  if (begins(p, n, "{@JP}")) return {Encoding::shift_jis, true, 0};
-  if (begins(p, n, "\xEF\xBB\xBF")) return {Encoding::utf8, true, 3};
+  if (n != 0 && (p[0] == '{' || p[0] == 0xEF)) {
+    if (begins(p, n, "{@LATIN}")) return {Encoding::windows1252, true, 0};
+    if (begins(p, n, "{@JP}")) return {Encoding::shift_jis, true, 0};
+    if (begins(p, n, "\xEF\xBB\xBF")) return {Encoding::utf8, true, 3};
+  }
   // 2. ASCII.
   if (std::all_of(p, p + n, [](Byte c) { return c < 0x80; })) return {Encoding::ascii, false, 0};
   // 3. Undecidable: as the text before it.
