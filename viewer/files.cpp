@@ -35,10 +35,20 @@ class StdioSource final : public Source {
 
 }  // namespace
 
-std::unique_ptr<Source> StdioFiles::open(const std::string& name, std::string& reason) {
-  if (name == "-") return std::make_unique<StdioSource>(stdin, false);
+int StdioFiles::argument_of(const std::string& name) const {
   int argument = 1;
   while (argument < command_line_.argc() && command_line_.argv()[argument] != name) ++argument;
+  return argument;
+}
+
+std::string StdioFiles::listed_name(const std::string& name) const {
+  const int argument = argument_of(name);
+  return argument < command_line_.argc() ? command_line_.listed(argument) : name;
+}
+
+std::unique_ptr<Source> StdioFiles::open(const std::string& name, std::string& reason) {
+  if (name == "-") return std::make_unique<StdioSource>(stdin, false);
+  const int argument = argument_of(name);
   errno = 0;
   std::FILE* f = argument < command_line_.argc() ? command_line_.open(argument) : platform::open_utf8(name);
   if (f == nullptr) {

@@ -520,7 +520,7 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
           trovink::Options listing;
           listing.time_mode = options.total_time ? trovink::TimeMode::total : trovink::TimeMode::delta;
           listing.widths = options.sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
-          const trovink::Outcome outcome = trovink::list(listing, name, &midi, sink);
+          const trovink::Outcome outcome = trovink::list(listing, files.listed_name(name), &midi, sink);
           const int listed = outcome.exit_code;
           // trovink's warnings on a cut file, as trovink itself gives them.
           warnings = trovink::warnings(outcome, "trovink-utf8", name);

@@ -39,6 +39,9 @@ class Files {
   // Opens `name` for reading, "-" being standard input; on failure nullptr,
   // with the reason in `reason`.
   virtual std::unique_ptr<Source> open(const std::string& name, std::string& reason) = 0;
+  // The name that the filename= line of a MIDI file listed in one step
+  // shows: what trovink shows for the same command line.
+  virtual std::string listed_name(const std::string& name) const { return name; }
 };
 
 // Standard output or standard error.

@@ -7,6 +7,8 @@ CommandLine::CommandLine(int argc, char** argv, Shown) : shown_(argv, argv + arg
   pointers_.push_back(nullptr);
 }
 
+std::string CommandLine::listed(int i) const { return shown_[static_cast<std::size_t>(i)]; }
+
 std::FILE* CommandLine::open(int i) const { return std::fopen(shown_[static_cast<std::size_t>(i)].c_str(), "rb"); }
 
 std::FILE* open_utf8(const std::string& name) { return std::fopen(name.c_str(), "rb"); }

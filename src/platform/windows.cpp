@@ -79,6 +79,8 @@ CommandLine::CommandLine(int argc, wchar_t** argv, Shown shown) : wide_(argv, ar
   pointers_.push_back(nullptr);
 }
 
+std::string CommandLine::listed(int i) const { return ansi_of(wide_[static_cast<std::size_t>(i)]); }
+
 std::FILE* CommandLine::open(int i) const { return _wfopen(wide_[static_cast<std::size_t>(i)].c_str(), L"rb"); }
 
 std::FILE* open_utf8(const std::string& name) { return _wfopen(wide_of_utf8(name).c_str(), L"rb"); }

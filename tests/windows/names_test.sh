@@ -7,7 +7,8 @@
 # code page can't hold (two for an emoji, a surrogate pair), no best fit
 # (u for ü, \ for ¥, L for Ł), and a Japanese name in Shift_JIS on a
 # Japanese system, byte for byte as the Linux program given those bytes.
-# trovink-utf8 lists the same and names a file in UTF-8 in its messages.
+# trovink-utf8 lists the same and names a file in UTF-8 in its messages;
+# given a MIDI file, it shows trovink.exe's listing of it.
 # Usage, from the top of the sources:
 #   names_test.sh LINUX_BUILD CODE_PAGE.EXE TROVINK.EXE TROVINK16.EXE TROVINK-UTF8.EXE EMULATOR...
 # Exit 77 (skipped) when LINUX_BUILD holds no programs or no locale can be
@@ -71,7 +72,16 @@ for pair in $pairs; do
       tail -n +2 "$tmp/windows.out" >"$tmp/windows.rest"
       same rest && same err && same code ||
         fail "$program.exe, code page $cp, $name: lists otherwise than on Linux (exit code $(cat "$tmp/windows.code"), $(head -c 200 "$tmp/windows.err"))"
+      [ "$program" = trovink ] && cp "$tmp/windows.out" "$tmp/listed"
     done
+    # trovink-utf8 lists the file in one step as trovink.exe lists it, its
+    # name on the filename= line in the code page too.
+    if [ -e "$dir/$name" ]; then
+      run windows "$locale" "$tmp/emulator" "$exe_utf8" "$name"
+      "$linux/trovink-utf8" <"$tmp/listed" >"$tmp/expected"
+      cmp -s "$tmp/windows.out" "$tmp/expected" && [ "$(cat "$tmp/windows.code")" = 0 ] ||
+        fail "trovink-utf8.exe, code page $cp, $name: its one-step listing is not trovink.exe's (exit code $(cat "$tmp/windows.code"), $(head -c 200 "$tmp/windows.err"))"
+    fi
     # trovink-utf8 reads the listing in the file of that name, and names it
     # in UTF-8 when it isn't there: as the Linux program does.
     run linux C "$linux/trovink-utf8" "$name.txt"

@@ -91,7 +91,7 @@ const Case kTexts[] = {
     {"\x80 5 \x81\x8D\x8F\x90\x9D", "€ 5 \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "さくら"},  // UTF-8
     {"\xC2\xA9 2024 \xE2\x80\x94 x", "© 2024 — x"},
-    {"\xC2\xA9 1998", "© 1998"},  // UTF-8 too; C2 is no Japanese lead here
+    {"\xC2\xA9 1998", "\uFF82\uFF69 1998"},  // ﾂｩ: UTF-8 too, so it follows the track (none: Shift_JIS)
     {"\xF0\x9F\x8E\xB5 song", "🎵 song"},
     {"\x83\x73\x83\x41\x83\x6D \x95\x5C", "ピアノ 表"},
     {"\xFB\xFC\x8B\xB4", "髙橋"},  // an IBM extension
@@ -143,6 +143,7 @@ TEST(Texts, UndecidedTextsFollowTheirTrack) {
   l.new_track();
   l.text("Caf\xC3\xA9", "Café");
   l.meta("lyric  =", "\xC6\xAC", "Ƭ");
+  l.meta("cpright=", "\xC2\xA9 1998", "© 1998");
   l.meta("lyric  =", "\xBB", "ｻ");
   // A new track knows nothing of the one before.
   l.new_track();
