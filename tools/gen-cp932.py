@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes viewer/cp932_table.cpp, the decoding tables of trovink-utf8.
+"""Writes src/cp932_table.cpp, the decoding tables of the text decoder (texts.h).
 
     python3 tools/gen-cp932.py            writes the file
     python3 tools/gen-cp932.py --check    fails when the file differs from what
@@ -33,7 +33,7 @@ import ctypes.util
 import pathlib
 import sys
 
-OUT = pathlib.Path(__file__).resolve().parent.parent / "viewer" / "cp932_table.cpp"
+OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "cp932_table.cpp"
 
 LEADS = list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD))
 TRAILS = range(0x40, 0xFD)
@@ -110,7 +110,7 @@ def render(table, high):
     w("// F0-F9), no single bytes 80, A0 and FD-FF.")
     w('#include "cp932_table.h"')
     w("")
-    w("namespace trovink::utf8::table {")
+    w("namespace trovink::texts::table {")
     w("")
     w("// The code point of each double-byte code: one row per lead byte 81-9F,")
     w("// E0-FC, one column per second byte 40-FC; 0 where CP932 has no character.")
@@ -130,7 +130,7 @@ def render(table, high):
         w("    " + " ".join(f"0x{u:04X}," for u in high[k : k + 8]))
     w("};")
     w("")
-    w("}  // namespace trovink::utf8::table")
+    w("}  // namespace trovink::texts::table")
     return "\n".join(out) + "\n"
 
 

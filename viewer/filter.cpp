@@ -4,9 +4,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
-#include "decode.h"
+#include "listing_lines.h"
+#include "texts.h"
+#include "trovink.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,56 +17,82 @@
 
 namespace trovink::utf8 {
 
+const char kUsage[] =
+    "usage: trovink-utf8 [--texts=auto|japanese|western|utf-8] [--16] [/t or /d] [FILE...]\n"
+    "FILE: a listing of trovink, or a MIDI file to list; none or -: standard input\n";
+
 namespace {
 
 using Byte = unsigned char;
+using texts::Decoder;
 
 struct WriteFailed {};
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
-// Eight bytes as an integer, the first in the lowest byte.
-std::uint64_t load8(const Byte* p) {
-  std::uint64_t v;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, p, sizeof v);
-  } else {
-    v = 0;
-    for (int k = 0; k < 8; ++k) v |= std::uint64_t{p[k]} << (8 * k);
-  }
-  return v;
-}
-
-// Stores the eight bytes of v at p, the lowest first.
-void store8(char* p, std::uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, sizeof v);
-  } else {
-    for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(v >> (8 * k));
-  }
-}
-
-// The top bit of each byte of w that equals c.  (Exact: no carry runs from
-// one byte into the next.)
-std::uint64_t equal(std::uint64_t w, unsigned char c) {
-  const std::uint64_t x = w ^ (kOnes * c);
-  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
-}
 
 // The output buffer has this many bytes beyond its size, so that the stores
 // of a step (at most 32 bytes from the position) need only the position to
 // be short of the size.
 constexpr std::size_t kSlack = 32;
 
+// How many bytes of the lines before the current one stay in the input
+// buffer: the decoder may have to read them again (catch_up).
+constexpr std::size_t kHistory = 8192;
+
+constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
+
+// The lines of one input after another, decoded.  Most lines of a listing
+// are events whose bytes are all below 0x80: they come out as they are, a
+// CR LF as LF, sixteen bytes a step, without a look at what the line is.
+// The decoder reads only the lines that need it: one with a byte of 0x80 or
+// above, one that does not begin with a space (a header line, a track's
+// header or end, the rest of a broken event, a chunk identifier), the lines
+// of a text that runs on, and, before such a line, the lines that were
+// passed over since the last event line (catch_up), which tell it where a
+// text or a broken event stands.
 class Filter {
  public:
-  Filter(Output& out, std::size_t size) : out_(out), in_(size), buf_(size + kSlack), o_(buf_.data()) {}
+  Filter(Output& out, std::size_t size, texts::Texts texts, bool sixteen)
+      : out_(out), size_(size), in_(size + kHistory), buf_(size + kSlack), o_(buf_.data()), dec_(texts, sixteen) {}
   Filter(const Filter&) = delete;
   Filter& operator=(const Filter&) = delete;
 
-  // Decodes one input to its end (or its read error).
-  void input(Source& source);
+  // A new input.
+  void begin() {
+    dec_.reset();
+    have_ = pos_ = scanned_ = written_ = 0;
+    seen_ = 0;
+    slow_ = true;
+    check_start_ = false;
+    mode_known_ = lf_only_ = false;
+  }
+  // Where the input's next bytes go, and how many fit there.
+  Byte* space(std::size_t& n) {
+    if (in_.size() - have_ < size_) in_.resize(std::max(2 * in_.size(), have_ + size_));
+    n = size_;
+    return in_.data() + have_;
+  }
+  // That many bytes were put there.
+  void commit(std::size_t n) {
+    have_ += n;
+    pos_ = lines(pos_, false);
+    compact();
+  }
+  void push(const Byte* p, std::size_t n) {
+    while (n != 0) {
+      std::size_t k;
+      Byte* dst = space(k);
+      k = std::min(k, n);
+      std::memcpy(dst, p, k);
+      commit(k);
+      p += k;
+      n -= k;
+    }
+  }
+  // The input's end.
+  void end() {
+    pos_ = lines(pos_, true);
+    room(Decoder::room(0));
+    o_ = dec_.finish(o_);
+  }
   // Hands everything decoded so far to the output.
   void flush() {
     const auto n = static_cast<std::size_t>(o_ - buf_.data());
@@ -72,8 +101,14 @@ class Filter {
   }
 
  private:
-  const Byte* lines(const Byte* p, const Byte* end, bool at_end);
-  const Byte* tail(const Byte* p, const Byte* end, bool at_end);
+  std::size_t lines(std::size_t pos, bool at_end);
+  void catch_up(const Byte* line, std::size_t n);
+  void compact();
+  // The start of the line that holds the byte at `at`.
+  std::size_t line_start(std::size_t at) const {
+    const void* lf = at == 0 ? nullptr : memrchr(in_.data(), '\n', at);
+    return lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const Byte*>(lf) - in_.data()) + 1;
+  }
   // Room for n more bytes of output, growing the buffer when it is smaller.
   void room(std::size_t n) {
     if (static_cast<std::size_t>(buf_.data() + buf_.size() - o_) >= n) return;
@@ -85,49 +120,139 @@ class Filter {
   }
   char* out_limit() { return buf_.data() + (buf_.size() - kSlack); }
 
+  // The last byte c in [s, s + n), eight bytes a step.
+  static const void* memrchr(const void* s, int c, std::size_t n) {
+    const auto* p = static_cast<const Byte*>(s);
+    const std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    const std::uint64_t pattern = ones * static_cast<Byte>(c);
+    while (n >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + n - 8, 8);
+      const std::uint64_t x = w ^ pattern;
+      if (((x - ones) & ~x & high) != 0) break;  // one of the eight may be c
+      n -= 8;
+    }
+    while (n != 0)
+      if (p[--n] == c) return p + n;
+    return nullptr;
+  }
+
   Output& out_;
+  std::size_t size_;
   std::vector<Byte> in_;
   std::vector<char> buf_;
   char* o_;
-  // How many bytes of a line that waits for its end, from its first byte of
-  // 0x80 or above, are known to hold no line feed.
-  std::size_t scanned_ = 0;
+  Decoder dec_;
+  std::size_t have_ = 0;     // bytes in in_
+  std::size_t pos_ = 0;      // where decoding goes on
+  std::size_t seen_ = 0;     // the start of the line after the last one the decoder read (kUnseen: not in in_)
+  std::size_t scanned_ = 0;  // bytes of the line at pos_ known to hold no line feed (slow_)
+  std::size_t written_ = 0;  // bytes of the line at pos_ already written (slow_)
+  bool slow_ = true;         // the line at pos_ goes through the decoder
+  bool check_start_ = false; // its first byte decides that
+  bool mode_known_ = false;  // the first line end was seen:
+  bool lf_only_ = false;     // an LF alone, not CR LF: every line through the decoder
 };
 
-void Filter::input(Source& source) {
-  std::size_t have = 0;  // bytes at the front of in_ waiting to be decoded
-  bool at_end = false;
-  scanned_ = 0;
-  for (;;) {
-    if (have == in_.size()) in_.resize(2 * in_.size());  // one line's bytes fill it
-    const std::size_t n = source.read(in_.data() + have, in_.size() - have);
-    if (n == 0) at_end = true;
-    have += n;
-    const Byte* const begin = in_.data();
-    const Byte* const rest = lines(begin, begin + have, at_end);
-    if (at_end) return;
-    have = static_cast<std::size_t>(begin + have - rest);
-    std::memmove(in_.data(), rest, have);
+// Keeps the current line and kHistory bytes of lines before it; the rest
+// of the buffer is done with.
+void Filter::compact() {
+  const std::size_t current = slow_ ? pos_ : line_start(pos_);
+  const std::size_t from = current > kHistory ? line_start(current - kHistory) : 0;
+  if (from == 0) return;
+  std::memmove(in_.data(), in_.data() + from, have_ - from);
+  have_ -= from;
+  pos_ -= from;
+  seen_ = seen_ == kUnseen || seen_ < from ? kUnseen : seen_ - from;
+}
+
+// Before the decoder reads the line at `line`: the lines since the last it
+// read, from the last event line among them (where the decoder is right
+// again whatever came before), read for the state they leave.
+void Filter::catch_up(const Byte* line, std::size_t n) {
+  const Byte* const base = in_.data();
+  if (seen_ != kUnseen && base + seen_ == line) return;
+  if (listing::is_event_start(line, n)) return;
+  const Byte* const floor = seen_ == kUnseen ? base : base + seen_;
+  const Byte* from = floor;
+  for (const Byte* q = line; q > floor;) {
+    const Byte* const lf = q - 1;
+    const void* before = memrchr(floor, '\n', static_cast<std::size_t>(lf - floor));
+    const Byte* const s = before == nullptr ? floor : static_cast<const Byte*>(before) + 1;
+    std::size_t len = static_cast<std::size_t>(lf - s);
+    if (len != 0 && s[len - 1] == '\r') --len;
+    if (listing::is_event_start(s, len) || static_cast<std::size_t>(line - s) > kHistory) {
+      from = s;
+      break;
+    }
+    q = s;
+  }
+  for (const Byte* r = from; r < line;) {
+    const auto* lf = static_cast<const Byte*>(std::memchr(r, '\n', static_cast<std::size_t>(line - r)));
+    std::size_t len = static_cast<std::size_t>(lf - r);
+    if (len != 0 && r[len - 1] == '\r') --len;
+    dec_.skip(r, len);
+    r = lf + 1;
   }
 }
 
-// Decodes the lines in [p, end); returns where the bytes start that must
-// wait for more input (`end` when `at_end`).
-const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_end) {
+// Decodes the lines from `pos` on; returns where the bytes start that must
+// wait for more input (the end of the input when `at_end`).
+std::size_t Filter::lines(std::size_t pos, const bool at_end) {
+  const Byte* const base = in_.data();
+  const Byte* p = base + pos;
+  const Byte* const end = base + have_;
   for (;;) {
+    if (check_start_) {
+      if (p == end) return static_cast<std::size_t>(p - base);
+      slow_ = *p != ' ';
+      check_start_ = false;
+    }
+    if (slow_) {
+      if (p == end && at_end) return static_cast<std::size_t>(p - base);
+      const auto* lf = static_cast<const Byte*>(std::memchr(p + scanned_, '\n', static_cast<std::size_t>(end - p) - scanned_));
+      if (lf == nullptr) {
+        if (!at_end) {
+          scanned_ = static_cast<std::size_t>(end - p);
+          return static_cast<std::size_t>(p - base);
+        }
+        lf = end;
+      }
+      scanned_ = 0;
+      if (!mode_known_ && lf != end) {
+        mode_known_ = true;
+        lf_only_ = lf == p || lf[-1] != '\r';
+      }
+      const Byte* const text_end = lf != end && lf != p && lf[-1] == '\r' ? lf - 1 : lf;
+      const auto n = static_cast<std::size_t>(text_end - p);
+      catch_up(p, n);
+      room(Decoder::room(n));
+      o_ = dec_.line(p, n, lf != end, o_, written_);
+      written_ = 0;
+      if (static_cast<std::size_t>(o_ - buf_.data()) >= size_) flush();
+      p = lf == end ? end : lf + 1;
+      seen_ = static_cast<std::size_t>(p - base);
+      slow_ = lf_only_ || dec_.text_open();
+      check_start_ = !slow_;
+      continue;
+    }
     char* o = o_;
     char* const limit = out_limit();
-    bool high = false;
+    // Where the steps stop: at a byte of 0x80 or above, at the start of a
+    // line that does not begin with a space, or short of the end.
+    enum { none, high, start } stop = none;
     // Bytes below 0x80 go out in steps, a CR LF as LF, with no branch on
     // where the CR stands: sixteen at a time where the processor has SSE2
-    // (every x86-64), then eight at a time.  A step stops at a byte of 0x80
-    // or above and at a second CR LF among its bytes.
+    // (every x86-64).  A step stops at a byte of 0x80 or above, at a second
+    // CR LF among its bytes, and at a CR LF whose next line does not begin
+    // with a space.
 #if defined(__SSE2__)
     // The sixteen are stored, then the fifteen after the CR once more from
     // the CR's place (past the sixteen when there is none); so the step reads
     // up to 32 bytes ahead.
     const __m128i cr_bytes = _mm_set1_epi8('\r');
     const __m128i lf_bytes = _mm_set1_epi8('\n');
+    const __m128i spaces = _mm_set1_epi8(' ');
     while (end - p >= 33) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
@@ -136,11 +261,15 @@ const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_en
       }
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      const unsigned high_bytes = static_cast<unsigned>(_mm_movemask_epi8(v));
-      const unsigned crlf = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr_bytes), _mm_cmpeq_epi8(next, lf_bytes))));
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+      const __m128i crlf_bytes = _mm_and_si128(_mm_cmpeq_epi8(v, cr_bytes), _mm_cmpeq_epi8(next, lf_bytes));
+      // A byte of 0x80 or above, or a CR LF before a line that does not
+      // begin with a space.
+      const unsigned stops = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi8(after, spaces), crlf_bytes))));
+      const unsigned crlf = static_cast<unsigned>(_mm_movemask_epi8(crlf_bytes));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-      if ((high_bytes | (crlf & (crlf - 1))) == 0) [[likely]] {
+      if ((stops | (crlf & (crlf - 1))) == 0) [[likely]] {
         const int cr = std::countr_zero(crlf | 0x10000u);  // 16 when there is none
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + cr),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + cr + 1)));
@@ -148,84 +277,115 @@ const Byte* Filter::lines(const Byte* p, const Byte* const end, const bool at_en
         p += 16;
         continue;
       }
-      const int i = std::countr_zero(high_bytes | crlf);
+      const int i = std::countr_zero(stops | crlf);
       p += i;
       o += i;
-      if (*p >= 0x80) break;  // the eight-byte step stops at it at once
-      ++p;                    // the CR of a CR LF
+      if (*p >= 0x80) {
+        stop = high;
+        break;
+      }
+      if ((stops >> i & 1) != 0) {
+        *o++ = '\n';
+        p += 2;
+        stop = start;
+        break;
+      }
+      ++p;  // the CR of a CR LF; its next line begins with a space
     }
 #endif
-    // Eight at a time: the bytes after the CR move down by one.  The ninth
-    // byte tells whether a CR in the eighth place ends a line.
-    while (end - p >= 9) {
+    // One byte at a time: short of the end, and where there is no SSE2.
+    while (stop == none && p != end && (at_end || end - p >= 33)) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
         flush();
         o = o_;
       }
-      const std::uint64_t w = load8(p);
-      const std::uint64_t crlf = equal(w, '\r') & equal(load8(p + 1), '\n');
-      const std::uint64_t high_bytes = w & kHigh;
-      if ((high_bytes | (crlf & (crlf - 1))) == 0) [[likely]] {
-        const std::uint64_t before = (crlf >> 7) - 1;  // the bytes before the CR; all eight when none
-        store8(o, (w & before) | (w >> 8 & ~before));
-        o += 8 - (crlf != 0);
-        p += 8;
-        continue;
+      const Byte c = *p;
+      if (c >= 0x80) {
+        stop = high;
+      } else if (c == '\r' && end - p > 1 && p[1] == '\n') {
+        *o++ = '\n';
+        p += 2;
+        if (p != end && *p != ' ') stop = start;
+      } else {
+        *o++ = static_cast<char>(c);
+        ++p;
       }
-      const int i = std::countr_zero(high_bytes | crlf) >> 3;
-      store8(o, w);
-      p += i;
-      o += i;
-      if (*p >= 0x80) {
-        high = true;
-        break;
-      }
-      ++p;  // the CR of a CR LF
-    }
-    if (!high) {
-      // Fewer than nine bytes are left: they wait for more input, or at the
-      // end go out one by one.
-      o_ = o;
-      if (!at_end) return p;
-      if (o >= limit) flush();
-      o = o_;
-      while (p != end && *p < 0x80) {
-        if (*p == '\r' && end - p > 1 && p[1] == '\n') ++p;
-        *o++ = static_cast<char>(*p++);
-      }
-      o_ = o;
-      if (p == end) return p;
     }
     o_ = o;
-    const Byte* const next = tail(p, end, at_end);
-    if (next == nullptr) return p;
-    p = next;
+    if (stop == none) {
+      // The end of what there is, or short of it.
+      if (!at_end || p == end) return static_cast<std::size_t>(p - base);
+      continue;
+    }
+    // The decoder reads the line from its start; a byte of 0x80 or above
+    // may stand after bytes already written.
+    const auto at = static_cast<std::size_t>(p - base);
+    const std::size_t begin = stop == high ? line_start(at) : at;
+    written_ = at - begin;
+    p = base + begin;
+    slow_ = true;
   }
 }
 
-// The rest of a line from its first byte of 0x80 or above, at p: decoded as
-// a whole once its end is in the buffer.  Returns the start of the next line,
-// or nullptr while the line's end is not there yet.
-const Byte* Filter::tail(const Byte* p, const Byte* const end, const bool at_end) {
-  const std::size_t unscanned = static_cast<std::size_t>(end - p) - scanned_;
-  const auto* lf = static_cast<const Byte*>(std::memchr(p + scanned_, '\n', unscanned));
-  if (lf == nullptr) {
-    if (!at_end) {
-      scanned_ = static_cast<std::size_t>(end - p);
-      return nullptr;
+// MIDI files listed in-process: the listing's bytes go to the filter as
+// they are written.
+class ListingSink final : public trovink::Sink {
+ public:
+  explicit ListingSink(Filter& filter) : filter_(filter) {}
+  bool write(const char* data, std::size_t size) override {
+    try {
+      filter_.push(reinterpret_cast<const Byte*>(data), size);
+      return true;
+    } catch (const WriteFailed&) {
+      failed = true;
+      return false;
     }
-    lf = end;
   }
-  scanned_ = 0;
-  // *p is not a CR, so a CR before the line feed stands after p.
-  const Byte* const text_end = lf != end && lf[-1] == '\r' ? lf - 1 : lf;
-  room(kMaxGrowth * static_cast<std::size_t>(text_end - p) + 1);
-  o_ = decode_line(p, text_end, o_);
-  if (lf == end) return end;
-  *o_++ = '\n';
-  return lf + 1;
-}
+  bool failed = false;
+
+ private:
+  Filter& filter_;
+};
+
+class NoSink final : public trovink::Sink {
+ public:
+  bool write(const char*, std::size_t) override { return true; }
+};
+
+// The input's bytes for the listing: the few already read to tell a MIDI
+// file, then the rest.
+class MidiSource final : public trovink::Source {
+ public:
+  MidiSource(utf8::Source& source, const Byte* peeked, std::size_t n) : source_(source), n_(n) {
+    std::memcpy(peeked_, peeked, n);
+  }
+  std::size_t read(unsigned char* dst, std::size_t size) override {
+    if (at_ < n_) {
+      const std::size_t k = std::min(size, n_ - at_);
+      std::memcpy(dst, peeked_ + at_, k);
+      at_ += k;
+      return k;
+    }
+    return source_.read(dst, size);
+  }
+  bool failed() const override { return !source_.error().empty(); }
+  bool close() override { return true; }
+
+ private:
+  utf8::Source& source_;
+  Byte peeked_[4];
+  std::size_t n_, at_ = 0;
+};
+
+class MidiOpener final : public trovink::Opener {
+ public:
+  explicit MidiOpener(std::unique_ptr<trovink::Source> source) : source_(std::move(source)) {}
+  std::unique_ptr<trovink::Source> open(const char*) override { return std::move(source_); }
+
+ private:
+  std::unique_ptr<trovink::Source> source_;
+};
 
 void message(Output& err, const std::string& what, const std::string& reason) {
   std::string text = "trovink-utf8: " + what;
@@ -234,11 +394,61 @@ void message(Output& err, const std::string& what, const std::string& reason) {
   err.write(text.data(), text.size());  // nothing more to do if this fails
 }
 
+struct Options {
+  texts::Texts texts = texts::Texts::automatic;
+  bool sixteen = false;
+  bool total_time = false;
+};
+
+// The options at the front of the command line; false for one it does not
+// take.  `first` is set to the first input's place.
+bool parse(int argc, const char* const* argv, Options& options, int& first) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a.substr(0, 8) == "--texts=") {
+      const std::string_view v = a.substr(8);
+      if (v == "auto")
+        options.texts = texts::Texts::automatic;
+      else if (v == "japanese")
+        options.texts = texts::Texts::japanese;
+      else if (v == "western")
+        options.texts = texts::Texts::western;
+      else if (v == "utf-8")
+        options.texts = texts::Texts::utf8;
+      else
+        return false;
+    } else if (a == "--16") {
+      options.sixteen = true;
+    } else if (a == "/t") {
+      options.total_time = true;
+    } else if (a == "/d") {
+      options.total_time = false;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return false;
+    } else {
+      break;
+    }
+  }
+  first = i;
+  return true;
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv, Files& files, Output& out, Output& err, std::size_t buffer_size) {
-  Filter filter(out, std::max<std::size_t>(buffer_size, 16));
-  std::vector<std::string> names(argv + std::min(argc, 1), argv + argc);
+  Options options;
+  int first = 1;
+  if (!parse(argc, argv, options, first)) {
+    err.write(kUsage, std::strlen(kUsage));
+    return 2;
+  }
+  Filter filter(out, std::max<std::size_t>(buffer_size, 16), options.texts, options.sixteen);
+  std::vector<std::string> names(argv + std::min(argc, first), argv + argc);
   if (names.empty()) names.emplace_back("-");
   int code = 0;
   try {
@@ -246,7 +456,34 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
       std::string reason;
       const std::unique_ptr<Source> source = files.open(name, reason);
       if (source != nullptr) {
-        filter.input(*source);
+        filter.begin();
+        // The first four bytes tell a MIDI file from a listing.
+        Byte peeked[4];
+        std::size_t n = 0;
+        for (std::size_t k; n < 4 && (k = source->read(peeked + n, 4 - n)) != 0;) n += k;
+        if (n == 4 && (std::memcmp(peeked, "MThd", 4) == 0 || std::memcmp(peeked, "RIFF", 4) == 0)) {
+          MidiOpener opener(std::make_unique<MidiSource>(*source, peeked, n));
+          ListingSink sink(filter);
+          NoSink no_err;
+          std::vector<const char*> args{options.sixteen ? "trovink16" : "trovink"};
+          if (options.total_time) args.push_back("/t");
+          args.push_back(name.c_str());
+          const int listed = options.sixteen
+                                 ? trovink::i16::run(static_cast<int>(args.size()), args.data(), opener, sink, no_err)
+                                 : trovink::i32::run(static_cast<int>(args.size()), args.data(), opener, sink, no_err);
+          if (sink.failed) throw WriteFailed{};
+          if (listed != 0) code = 1;
+        } else {
+          filter.push(peeked, n);
+          for (;;) {
+            std::size_t room;
+            Byte* dst = filter.space(room);
+            const std::size_t k = source->read(dst, room);
+            if (k == 0) break;
+            filter.commit(k);
+          }
+        }
+        filter.end();
         reason = source->error();
         if (reason.empty()) continue;
       }

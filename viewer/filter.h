@@ -2,9 +2,16 @@
 //
 // Each input is read front to back and cut into lines at its line feeds; a
 // carriage return just before a line feed is dropped, any other is kept.
-// Every line is decoded on its own (decode.h); its line feed is written as
-// it came, and a last line without one gets none.  Each input is a text of
-// its own: a line never runs on from one input into the next.
+// The lines are decoded by the listing library's decoder (texts.h): the
+// program's own words as Shift_JIS, each text of the file by the rule or as
+// the choice of texts says.  A line feed is written for each line end, and a
+// last line without one gets none.  Each input is a listing of its own: a
+// line or a text never runs on from one input into the next.
+//
+// An input that begins with "MThd" or "RIFF" is a MIDI file: it is listed
+// through the library, in-process, and its listing is decoded the same way,
+// so that `trovink-utf8 song.mid` shows what `trovink song.mid | trovink-utf8`
+// shows.
 #pragma once
 
 #include <cstddef>
@@ -43,17 +50,25 @@ class Output {
   virtual std::string error() const = 0;
 };
 
-// The size of the input and output buffers.  Only a line longer than the
-// input buffer with a byte of 0x80 or above makes them grow: to hold the
-// line from that byte on, and its UTF-8.
+// The size of the input and output buffers.  Only a line longer than half
+// the input buffer makes them grow: to hold the line, and its UTF-8.
 inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
 
-// One run: `argv[1]` to `argv[argc - 1]` name the inputs, in order ("-" or
-// none: standard input).  An input that can't be opened or read gives the
-// message "trovink-utf8: NAME: REASON" on `err` and the run goes on with the
-// next; a failed write to `out` ends the run at once, with the message
-// "trovink-utf8: write error: REASON".  Returns the exit code: 0, or 1 after
-// any of these failures.
+// The usage text, for a command line it does not take.
+extern const char kUsage[];
+
+// One run: the command line `argv[1]` to `argv[argc - 1]` is options, then
+// the inputs in order ("-" or none: standard input).  The options:
+//   --texts=auto|japanese|western|utf-8   how the file's texts read (auto)
+//   --16    a MIDI file is listed with trovink16's widths
+//   /t, /d  a MIDI file is listed in total time or in delta time (the default)
+//   --      the arguments after it are inputs
+// An unknown option gives the usage text on `err` and exit code 2.  An input
+// that can't be opened or read gives the message "trovink-utf8: NAME:
+// REASON" on `err` and the run goes on with the next; a failed write to
+// `out` ends the run at once, with the message "trovink-utf8: write error:
+// REASON".  Returns the exit code: 0, or 1 after any of these failures or
+// after a MIDI file whose listing ended with one of trovink's messages.
 int run(int argc, const char* const* argv, Files& files, Output& out, Output& err,
         std::size_t buffer_size = kBufferSize);
 

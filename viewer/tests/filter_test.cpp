@@ -4,11 +4,20 @@
 
 #include <string>
 
-#include "decode.h"
+#include "texts.h"
 #include "support.h"
 
 namespace trovink::utf8::test {
 namespace {
+
+// The program's own words as the decoder reads them.
+std::string words(const std::string& s) {
+  std::string out(texts::kMaxGrowth * s.size() + 8, '\0');
+  const char* e = texts::decode_words(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
+                                      texts::Texts::automatic, out.data());
+  out.resize(static_cast<std::size_t>(e - out.data()));
+  return out;
+}
 
 // Buffer sizes and read sizes that put line ends, CR LF pairs and the
 // eight- and sixteen-byte steps at every place of a boundary.
@@ -54,26 +63,26 @@ TEST(Utf8Filter, LineEnds) {
   expect_filtered(in + in, out + out);
 }
 
-// A listing with a line of each rule: each line decoded on its own.
-TEST(Utf8Filter, EachLineOnItsOwn) {
-  const std::string lines[] = {
-      "filename=\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89.mid",  // UTF-8 さくら.mid
-      "standard MIDI file",
-      "        0 meta t=x 3 l=x 9 track_n=F\xFCr Elise",        // Latin-1
-      "        0 ch=0 contc p= 16 v=  5 \x94\xC4\x97\x70\x91\x80\x8D\xEC_1(MSB)",  // 汎用操作_1
-      "        0 meta t=x 5 l=x 5 lyric  =\x82\xB3\x82\xAD\x82",  // さく, cut short
-      "        0 meta t=x 5 l=x 4 lyric  =\x95\x5C\x8E\xA6",  // 表示
-      "",
-      "        0 \xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)",  // ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)
+// A listing's lines: the words as Shift_JIS, each text by the rule.
+TEST(Utf8Filter, WordsAndTexts) {
+  const std::string lines[][2] = {
+      {"filename=\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89.mid", "filename=さくら.mid"},  // UTF-8
+      {"standard MIDI file", "standard MIDI file"},
+      {"        0 meta t=x 3 l=x 9 track_n=F\xFCr Elise", "        0 meta t=x 3 l=x 9 track_n=Für Elise"},
+      {"        0 ch=0 contc p= 16 v=  5 \x94\xC4\x97\x70\x91\x80\x8D\xEC_1(MSB)",  // 汎用操作_1
+       "        0 ch=0 contc p= 16 v=  5 汎用操作_1(MSB)"},
+      {"        0 meta t=x 5 l=x 5 lyric  =\x82\xB3\x82\xAD\x82",  // さく and half a character
+       "        0 meta t=x 5 l=x 5 lyric  =‚³‚\u00AD‚"},
+      {"        0 meta t=x 5 l=x 4 lyric  =\x95\x5C\x8E\xA6", "        0 meta t=x 5 l=x 4 lyric  =表示"},
+      {"", ""},
+      {"        0 \xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)", "        0 ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)"},
   };
   std::string in, expected;
-  for (const std::string& line : lines) {
-    in += line + "\r\n";
-    expected += decode_line(line) + "\n";
+  for (const auto& line : lines) {
+    in += line[0] + "\r\n";
+    expected += line[1] + "\n";
   }
   expect_filtered(in, expected);
-  EXPECT_NE(expected.find("track_n=Für Elise\n"), std::string::npos);
-  EXPECT_NE(expected.find("lyric  =表示\n"), std::string::npos);
 }
 
 // Lines far longer than the buffer are decoded whole: one bad byte at the
@@ -89,11 +98,11 @@ TEST(Utf8Filter, LinesLongerThanTheBuffer) {
   const std::string damaged = sjis + "\x95";
   const std::string cases[][2] = {
       {sjis + "\r\n" + sjis, utf8 + "\n" + utf8},
-      {damaged + "\r\nok\r\n", decode_line(damaged) + "\nok\n"},
+      {damaged + "\r\nok\r\n", words(damaged) + "\nok\n"},
       {ascii + "\r\n", ascii + "\n"},
       {ascii + sjis + "\r\n", ascii + utf8 + "\n"},  // the CP932 begins far past the line's start
   };
-  EXPECT_EQ(decode_line(damaged).substr(0, 8), "•\\•\\");
+  EXPECT_EQ(words(damaged).substr(0, 8), "•\\•\\");
   for (const auto& c : cases)
     for (const std::size_t buffer : {std::size_t{16}, std::size_t{1000}, kBufferSize})
       for (const std::size_t chunk : {std::size_t{5}, std::size_t{1} << 16})

@@ -1,6 +1,6 @@
-// trovink-utf8 against a decoder of its own written with glibc's iconv(3):
-// every two-byte line, lines of random pieces, and the listings of the
-// example and of every fixture.
+// The decoder against glibc's iconv(3): each encoding the rule chooses on
+// every two-byte text, and the listings of the example and of every fixture
+// with their texts read as Shift_JIS.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "decode.h"
+#include "texts.h"
 #include "input.h"
 #include "output.h"
 #include "support.h"
@@ -35,88 +35,67 @@ bool convert(const char* from, const char* to, const std::string& bytes, std::st
   return ok;
 }
 
-// The rules as iconv gives them: CP932 as glibc reads it but for its
-// user-defined area (the private-use code points U+E000 to U+F8FF, which
-// glibc gives no other code), UTF-8 as glibc accepts it, else Windows-1252
-// byte by byte with U+FFFD where glibc has no character.
-std::string reference_line(const std::string& line) {
-  std::string out;
-  if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return line;
-  if (convert("CP932", "UTF-8", line, out)) {
-    std::string utf32;
-    convert("UTF-8", "UTF-32LE", out, utf32);
-    bool private_use = false;
-    for (std::size_t i = 0; i + 4 <= utf32.size(); i += 4) {
-      const unsigned u = static_cast<unsigned char>(utf32[i]) | static_cast<unsigned char>(utf32[i + 1]) << 8 |
-                         static_cast<unsigned char>(utf32[i + 2]) << 16;
-      private_use |= u >= 0xE000 && u <= 0xF8FF;
-    }
-    if (!private_use) return out;
-  }
+// The private-use code points, which glibc gives the user-defined area of
+// CP932 (the decoder reads it as no Shift_JIS).
+bool private_use(const std::string& utf8) {
   std::string utf32;
-  if (convert("UTF-8", "UTF-32LE", line, utf32)) return line;
-  out.clear();
-  for (const char c : line) {
-    std::string one;
-    if (static_cast<unsigned char>(c) < 0x80)
-      out += c;
-    else
-      out += convert("WINDOWS-1252", "UTF-8", std::string(1, c), one) ? one : "\uFFFD";
+  convert("UTF-8", "UTF-32LE", utf8, utf32);
+  for (std::size_t i = 0; i + 4 <= utf32.size(); i += 4) {
+    const unsigned u = static_cast<unsigned char>(utf32[i]) | static_cast<unsigned char>(utf32[i + 1]) << 8 |
+                       static_cast<unsigned char>(utf32[i + 2]) << 16;
+    if (u >= 0xE000 && u <= 0xF8FF) return true;
   }
+  return false;
+}
+
+// A text as iconv reads it from `from`, byte by byte where it refuses the
+// whole (each byte it refuses alone a U+FFFD); false for a Shift_JIS text
+// that iconv refuses (the decoder's U+FFFD then stand for what iconv has no
+// way to say).
+bool reference_text(const char* from, const std::string& text, std::string& out) {
+  if (convert(from, "UTF-8", text, out) && !private_use(out)) return true;
+  if (std::string(from) == "CP932") return false;
+  out.clear();
+  for (const char c : text) {
+    std::string one;
+    out += convert(from, "UTF-8", std::string(1, c), one) ? one : "\uFFFD";
+  }
+  return true;
+}
+
+std::string decoded(const std::string& text, texts::Encoding encoding) {
+  std::string out(texts::kMaxGrowth * text.size() + 8, '\0');
+  const char* e = texts::decode_text(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                     texts::Reading{encoding, true, 0}, false, out.data());
+  out.resize(static_cast<std::size_t>(e - out.data()));
   return out;
 }
 
-// A whole input: lines end at LF, a CR before it dropped.
-std::string reference(const std::string& bytes) {
-  std::string out;
-  std::size_t start = 0;
-  for (std::size_t lf; (lf = bytes.find('\n', start)) != std::string::npos; start = lf + 1) {
-    std::size_t end = lf;
-    if (end > start && bytes[end - 1] == '\r') --end;
-    out += reference_line(bytes.substr(start, end - start)) + "\n";
-  }
-  return out + reference_line(bytes.substr(start));
-}
-
-TEST(Utf8Reference, EveryTwoByteLine) {
-  std::string line(2, '\0');
+// Each encoding the rule may choose, on every text of two bytes.
+TEST(Utf8Reference, EveryTwoByteText) {
+  const struct {
+    texts::Encoding encoding;
+    const char* iconv;
+  } encodings[] = {{texts::Encoding::shift_jis, "CP932"},
+                   {texts::Encoding::windows1252, "WINDOWS-1252"},
+                   {texts::Encoding::utf8, "UTF-8"}};
+  std::string text(2, '\0');
   int cp932 = 0;
   for (int first = 0x80; first < 0x100; ++first) {
     for (int second = 0; second < 0x100; ++second) {
-      line[0] = static_cast<char>(first);
-      line[1] = static_cast<char>(second);
-      Rule rule;
-      ASSERT_EQ(decode_line(line, &rule), reference_line(line)) << std::hex << first << " " << second;
-      cp932 += rule == Rule::cp932;
+      text[0] = static_cast<char>(first);
+      text[1] = static_cast<char>(second);
+      for (const auto& e : encodings) {
+        std::string expected;
+        if (!reference_text(e.iconv, text, expected)) continue;
+        cp932 += e.encoding == texts::Encoding::shift_jis;
+        ASSERT_EQ(decoded(text, e.encoding), expected) << e.iconv << " " << std::hex << first << " " << second;
+      }
     }
   }
   // The double-byte codes of CP932.TXT outside the user-defined area, and
   // the 63 half-width katakana before each byte that is one or is ASCII.
   EXPECT_EQ(cp932, 7724 + 63 * (63 + 128));
-}
-
-// Lines of pieces of every kind, at random: CP932 characters, UTF-8, single
-// bytes of any value, CRs and line feeds.
-TEST(Utf8Reference, RandomLines) {
-  const char* const pieces[] = {
-      "a", " ", "\\", "~", "\r", "\n", "\r\n", "\r\n", "\x95\x5C", "\x83\x5C", "\x87\x40", "\xFB\xFC",
-      "\xED\x40", "\xB1", "\xDF", "\x82\xB3", "\xE3\x81\x95", "\xC3\xBC", "\xC2\xA9", "\xF0\x9F\x8E\xB5",
-      "\xED\xA0\x80", "\xF0\x40", "\xF9\xFC",
-  };
-  std::mt19937 random(13);
-  for (int round = 0; round < 300; ++round) {
-    std::string in;
-    const int n = static_cast<int>(random() % 200);
-    for (int i = 0; i < n; ++i) {
-      if (random() % 4 == 0)
-        in += static_cast<char>(random() % 256);
-      else
-        in += pieces[random() % std::size(pieces)];
-    }
-    const std::string expected = reference(in);
-    ASSERT_EQ(filter_bytes(in, 16, 1 + random() % 40), expected) << testing::PrintToString(in);
-    ASSERT_EQ(filter_bytes(in), expected) << testing::PrintToString(in);
-  }
 }
 
 std::string listing(const std::string& path, const char* mode) {
@@ -129,24 +108,41 @@ std::string listing(const std::string& path, const char* mode) {
   return out.text;
 }
 
-// The example and every fixture, listed by trovink in both time modes.
+// The example and every fixture, listed by trovink in both time modes and
+// decoded with every text read as Shift_JIS: each line that iconv reads as
+// CP932 whole reads the same.
 TEST(Utf8Reference, ListingsOfTheExampleAndTheFixtures) {
   const std::filesystem::path top = TROVINK_SOURCE_DIR;
   std::vector<std::filesystem::path> files{top / "examples" / "example.mid"};
   for (const auto& entry : std::filesystem::recursive_directory_iterator(top / "tests" / "fixtures"))
     if (entry.is_regular_file()) files.push_back(entry.path());
-  int non_ascii = 0;
+  int compared = 0;
   for (const auto& file : files) {
     for (const char* mode : {static_cast<const char*>(nullptr), "/t"}) {
       const std::string bytes = listing(file.string(), mode);
       ASSERT_FALSE(bytes.empty()) << file;
-      EXPECT_TRUE(filter_bytes(bytes) == reference(bytes)) << file;
-      non_ascii += std::any_of(bytes.begin(), bytes.end(),
-                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      const std::string out = texts::Decoder::decode(bytes, texts::Texts::japanese);
+      std::size_t a = 0, b = 0;
+      for (;;) {
+        const std::size_t lf = bytes.find('\n', a), olf = out.find('\n', b);
+        std::string line = bytes.substr(a, lf == std::string::npos ? std::string::npos : lf - a);
+        if (!line.empty() && line.back() == '\r' && lf != std::string::npos) line.pop_back();
+        const std::string shown = out.substr(b, olf == std::string::npos ? std::string::npos : olf - b);
+        std::string expected;
+        // A line with a line feed of a text in it is two lines of the output.
+        if (line.find('\r') == std::string::npos && convert("CP932", "UTF-8", line, expected) &&
+            !private_use(expected)) {
+          EXPECT_EQ(shown, expected) << file;
+          ++compared;
+        }
+        if (lf == std::string::npos || olf == std::string::npos) break;
+        a = lf + 1;
+        b = olf + 1;
+      }
     }
   }
-  EXPECT_GT(non_ascii, 0);  // the example's Japanese at least
-  const std::string example = filter_bytes(listing((top / "examples" / "example.mid").string(), nullptr));
+  EXPECT_GT(compared, 100);
+  const std::string example = texts::Decoder::decode(listing((top / "examples" / "example.mid").string(), nullptr));
   EXPECT_NE(example.find("lyric  =さくら\n"), std::string::npos);
 }
 

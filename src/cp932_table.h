@@ -1,10 +1,10 @@
-// The decoding tables of trovink-utf8, as constant data (cp932_table.cpp,
+// The decoding tables of the text decoder (texts.h), as constant data (cp932_table.cpp,
 // written by tools/gen-cp932.py).
 #pragma once
 
 #include <cstdint>
 
-namespace trovink::utf8::table {
+namespace trovink::texts::table {
 
 // Double-byte codes: lead bytes 81-9F and E0-FC, second bytes 40-FC.
 inline constexpr int kLeads = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
@@ -25,4 +25,4 @@ extern const std::uint16_t kCp932Double[kLeads][kTrails];
 // Windows-1252 of the bytes 80-9F, U+FFFD for its undefined ones.
 extern const std::uint16_t kCp1252High[32];
 
-}  // namespace trovink::utf8::table
+}  // namespace trovink::texts::table

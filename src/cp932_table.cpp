@@ -4,7 +4,7 @@
 // F0-F9), no single bytes 80, A0 and FD-FF.
 #include "cp932_table.h"
 
-namespace trovink::utf8::table {
+namespace trovink::texts::table {
 
 // The code point of each double-byte code: one row per lead byte 81-9F,
 // E0-FC, one column per second byte 40-FC; 0 where CP932 has no character.
@@ -1160,4 +1160,4 @@ const std::uint16_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 };
 
-}  // namespace trovink::utf8::table
+}  // namespace trovink::texts::table

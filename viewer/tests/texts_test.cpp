@@ -1,0 +1,189 @@
+// The rule on the file's texts, through the decoder of whole listings: each
+// case a meta text in a listing, with its bytes and what a person reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "texts.h"
+
+namespace trovink::texts {
+namespace {
+
+std::string hex2(std::size_t v) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  do {
+    s.insert(s.begin(), digits[v % 16]);
+    v /= 16;
+  } while (v != 0);
+  if (s.size() < 2) s.insert(s.begin(), ' ');
+  return s;
+}
+
+// The line of a meta text event as trovink prints it (without its line
+// end); `length` the event's length, the text's own by default.
+std::string meta_line(const std::string& label, const std::string& text, std::size_t length = std::string::npos) {
+  if (length == std::string::npos) length = text.size();
+  return "        0 meta t=x 1 l=x" + hex2(length) + " " + label + text;
+}
+
+const char kHeader[] =
+    "filename=song.mid\r\nstandard MIDI file\r\nheader length=6\r\nformat  =1\r\ntrack   =2\r\n"
+    "division=480\r\nmode    =delta time\r\n\r\n----------\r\n";
+
+// A listing of one track holding the texts, and what it reads as.
+struct Listing {
+  std::string bytes = kHeader, expected = "filename=song.mid\nstandard MIDI file\nheader length=6\nformat  =1\n"
+                                          "track   =2\ndivision=480\nmode    =delta time\n\n----------\n";
+  int track = 0;
+  Listing() { new_track(); }
+  void new_track() { line("track " + std::to_string(track++) + " data length=100"); }
+  void line(const std::string& s) { line(s, s); }
+  // A meta text event's line, its length that of `in`.
+  void meta(const std::string& label, const std::string& in, const std::string& reads) {
+    line(meta_line(label, in), meta_line(label, reads, in.size()));
+  }
+  void line(const std::string& s, const std::string& reads) {
+    bytes += s + "\r\n";
+    expected += reads + "\n";
+  }
+  void text(const std::string& in, const std::string& reads, std::size_t length = std::string::npos) {
+    if (length == std::string::npos) length = in.size();
+    line(meta_line("txt_dat=", in, length), meta_line("txt_dat=", reads, length));
+  }
+};
+
+struct Case {
+  const char* in;
+  const char* reads;
+};
+
+// Texts read on their own, each the first text of its track.
+const Case kTexts[] = {
+    {"\xA9 1995", "© 1995"},
+    {"M\xE4" "dchen", "Mädchen"},
+    {"H\xE9l\xE8ne", "Hélène"},
+    {"Th\xE9r\xE8se", "Thérèse"},
+    {"CAN\xC7\xC3O", "CANÇÃO"},
+    {"Chopin: \xC9tude", "Chopin: Étude"},
+    {"\x82\xB3\x82\xAD\x82\xE7", "さくら"},
+    {"\xCB\xDF\xB1\xC9", "ﾋﾟｱﾉ"},
+    {"\x8D\xEC\x8B\xC8", "作曲"},
+    {"\x8B\xC8", "曲"},
+    {"\x87\x40", "①"},
+    {"Bass \xB7\xDE\xC0\xB0", "Bass ｷﾞﾀｰ"},
+    {"Caf\xC3\xA9", "Café"},
+    {"{@LATIN}Gr\xFC\xDF" "e", "{@LATIN}Grüße"},
+    // More of the same kinds.
+    {"\xA9 1987 Sony", "© 1987 Sony"},
+    {"\xE7" "a va", "ça va"},
+    {"K\xF6ln Se\xF1or", "Köln Señor"},
+    {"na\xEFve \xC5ngstr\xF6m", "naïve Ångström"},
+    {"\x93Hello\x94", "“Hello”"},
+    {"Rock \x92n\x92 Roll", "Rock ’n’ Roll"},
+    {"\x80 5 \x81\x8D\x8F\x90\x9D", "€ 5 \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "さくら"},  // UTF-8
+    {"\xC2\xA9 2024 \xE2\x80\x94 x", "© 2024 — x"},
+    {"\xF0\x9F\x8E\xB5 song", "🎵 song"},
+    {"\x83\x73\x83\x41\x83\x6D \x95\x5C", "ピアノ 表"},
+    {"\xFB\xFC\x8B\xB4", "髙橋"},  // an IBM extension
+    {"Piano \x8D\xEC\x8B\xC8", "Piano 作曲"},
+    {"{@JP}\x82\xB3\x81", "{@JP}さ\uFFFD"},  // a byte that is no Shift_JIS under its tag
+    {"\xEF\xBB\xBF" "Caf\xC3\xA9 \xE9", "Café \uFFFD"},  // the mark not shown; E9 no UTF-8
+    {"plain ASCII ~\\", "plain ASCII ~\\"},
+    {"\x82\xB3\x82", "‚³‚"},  // Shift_JIS cut short is no Shift_JIS
+};
+
+TEST(Texts, EachTextAsAPersonReadsIt) {
+  Listing l;
+  for (const Case& c : kTexts) {
+    l.new_track();
+    l.text(c.in, c.reads);
+  }
+  const std::string out = Decoder::decode(l.bytes);
+  // Line by line, to name the case that fails.
+  std::size_t a = 0, b = 0;
+  while (a < out.size() || b < l.expected.size()) {
+    const std::size_t ae = out.find('\n', a), be = l.expected.find('\n', b);
+    ASSERT_EQ(out.substr(a, ae - a), l.expected.substr(b, be - b));
+    if (ae == std::string::npos || be == std::string::npos) break;
+    a = ae + 1;
+    b = be + 1;
+  }
+  EXPECT_EQ(out, l.expected);
+}
+
+// The texts that their own bytes do not decide read as the last decided
+// text of their track; a new track starts from Shift_JIS.
+TEST(Texts, UndecidedTextsFollowTheirTrack) {
+  Listing l;
+  // One-syllable half-width lyrics after a Japanese title.
+  l.meta("track_n=", "\x82\xB3\x82\xAD\x82\xE7", "さくら");
+  l.meta("lyric  =", "\xBB", "ｻ");
+  l.meta("lyric  =", "\xB8 ", "ｸ ");
+  l.meta("lyric  =", "\xD7", "ﾗ");
+  l.meta("lyric  =", "Hi", "Hi");  // ASCII decides nothing
+  l.meta("lyric  =", "\xC6\xAC", "ﾆｬ");
+  // After a western text: Windows-1252.
+  l.new_track();
+  l.text("Caf\xE9", "Café");
+  l.meta("lyric  =", "\xBB", "»");
+  l.meta("lyric  =", "\xC6\xAC", "Æ¬");
+  // After a UTF-8 text: UTF-8 where it is, else Shift_JIS.
+  l.new_track();
+  l.text("Caf\xC3\xA9", "Café");
+  l.meta("lyric  =", "\xC6\xAC", "Ƭ");
+  l.meta("lyric  =", "\xBB", "ｻ");
+  // A new track knows nothing of the one before.
+  l.new_track();
+  l.meta("lyric  =", "\xBB", "ｻ");
+  EXPECT_EQ(Decoder::decode(l.bytes), l.expected);
+}
+
+// A text of 1,500 bytes is listed with its first 1023: judged without the
+// half character at its end, which shows as U+FFFD.
+TEST(Texts, ATextCutAt1023Bytes) {
+  std::string in, reads;
+  for (int i = 0; i < 750; ++i) {
+    in += "\x82\xA0";  // あ
+    reads += "あ";
+  }
+  Listing l;
+  const std::string shown = in.substr(0, 1023);
+  std::string expected_text = reads.substr(0, 511 * 3) + "\uFFFD";
+  l.line(meta_line("lyric  =", shown, in.size()), meta_line("lyric  =", expected_text, in.size()));
+  // And UTF-8 cut inside a character.
+  std::string u8 = "a";
+  while (u8.size() < 1023) u8 += "\xE3\x81\x82";
+  l.line(meta_line("lyric  =", u8.substr(0, 1023), 1500),
+         meta_line("lyric  =", u8.substr(0, 1021) + "\uFFFD", 1500));
+  EXPECT_EQ(Decoder::decode(l.bytes), l.expected);
+}
+
+// Each choice reads every text one way; the program's own words stay
+// Shift_JIS.
+TEST(Texts, TheChoiceReadsEveryTextOneWay) {
+  const std::string word = "        0 \x96\xA2\x92\xE8\x8B\x60";  // 未定義
+  const std::string listing = std::string(kHeader) + "track 0 data length=9\r\n" + word + "\r\n" +
+                              meta_line("txt_dat=", "\xA9\x82\xB3") + "\r\n" + meta_line("txt_dat=", "\xC3\xA9") + "\r\n";
+  const std::string before = Decoder::decode(std::string(kHeader)) + "track 0 data length=9\n        0 未定義\n";
+  const struct {
+    Texts texts;
+    const char* first;
+    const char* second;
+  } choices[] = {
+      {Texts::automatic, "ｩさ", "ﾃｩ"},  // Japanese by its row 82; the second follows it
+      {Texts::japanese, "ｩさ", "ﾃｩ"},
+      {Texts::western, "©‚³", "Ã©"},
+      {Texts::utf8, "\uFFFD\uFFFD\uFFFD", "é"},
+  };
+  for (const auto& c : choices) {
+    EXPECT_EQ(Decoder::decode(listing, c.texts),
+              before + meta_line("txt_dat=", c.first, 3) + "\n" + meta_line("txt_dat=", c.second, 2) + "\n")
+        << static_cast<int>(c.texts);
+  }
+}
+
+}  // namespace
+}  // namespace trovink::texts
