@@ -51,9 +51,15 @@ int Input::refill() {
     at_end_ = true;
     return -1;
   }
+  before_ += end_;
   pos_ = 1;
   end_ = n;
   return buf_[0];
+}
+
+void Input::skip_to_end() {
+  pos_ = end_;
+  while (refill() >= 0) pos_ = end_;
 }
 
 bool Input::read_block(unsigned char* dst, std::size_t size) {

@@ -1,49 +1,20 @@
-// The input side: a Source gives the file's bytes front to back, and Input
-// reads them through a buffer of its own with one byte of push-back.  Nothing
-// ever seeks, so a pipe serves as well as a file.
+// The input side: a Source (trovink.h) gives the file's bytes front to back,
+// and Input reads them through a buffer of its own with one byte of
+// push-back.  Nothing ever seeks, so a pipe serves as well as a file.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 #include <string_view>
 
 #include "checks.h"
+#include "trovink.h"
 
 namespace trovink {
 
-class Source {
- public:
-  virtual ~Source() = default;
-  // Reads up to `size` bytes into `dst`; 0 means end of input.  A read that
-  // fails with an error ends the input as well, and failed() tells it apart.
-  virtual std::size_t read(unsigned char* dst, std::size_t size) = 0;
-  // True once a read has failed with an error rather than reached the end.
-  virtual bool failed() const { return false; }
-  // Closes the source; false when the close failed.  Called at most once.
-  virtual bool close() = 0;
-};
-
-// Opens the file that the command line names; nullptr when it can't.
-class Opener {
- public:
-  virtual ~Opener() = default;
-  virtual std::unique_ptr<Source> open(const char* name) = 0;
-};
-
-// A source over bytes held in memory (tests, fuzzing).
-class MemorySource final : public Source {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(unsigned char* dst, std::size_t size) override;
-  bool close() override { return true; }
-
- private:
-  std::string_view bytes_;
-};
-
-// The same, given 1 to 7 bytes a read in turn, starting with `first`: the
-// reads of a pipe that trickles, which must list the same (tests, fuzzing).
+// The same as MemorySource, given 1 to 7 bytes a read in turn, starting
+// with `first`: the reads of a pipe that trickles, which must list the same
+// (tests, fuzzing).
 class TrickleSource final : public Source {
  public:
   explicit TrickleSource(std::string_view bytes, std::size_t first = 1) : bytes_(bytes), next_(first) {}
@@ -53,26 +24,6 @@ class TrickleSource final : public Source {
  private:
   std::string_view bytes_;
   std::size_t next_;
-};
-
-// A file opened for reading in binary mode.
-class FileSource final : public Source {
- public:
-  static std::unique_ptr<Source> open(const char* name);
-  explicit FileSource(std::FILE* f) : f_(f) {}
-  ~FileSource() override;
-  std::size_t read(unsigned char* dst, std::size_t size) override;
-  bool failed() const override { return failed_; }
-  bool close() override;
-
- private:
-  std::FILE* f_;
-  bool failed_ = false;
-};
-
-class FileOpener final : public Opener {
- public:
-  std::unique_ptr<Source> open(const char* name) override { return FileSource::open(name); }
 };
 
 class Input {
@@ -124,6 +75,11 @@ class Input {
     pos_ = pos;
   }
 
+  // Where in the file the next byte stands: the bytes taken so far.
+  std::uint64_t offset() const { return before_ + pos_; }
+  // Takes every byte left, to the end of the input.
+  void skip_to_end();
+
  private:
   static constexpr std::size_t kSize = 1 << 16;
   int refill();
@@ -133,6 +89,7 @@ class Input {
   // its own position then cannot be taken to change them.
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t before_ = 0;  // the file's bytes before the buffer's first
   bool at_end_ = false;
   unsigned char buf_[kSize];
 };

@@ -1,4 +1,5 @@
-// The entry point of trovink and trovink16: the listing on standard output.
+// The entry point of trovink and trovink16: the listing on standard output,
+// the write failure and the warnings on standard error.
 #include <cstdio>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -8,21 +9,6 @@
 #include "trovink.h"
 #include "widths.h"
 
-namespace {
-
-class FileSink final : public trovink::Sink {
- public:
-  explicit FileSink(std::FILE* f) : f_(f) {}
-  bool write(const char* data, std::size_t size) override {
-    return std::fwrite(data, 1, size, f_) == size && std::fflush(f_) == 0;
-  }
-
- private:
-  std::FILE* f_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // The listing is bytes with its own CR LF line ends: no translation, and
   // the writer's buffer is the only one.
@@ -31,8 +17,15 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  FileSink out(stdout);
-  FileSink err(stderr);
-  trovink::FileOpener files;
-  return trovink::TROVINK_NS::run(argc, argv, files, out, err);
+  trovink::FileSink out(stdout);
+  trovink::FileSink err(stderr);
+  constexpr bool narrow = trovink::TROVINK_NS::int_bits == 16;
+  const char* const program = narrow ? "trovink16" : "trovink";
+  auto command = trovink::parse_command_line(argc, argv);
+  if (!command) return trovink::report(trovink::print_usage(out), program, "", err);
+  if (narrow) command->options.widths = trovink::Widths::i16;
+  const auto file = trovink::FileSource::open(argv[argc - 1]);
+  // The listing of this program's width alone: the other is not linked in.
+  const auto outcome = trovink::TROVINK_NS::list(command->options, command->name, file.get(), out);
+  return trovink::report(outcome, program, command->name, err);
 }

@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "checks.h"
+#include "trovink.h"
 
 namespace trovink {
 
@@ -179,23 +180,6 @@ inline void put_decimal(Out* e, std::uint32_t u) {
 }
 
 }  // namespace detail
-
-class Sink {
- public:
-  virtual ~Sink() = default;
-  // Takes all `size` bytes or reports failure.
-  virtual bool write(const char* data, std::size_t size) = 0;
-};
-
-// A sink that collects the output in memory (tests, fuzzing).
-class StringSink final : public Sink {
- public:
-  bool write(const char* data, std::size_t size) override {
-    text.append(data, size);
-    return true;
-  }
-  std::string text;
-};
 
 struct WriteFailed {};
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "input.h"
 #include "output.h"
@@ -31,6 +32,13 @@ struct Run {
 
   Int track_number = 0;  // current track, from 0
   Int track_count = 0;   // tracks announced by the file header
+
+  // For the run's outcome: the number of the track whose chunk header was
+  // read last, if any, and in a RIFF file the file offset where the data
+  // chunk ends by its size.
+  bool in_tracks = false;
+  Int last_track = 0;
+  std::uint64_t wrapper_end = UINT64_MAX;
 };
 
 // A fatal error: the message line is printed where this is caught, the input

@@ -44,6 +44,7 @@ void print_header(Run& run) {
     out.lit("chunk ID=");
     print_chars(run, b);
     print_riff_size(run, b + 4);
+    run.wrapper_end = run.in.offset() + static_cast<ULong>(little_endian32(b + 4));
     read_or_fail(run, 4);
   }
   if (!starts_with(run, "MThd")) throw Fatal{kNotMidi};

@@ -57,6 +57,8 @@ void read_track_header(Run& run) {
   out.lit(" data length=");
   out.dec(length);
   out.newline();
+  run.in_tracks = true;
+  run.last_track = run.track_number;
   run.track.start(length);
 }
 

@@ -31,8 +31,14 @@ class TrackData {
   void start(Long length) {
     length_ = length;
     count_ = 0;
+    data_start_ = in_.offset();
     set_fence();
   }
+
+  // The declared length of the track begun last, and where in the file its
+  // data begins.
+  Long length() const { return length_; }
+  std::uint64_t data_start() const { return data_start_; }
 
   // The fast path of read_byte: a byte before the fence, taken.
   bool before_fence() const { return in_.position() < fence_; }
@@ -106,6 +112,7 @@ class TrackData {
   Long count_ = 0;              // reads up to fence_from_
   std::size_t fence_ = 0;       // the input position where the next count is due
   std::size_t fence_from_ = 0;  // the input position where the last count was made
+  std::uint64_t data_start_ = 0;
 };
 
 }  // namespace trovink::TROVINK_NS

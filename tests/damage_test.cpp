@@ -1,7 +1,7 @@
 // Damaged files: cut short anywhere, or with any one byte changed, a file is
 // listed to an end with exit code 0 or 1, an output of at most 200 bytes per
 // input byte plus 4096, and the listing's form kept (CR LF line ends, and a
-// run that fails ends with its message line).
+// run that fails ends with its message line and writes no warning).
 //
 // tests/fixtures/damage.mid: a RIFF-wrapped file of two tracks with a track
 // name, a tempo, a GS reset, drum notes under running status, a control
@@ -33,7 +33,8 @@ testing::AssertionResult listed_to_an_end(Program program, const std::string& fi
     };
     if (r.code != 0 && r.code != 1) return failure("exit code neither 0 nor 1");
     if (out.size() > 200 * file.size() + 4096) return failure("output beyond 200 bytes per input byte + 4096");
-    if (!r.err.empty()) return failure("standard error written: " + r.err);
+    // Standard error holds no more than the warnings of a listing that ended well.
+    if (r.code != 0 && !r.err.empty()) return failure("standard error written: " + r.err);
     if (!out.ends_with("\r\n")) return failure("last line without CR LF");
     for (std::size_t i = out.find('\n'); i != std::string_view::npos; i = out.find('\n', i + 1))
       if (i == 0 || out[i - 1] != '\r') return failure("a line feed without CR at offset " + std::to_string(i));

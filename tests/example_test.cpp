@@ -18,7 +18,9 @@ class Example : public testing::TestWithParam<Program> {};
 TROVINK_BOTH_PROGRAMS(Example);
 
 TEST_P(Example, ListsTheCommittedListing) {
-  const Listing r = run(GetParam(), {kExample}, {{kExample, read_project_file(kExample)}});
+  const std::string file = read_project_file(kExample);
+  MemorySource source(file);
+  const Listing r = list_source(GetParam(), &source, kExample);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, read_project_file(kExpected));
 }

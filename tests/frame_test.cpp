@@ -18,44 +18,70 @@ const std::string kUsage =
     "      /t : total time          \r\n"
     "      /d : delta time (default)\r\n";
 
-TEST_P(CommandLine, BadArgumentsPrintTheUsageText) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"/t", "song.mid", "x"},
-      {"/T", "song.mid"},
-      {"-t", "song.mid"},
-      {"/x", "song.mid"},
-      {"song.mid", "/t"},
-      {"/", "song.mid"},
-      {"", "song.mid"},
+// The programs' command line: argv to the options and the file name, or
+// the usage text.
+TEST(CommandLineParse, OneOrTwoArgumentsWithASwitchKnownByItsFirstTwoCharacters) {
+  struct Case {
+    std::vector<const char*> args;  // after the program's name
+    bool usage;
+    TimeMode time_mode;
+    std::string name;
   };
-  for (const auto& args : cases) {
-    const auto result = run(GetParam(), args, {{"song.mid", smf({"00 f6"})}});
-    EXPECT_EQ(result.code, 1) << testing::PrintToString(args);
-    EXPECT_EQ(result.out, kUsage) << testing::PrintToString(args);
-    EXPECT_EQ(result.err, "");
+  const std::vector<Case> cases = {
+      {{"song.mid"}, false, TimeMode::delta, "song.mid"},
+      {{"/d", "song.mid"}, false, TimeMode::delta, "song.mid"},
+      {{"/t", "song.mid"}, false, TimeMode::total, "song.mid"},
+      {{"/total", "song.mid"}, false, TimeMode::total, "song.mid"},
+      {{"/tempo", "a b.mid"}, false, TimeMode::total, "a b.mid"},
+      {{"/dx", "song.mid"}, false, TimeMode::delta, "song.mid"},
+      {{"/t"}, false, TimeMode::delta, "/t"},  // a lone /t is the file name
+      {{""}, false, TimeMode::delta, ""},
+      {{}, true, {}, ""},
+      {{"/t", "song.mid", "x"}, true, {}, ""},
+      {{"/T", "song.mid"}, true, {}, ""},
+      {{"-t", "song.mid"}, true, {}, ""},
+      {{"/x", "song.mid"}, true, {}, ""},
+      {{"song.mid", "/t"}, true, {}, ""},
+      {{"/", "song.mid"}, true, {}, ""},
+      {{"", "song.mid"}, true, {}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"trovink"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(nullptr);
+    const auto command = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+    const std::string shown = testing::PrintToString(c.args);
+    ASSERT_EQ(!command, c.usage) << shown;
+    if (!command) continue;
+    EXPECT_EQ(command->options.time_mode, c.time_mode) << shown;
+    EXPECT_EQ(command->options.widths, Widths::i32) << shown;
+    EXPECT_EQ(command->name, c.name) << shown;
   }
 }
 
-TEST_P(CommandLine, TheSwitchIsKnownByItsFirstTwoCharacters) {
+TEST(CommandLineParse, TheUsageText) {
+  StringSink out;
+  const Outcome outcome = print_usage(out);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(out.text, kUsage);
+  EXPECT_EQ(warnings(outcome, "trovink", ""), "");
+}
+
+TEST_P(CommandLine, TheTimeModes) {
   const std::string file = smf({"10 f6"});
-  const std::string delta = expect_listing(1, "track 0 data length=2\n       16 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n");
-  const std::string total = expect_listing(1, "track 0 data length=2\n       16 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n", 480, true);
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", delta}, {"/d", delta}, {"/dx", delta}, {"/t", total}, {"/tempo", total}, {"/total", total}};
-  for (const auto& [mode, expected] : cases) {
-    const auto result = list(GetParam(), file, mode);
-    EXPECT_EQ(result.code, 0) << mode;
-    EXPECT_EQ(result.out, expected) << mode;
-  }
+  const std::string lines = "track 0 data length=2\n       16 ﾁｭｰﾝﾘｸｴｽﾄ\n---------- track 0 end\n";
+  EXPECT_EQ(list(GetParam(), file).out, expect_listing(1, lines));
+  EXPECT_EQ(list(GetParam(), file, "/t").out, expect_listing(1, lines, 480, true));
 }
 
 TEST_P(CommandLine, AFileThatCannotBeOpened) {
-  // A lone /t is the file name, not a switch.
-  for (const std::string name : {"/t", "missing.mid"}) {
-    const auto result = run(GetParam(), {name}, {});
+  // The name is shown as given, a line feed in it as CR LF.
+  for (const std::string name : {"/t", "missing.mid", "a\nb"}) {
+    const auto result = list_source(GetParam(), nullptr, name);
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.out, "filename=" + name + "\r\ntrovink:can't open\r\n");
+    EXPECT_EQ(result.out, sjis("filename=" + name + "\ntrovink:can't open\n"));
+    EXPECT_EQ(result.outcome.message, "trovink:can't open");
+    EXPECT_EQ(result.err, "");
   }
 }
 
@@ -63,18 +89,22 @@ TEST_P(CommandLine, AFileThatCannotBeClosed) {
   // After a whole listing the failed close is the run's last line; after a
   // fatal error it goes unreported.
   const std::string whole = smf({"00 f6"});
-  const auto listed = run_failing_close(GetParam(), {"song.mid"}, {{"song.mid", whole}});
+  const auto listed = list_failing_close(GetParam(), whole);
   EXPECT_EQ(listed.code, 1);
   EXPECT_EQ(listed.out, list(GetParam(), whole).out + "trovink:can't close\r\n");
+  EXPECT_EQ(listed.outcome.message, "trovink:can't close");
   EXPECT_EQ(listed.err, "");
-  const auto failed = run_failing_close(GetParam(), {"song.mid"}, {{"song.mid", "MThd"}});
+  const auto failed = list_failing_close(GetParam(), "MThd");
   EXPECT_EQ(failed.code, 1);
   EXPECT_EQ(failed.out, "filename=song.mid\r\nstandard MIDI file\r\ntrovink:can't read\r\n");
 }
 
 TEST_P(CommandLine, AFailedWriteIsReportedOnStandardError) {
-  const auto result = run(GetParam(), {"song.mid"}, {{"song.mid", smf({"00 f6"})}}, /*output_fails=*/true);
+  const std::string file = smf({"00 f6"});
+  MemorySource source(file);
+  const auto result = list_source(GetParam(), &source, "song.mid", TimeMode::delta, /*output_fails=*/true);
   EXPECT_EQ(result.code, 1);
+  EXPECT_TRUE(result.outcome.write_failed);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "trovink:can't write\r\n");
 }

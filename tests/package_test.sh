@@ -1,9 +1,11 @@
 #!/bin/sh
-# Builds the Debian package of a built tree with cpack, unpacks it into a
-# temporary folder with dpkg-deb -x and checks what it holds: its control
-# fields, the programs (trovink-utf8 too), the manual pages, the copyright
-# and changelog, that lintian finds nothing to warn of, and that the
-# unpacked programs list a file byte for byte as the build tree's do.
+# Builds the Debian packages of a built tree with cpack, trovink and
+# trovink-dev, unpacks them into a temporary folder with dpkg-deb -x and
+# checks what they hold: trovink's control fields, the programs
+# (trovink-utf8 too), the manual pages, the copyright and changelog; the
+# library in trovink-dev alone; that lintian finds nothing to warn of in
+# either, and that the unpacked programs list a file byte for byte as the
+# build tree's do.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
 # Exit 77 (skipped) when cpack, dpkg-deb or lintian isn't there, 1 in CI.
 set -u
@@ -28,9 +30,14 @@ if ! (cd "$build" && cpack -G DEB -B "$tmp/pkg") >"$tmp/cpack.log" 2>&1; then
   exit 1
 fi
 set -- "$tmp"/pkg/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || { ls -l "$tmp/pkg"; echo "FAIL: not one .deb"; exit 1; }
+[ $# -eq 2 ] || { ls -l "$tmp/pkg"; echo "FAIL: not two .deb (trovink and trovink-dev)"; exit 1; }
+set -- "$tmp"/pkg/trovink_*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || { ls -l "$tmp/pkg"; echo "FAIL: no trovink_*.deb"; exit 1; }
 deb=$1
-echo "package: $(basename "$deb")"
+set -- "$tmp"/pkg/trovink-dev_*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || { ls -l "$tmp/pkg"; echo "FAIL: no trovink-dev_*.deb"; exit 1; }
+dev=$1
+echo "packages: $(basename "$deb") $(basename "$dev")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = trovink ] || fail "Package: $(field Package)"
@@ -69,9 +76,23 @@ for prog in trovink trovink16 trovink-utf8; do
   readelf -S "$root/usr/bin/$prog" | grep -q " \.comment " && fail "usr/bin/$prog keeps its .comment section"
   readelf -S "$root/usr/bin/$prog" | grep -q " \.symtab " && fail "usr/bin/$prog is not stripped"
 done
+# The library is trovink-dev's alone: the header, the static library and
+# the CMake package, with its own copyright and changelog.
+[ -z "$(find "$root" -path '*/include*' -o -name '*.a' -o -name '*.cmake')" ] ||
+  fail "the trovink package holds files of the library: $(find "$root" -path '*/include*' -o -name '*.a' -o -name '*.cmake')"
+devroot=$tmp/devroot
+dpkg-deb -x "$dev" "$devroot" || { echo "FAIL: dpkg-deb -x trovink-dev"; exit 1; }
+[ "$(dpkg-deb -f "$dev" Package)" = trovink-dev ] || fail "trovink-dev: Package: $(dpkg-deb -f "$dev" Package)"
+[ "$(dpkg-deb -f "$dev" Section)" = libdevel ] || fail "trovink-dev: Section: $(dpkg-deb -f "$dev" Section)"
+cmp -s "$devroot/usr/include/trovink/trovink.h" "$source/src/trovink.h" || fail "trovink-dev: usr/include/trovink/trovink.h is not src/trovink.h"
+[ -n "$(find "$devroot/usr/lib" -name libtrovink.a)" ] || fail "trovink-dev: no libtrovink.a"
+[ -n "$(find "$devroot/usr/lib" -path '*/cmake/trovink/trovinkConfig.cmake')" ] || fail "trovink-dev: no cmake/trovink/trovinkConfig.cmake"
+grep -q '^License: Expat' "$devroot/usr/share/doc/trovink-dev/copyright" 2>/dev/null || fail "trovink-dev: no copyright"
+[ -e "$devroot/usr/bin" ] && fail "trovink-dev holds programs"
+[ -e "$devroot/usr/share/man" ] && fail "trovink-dev holds manual pages"
 # Errors and warnings fail; information tags that follow from the listing's
-# fixed texts are overridden in the package, each with its reason.
-if ! lintian --info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1; then
+# fixed texts are overridden in the packages, each with its reason.
+if ! lintian --info --fail-on error,warning "$deb" "$dev" >"$tmp/lintian.log" 2>&1; then
   cat "$tmp/lintian.log"
   fail "lintian"
 fi

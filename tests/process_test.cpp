@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell.h"
 #include "support.h"
@@ -47,7 +49,8 @@ TROVINK_BOTH_PROGRAMS(Process);
 TEST_P(Process, ListsFromAPipeAsFromAFile) {
   const std::string file = large_file();
   const TempFile song("pipe.mid", file);
-  const std::string expected = run(GetParam(), {"/dev/stdin"}, {{"/dev/stdin", file}}).out;
+  MemorySource source(file);
+  const std::string expected = list_source(GetParam(), &source, "/dev/stdin").out;
   ASSERT_GT(file.size(), 100000u);
   for (const std::string& command : {"cat " + quoted(song.path()) + " | " + quoted(binary(GetParam())) + " /dev/stdin",
                                      quoted(binary(GetParam())) + " /dev/stdin < " + quoted(song.path())}) {
@@ -76,6 +79,30 @@ TEST_P(Process, ADirectoryFailsToRead) {
   rmdir(dir.c_str());
   EXPECT_EQ(p.code, 1);
   EXPECT_EQ(p.out, "filename=" + dir + "\r\n" + sjis("trovink:can't read\n"));
+}
+
+TEST_P(Process, WarningsOnStandardError) {
+  // The listing on standard output is the same as ever; a cut file and one
+  // with bytes after its last track say so on standard error, a whole file
+  // says nothing there.
+  const std::string prefix = std::string(GetParam() == Program::trovink ? "trovink" : "trovink16") + ": warning: ";
+  const std::string whole = smf({"00 90 3c 64 00 ff 2f 00", "00 f6"});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {whole, ""},
+      {whole.substr(0, 14 + 8 + 5), "ends inside track 0 of 2 (5 of 8 data bytes read)"},
+      {whole + "xyz", "has 3 bytes after its last track"},
+  };
+  for (const auto& [file, warning] : cases) {
+    const TempFile song("warn.mid", file);
+    const std::string command = quoted(binary(GetParam())) + " /t " + quoted(song.path());
+    const Exited out = shell(command + " 2>/dev/null");
+    const Exited err = shell(command + " 2>&1 >/dev/null");
+    MemorySource source(file);
+    const Listing in_process = list_source(GetParam(), &source, song.path(), TimeMode::total);
+    EXPECT_EQ(out.code, 0) << warning;
+    EXPECT_TRUE(out.out == in_process.out) << warning;
+    EXPECT_EQ(err.out, warning.empty() ? "" : prefix + song.path() + " " + warning + "\r\n");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // A read of the input that fails with an error: the listing goes on as at
 // the end of the file, and the run ends with exit code 1 and one message.
-#include <memory>
 #include <string>
 
 #include "support.h"
@@ -34,26 +33,9 @@ class FailingSource final : public Source {
   bool failed_ = false;
 };
 
-class FailingOpener final : public Opener {
- public:
-  FailingOpener(std::string bytes, std::size_t good) : bytes_(std::move(bytes)), good_(good) {}
-  std::unique_ptr<Source> open(const char*) override { return std::make_unique<FailingSource>(bytes_, good_); }
-
- private:
-  std::string bytes_;
-  std::size_t good_;
-};
-
 Listing run_failing(Program program, const std::string& file, std::size_t good) {
-  const char* argv[] = {program == Program::trovink ? "trovink" : "trovink16", "song.mid", nullptr};
-  FailingOpener opener(file, good);
-  StringSink out;
-  StringSink err;
-  Listing r;
-  r.code = program == Program::trovink ? i32::run(2, argv, opener, out, err) : i16::run(2, argv, opener, out, err);
-  r.out = std::move(out.text);
-  r.err = std::move(err.text);
-  return r;
+  FailingSource source(file, good);
+  return list_source(program, &source);
 }
 
 class ReadError : public testing::TestWithParam<Program> {};
@@ -73,6 +55,8 @@ TEST_P(ReadError, ListsAsAFileCutThereThenFails) {
     const Listing r = run_failing(GetParam(), file, good);
     EXPECT_EQ(r.code, 1) << good << " bytes read";
     EXPECT_EQ(r.err, "") << good << " bytes read";
+    EXPECT_EQ(r.outcome.message, "trovink:can't read") << good << " bytes read";
+    EXPECT_FALSE(r.outcome.reached_end) << good << " bytes read";
     // A cut that ends in a message of its own says enough already.
     EXPECT_EQ(r.out, cut.code == 0 ? cut.out + cant_read : cut.out) << good << " bytes read";
   }

@@ -20,24 +20,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "input.h"
 #include "trovink.h"
 
 namespace trovink::test {
 
 namespace {
-
-class MapOpener final : public Opener {
- public:
-  explicit MapOpener(const std::map<std::string, std::string>& files) : files_(files) {}
-  std::unique_ptr<Source> open(const char* name) override {
-    const auto it = files_.find(name);
-    if (it == files_.end()) return nullptr;
-    return std::make_unique<MemorySource>(it->second);
-  }
-
- private:
-  const std::map<std::string, std::string>& files_;
-};
 
 // Reads as a MemorySource does; its close fails.
 class CloseFailingSource final : public Source {
@@ -50,78 +38,46 @@ class CloseFailingSource final : public Source {
   MemorySource bytes_;
 };
 
-class CloseFailingOpener final : public Opener {
- public:
-  explicit CloseFailingOpener(const std::map<std::string, std::string>& files) : files_(files) {}
-  std::unique_ptr<Source> open(const char* name) override {
-    const auto it = files_.find(name);
-    if (it == files_.end()) return nullptr;
-    return std::make_unique<CloseFailingSource>(it->second);
-  }
-
- private:
-  const std::map<std::string, std::string>& files_;
-};
-
-class TrickleOpener final : public Opener {
- public:
-  explicit TrickleOpener(std::string_view bytes) : bytes_(bytes) {}
-  std::unique_ptr<Source> open(const char*) override { return std::make_unique<TrickleSource>(bytes_); }
-
- private:
-  std::string_view bytes_;
-};
-
 class FullSink final : public Sink {
  public:
   bool write(const char*, std::size_t) override { return false; }
 };
 
-Listing run_with(Program program, const std::vector<std::string>& args, Opener& opener, bool output_fails) {
-  std::vector<const char*> argv;
-  argv.push_back(program == Program::trovink ? "trovink" : "trovink16");
-  for (const auto& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  StringSink out;
-  FullSink full;
-  Sink& sink = output_fails ? static_cast<Sink&>(full) : out;
-  StringSink err;
-  const int argc = static_cast<int>(argv.size()) - 1;
-  Listing result;
-  result.code = program == Program::trovink ? i32::run(argc, argv.data(), opener, sink, err)
-                                            : i16::run(argc, argv.data(), opener, sink, err);
-  result.out = std::move(out.text);
-  result.err = std::move(err.text);
-  return result;
+TimeMode time_mode_of(const std::string& mode) {
+  if (mode.empty() || mode == "/d") return TimeMode::delta;
+  if (mode == "/t") return TimeMode::total;
+  throw std::invalid_argument("not a time mode: " + mode);
 }
 
 }  // namespace
 
-Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
-            bool output_fails) {
-  MapOpener opener(files);
-  return run_with(program, args, opener, output_fails);
-}
-
-Listing run_failing_close(Program program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& files) {
-  CloseFailingOpener opener(files);
-  return run_with(program, args, opener, false);
+Listing list_source(Program program, Source* source, const std::string& name, TimeMode time_mode, bool output_fails) {
+  Options options;
+  options.time_mode = time_mode;
+  options.widths = program == Program::trovink ? Widths::i32 : Widths::i16;
+  StringSink out;
+  FullSink full;
+  Listing result;
+  result.outcome = trovink::list(options, name, source, output_fails ? static_cast<Sink&>(full) : out);
+  result.code = result.outcome.exit_code;
+  result.out = std::move(out.text);
+  result.err = warnings(result.outcome, program == Program::trovink ? "trovink" : "trovink16", name);
+  return result;
 }
 
 Listing list(Program program, const std::string& file, const std::string& mode) {
-  std::vector<std::string> args;
-  if (!mode.empty()) args.push_back(mode);
-  args.push_back("song.mid");
-  return run(program, args, {{"song.mid", file}});
+  MemorySource source(file);
+  return list_source(program, &source, "song.mid", time_mode_of(mode));
 }
 
 Listing list_trickling(Program program, const std::string& file, const std::string& mode) {
-  std::vector<std::string> args;
-  if (!mode.empty()) args.push_back(mode);
-  args.push_back("song.mid");
-  TrickleOpener opener(file);
-  return run_with(program, args, opener, false);
+  TrickleSource source(file);
+  return list_source(program, &source, "song.mid", time_mode_of(mode));
+}
+
+Listing list_failing_close(Program program, const std::string& file) {
+  CloseFailingSource source(file);
+  return list_source(program, &source);
 }
 
 std::string sjis(std::string_view utf8) {

@@ -1,4 +1,4 @@
-// What the tests share: running either program in-process, building MIDI
+// What the tests share: listing a file with either program in-process, building MIDI
 // files from hexadecimal text or bytes, writing expected listings as UTF-8,
 // and reading the project's own files.
 #pragma once
@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "trovink.h"
+
 namespace trovink::test {
 
 enum class Program { trovink, trovink16 };
@@ -19,24 +21,23 @@ inline void PrintTo(Program program, std::ostream* os) { *os << (program == Prog
 struct Listing {
   int code = -1;
   std::string out;  // standard output, bytes as written
-  std::string err;  // standard error
+  std::string err;  // standard error: what the program writes there (warnings())
+  Outcome outcome;
 };
 
-// Runs `program` with `args` (without the program's name); `files` are the
-// files it can open, by name.  With `output_fails` the standard output takes
-// no byte, as on a full disk.
-Listing run(Program program, const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
-            bool output_fails = false);
-
-// The same, with every file opened reading as it should but failing to close.
-Listing run_failing_close(Program program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& files);
-
-// Lists `file` as "song.mid", with the switch `mode` before it when not empty.
+// Lists `file` as "song.mid" through the library's face, with the switch
+// `mode` ("", "/d" or "/t") as the time mode.
 Listing list(Program program, const std::string& file, const std::string& mode = "");
 // The same with the file's bytes arriving 1 to 7 at a time, as from a pipe:
 // the input's buffer is refilled every few bytes.
 Listing list_trickling(Program program, const std::string& file, const std::string& mode = "");
+// Lists the bytes of `source` (nullptr: a file that could not be opened) as
+// `name`.  With `output_fails` the listing's sink takes no byte, as on a full
+// disk.
+Listing list_source(Program program, Source* source, const std::string& name = "song.mid",
+                    TimeMode time_mode = TimeMode::delta, bool output_fails = false);
+// `file` as "song.mid", read as it should be but failing to close.
+Listing list_failing_close(Program program, const std::string& file);
 
 // The expected bytes of a listing written as UTF-8 with "\n" line ends: the
 // Japanese texts become Shift_JIS and every line feed CR LF.

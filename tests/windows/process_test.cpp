@@ -147,7 +147,8 @@ TROVINK_BOTH_PROGRAMS(WindowsProcess);
 TEST_P(WindowsProcess, ListingThroughAPipeAndThroughCmdRedirectionKeepsItsBytes) {
   const std::string file = large_file();
   const TempFile song("pipe.mid", file);
-  const std::string expected = run(GetParam(), {song.path()}, {{song.path(), file}}).out;
+  MemorySource source(file);
+  const std::string expected = list_source(GetParam(), &source, song.path()).out;
   ASSERT_GT(file.size(), 100000u);
 
   const Exited piped = spawn(quoted(binary(GetParam())) + " " + quoted(song.path()));
@@ -189,7 +190,8 @@ DWORD WINAPI feed(void* arg) {
 TEST_P(WindowsProcess, ListsFromANamedPipeAsFromAFile) {
   const std::string file = large_file();
   const std::string name = "\\\\.\\pipe\\trovink_" + std::to_string(GetCurrentProcessId());
-  const std::string expected = run(GetParam(), {name}, {{name, file}}).out;
+  MemorySource source(file);
+  const std::string expected = list_source(GetParam(), &source, name).out;
   const HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
                                        nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << "CreateNamedPipe: error " << GetLastError();

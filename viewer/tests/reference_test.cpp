@@ -99,12 +99,11 @@ TEST(Utf8Reference, EveryTwoByteText) {
 }
 
 std::string listing(const std::string& path, const char* mode) {
-  std::vector<const char*> argv{"trovink"};
-  if (mode != nullptr) argv.push_back(mode);
-  argv.push_back(path.c_str());
-  FileOpener files;
-  StringSink out, err;
-  trovink::i32::run(static_cast<int>(argv.size()), argv.data(), files, out, err);
+  trovink::Options options;
+  if (mode != nullptr && std::string_view(mode) == "/t") options.time_mode = trovink::TimeMode::total;
+  const auto file = trovink::FileSource::open(path.c_str());
+  trovink::StringSink out;
+  trovink::i32::list(options, path, file.get(), out);
   return out.text;
 }
 

@@ -238,7 +238,7 @@ function finishRun(msg) {
   statusBox.dataset.run = String(run.id);
   if (msg.listing) setStatus('ok', 'saved-listing', file.name, msg.lines);
   else if (msg.exit !== 0) setStatus('error', 'error', file.name, msg.message, msg.exit, msg.lines);
-  else if (msg.warning && msg.warning.track) {
+  else if (msg.warning && msg.warning.tracks) {
     const w = msg.warning;
     setStatus('warning', 'cut', file.name, w.track, w.tracks, w.read, w.length);
   } else if (msg.warning && msg.warning.after) setStatus('warning', 'trailing', file.name, msg.warning.after);
@@ -539,6 +539,7 @@ function showFound(msg) {
   filterStatus.dataset.ms = msg.ms.toFixed(1);
   filterStatus.dataset.state = 'done';
   filterStatus.dataset.count = String(msg.lines.length);
+  filterStatus.dataset.gen = String(msg.gen);
   selected = -1;
   highlight = -1;
   setMode('matches');

@@ -10,7 +10,7 @@
 //      {type: 'save', shown}                (a file's listing, or the text as shown)
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
-//      {type: 'shown', run, exit, lines, listing, tracks, message, ms}
+//      {type: 'shown', run, exit, lines, listing, tracks, message, warning, ms}
 //      {type: 'rows', gen, rows: [{index, line, parts}]}  (parts: text, mark, text, …)
 //      {type: 'found', gen, lines, ms}
 //      {type: 'saved', blob, shown}
@@ -18,10 +18,11 @@
 const utf8 = new TextDecoder('utf-8');
 const encoder = new TextEncoder();
 
-let output = null; // where the module's blocks go: (kind, bytes) => void
+let output = null; // where the module's blocks of a save go: (kind, bytes) => void
 let rows = null;
 let tracks = null;
 let progressRun = 0;
+let outcome = null;
 
 const ready = createTrovink({
   onOutput(kind, bytes) {
@@ -39,6 +40,9 @@ const ready = createTrovink({
     }
     parts.push(utf8.decode(text.subarray(at)));
     rows.push({ index, line, parts });
+  },
+  onOutcome(o) {
+    outcome = o;
   },
   onTrack(number, line, lines, name) {
     tracks.push({ number: utf8.decode(number), line, lines, name: utf8.decode(name) });
@@ -73,14 +77,12 @@ async function show(msg) {
     listing = isListing(bytes);
   }
   progressRun = msg.run;
-  let errors = '';
-  output = (kind, bytes) => {
-    if (kind === 2) errors += utf8.decode(bytes);
-  };
+  outcome = null;
   const t0 = performance.now();
   let exit = 0;
   if (listing && !msg.measure) {
-    m._trovink_show_listing(session, msg.texts);
+    // A listing of trovink16 is named so when the page saved it.
+    m._trovink_show_listing(session, msg.texts, /\.16(\.utf8)?\.txt$/i.test(msg.name) ? 1 : 0);
   } else {
     const name = cString(msg.name);
     exit = m._trovink_show(session, name, msg.total ? 1 : 0, msg.bits, msg.texts, msg.measure ? 1 : 0);
@@ -90,11 +92,15 @@ async function show(msg) {
   const lines = m._trovink_lines(session);
   tracks = [];
   m._trovink_tracks(session);
-  // A failed run's message: the program's standard error, else the
-  // listing's last line, which the program writes its message on.
-  let message = errors.trim();
-  if (exit !== 0 && !message && lines > 0) message = rowsOf(lines - 1, 1, false, false)[0].parts.join('');
-  postMessage({ type: 'shown', run: msg.run, exit, lines, listing, tracks, message, ms });
+  // A failed run's message: the listing's last line, which the program
+  // writes it on.
+  const message = exit !== 0 && lines > 0 ? rowsOf(lines - 1, 1, false, false)[0].parts.join('') : '';
+  // A cut file, or bytes after the last track.
+  let warning = null;
+  if (outcome && outcome.exit === 0 && outcome.inside)
+    warning = { track: outcome.track, tracks: outcome.tracks, read: outcome.read, length: outcome.length };
+  else if (outcome && outcome.exit === 0 && outcome.after > 0) warning = { after: outcome.after };
+  postMessage({ type: 'shown', run: msg.run, exit, lines, listing, tracks, message, warning, ms });
 }
 
 function rowsOf(first, count, filtered, marked) {
@@ -115,9 +121,7 @@ function filter(msg) {
 
 function save(msg) {
   const parts = [];
-  output = (kind, bytes) => {
-    if (kind !== 2) parts.push(bytes.slice());
-  };
+  output = (kind, bytes) => parts.push(bytes.slice());
   if (msg.shown) m._trovink_save_shown(session);
   else m._trovink_save(session);
   const type = msg.shown ? 'text/plain;charset=utf-8' : 'text/plain;charset=Shift_JIS';

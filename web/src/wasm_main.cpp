@@ -14,14 +14,15 @@
 
 #include <emscripten/emscripten.h>
 
-#include "decode.h"
+#include "listing_lines.h"
 #include "shown.h"
+#include "texts.h"
 #include "trovink.h"
 
 namespace {
 
-// A block of bytes to the page: `kind` 1 the listing's bytes, 2 its
-// standard error, 3 the text as shown.  The view is into this module's
+// A block of bytes to the page: `kind` 1 the listing's bytes, 3 the text
+// as shown.  The view is into this module's
 // memory, valid only during the call.
 EM_JS(void, page_output, (int kind, const char* data, std::size_t size), {
   Module.onOutput(kind, HEAPU8.subarray(data, data + size));
@@ -35,6 +36,13 @@ EM_JS(void, page_row,
        std::size_t count),
       {
         Module.onRow(index, line, HEAPU8.subarray(text, text + size), HEAPU32.subarray(marks >> 2, (marks >> 2) + count));
+      });
+// How the run ended: its exit code, and where the input ended when the
+// listing reached its end (inside track N of M, K of L data bytes read;
+// bytes after the last track).
+EM_JS(void, page_outcome,
+      (int exit, int inside, int track, int tracks, double read, double length, double after), {
+        Module.onOutcome({exit, inside : inside != 0, track, tracks, read, length, after});
       });
 // One track: its number as the listing writes it, its first line, how many
 // lines it holds, and its name.
@@ -82,9 +90,14 @@ class NullSink final : public trovink::Sink {
 
 // The decoding of a listing, line by line, into the shown text: a line
 // ends at its line feed, and a carriage return just before it is dropped.
+// Most lines of a listing are events whose bytes are all below 0x80: while
+// no text is open they are shown as they are, without the decoder.  Before
+// the decoder reads a line, it reads the lines passed over since the last
+// event line among them, for where a text stands (listing_lines.h).
 class ShownSink final : public trovink::Sink {
  public:
-  explicit ShownSink(trovink::web::Shown& shown) : shown_(shown) {}
+  ShownSink(trovink::web::Shown& shown, trovink::texts::Texts texts, bool sixteen)
+      : shown_(shown), decoder_(texts, sixteen) {}
 
   bool write(const char* data, std::size_t size) override {
     const char* end = data + size;
@@ -95,10 +108,10 @@ class ShownSink final : public trovink::Sink {
         break;
       }
       if (partial_.empty()) {
-        line(data, lf);
+        line(data, lf, true);
       } else {
         partial_.append(data, lf);
-        line(partial_.data(), partial_.data() + partial_.size());
+        line(partial_.data(), partial_.data() + partial_.size(), true);
         partial_.clear();
       }
       data = lf + 1;
@@ -108,59 +121,117 @@ class ShownSink final : public trovink::Sink {
 
   // The listing has ended: a last line without a line feed is shown too.
   void finish() {
-    const bool ended = partial_.empty();
-    if (!ended) line(partial_.data(), partial_.data() + partial_.size(), false);
+    if (!partial_.empty()) line(partial_.data(), partial_.data() + partial_.size(), false);
+    room(trovink::texts::Decoder::room(0));
+    take(decoder_.finish(text_.data()));
+    const bool ended = pending_.empty();
+    if (!ended) shown_.add(pending_);
     shown_.finish(ended);
   }
 
  private:
-  void line(const char* begin, const char* end, bool at_lf = true) {
-    if (at_lf && end > begin && end[-1] == '\r') --end;
-    const auto* b = reinterpret_cast<const unsigned char*>(begin);
-    const auto* e = reinterpret_cast<const unsigned char*>(end);
-    const std::size_t room = trovink::utf8::kMaxGrowth * (end - begin);
-    if (text_.size() < room) text_.resize(room);
-    const char* written = trovink::utf8::decode_line(b, e, text_.data());
-    shown_.add(std::string_view(text_.data(), written - text_.data()));
+  static constexpr std::size_t kCatchUp = 256;  // lines looked back over for an event line
+
+  static bool ascii(const char* p, std::size_t n) {
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+    return any < 0x80;
+  }
+
+  void line(const char* begin, const char* end, bool ends) {
+    if (ends && end > begin && end[-1] == '\r') {
+      --end;
+      if (!mode_known_) mode_known_ = true;
+    } else if (ends && !mode_known_) {
+      // A line feed alone: not a listing as trovink writes it, so every
+      // line goes through the decoder.
+      mode_known_ = lf_only_ = true;
+    }
+    const auto n = static_cast<std::size_t>(end - begin);
+    const std::size_t index = fed_++;
+    if (ends && !lf_only_ && n > 0 && begin[0] == ' ' && pending_.empty() && shown_.lines() == index &&
+        !decoder_.text_open() && ascii(begin, n)) {
+      add(std::string_view(begin, n));
+      return;
+    }
+    catch_up(index);
+    seen_ = index + 1;
+    room(trovink::texts::Decoder::room(n));
+    take(decoder_.line(reinterpret_cast<const unsigned char*>(begin), n, ends, text_.data()));
+  }
+
+  // The lines from the last event line among those passed over since the
+  // decoder last read one, read for the state they leave.
+  void catch_up(std::size_t index) {
+    if (seen_ == index) return;
+    std::size_t from = index - 1;
+    for (;; --from) {
+      const std::string_view l = shown_.line(from);
+      if (trovink::listing::is_event_start(reinterpret_cast<const unsigned char*>(l.data()), l.size())) break;
+      if (from == seen_ || index - from >= kCatchUp) break;
+    }
+    for (std::size_t i = from; i < index; ++i) {
+      const std::string_view l = shown_.line(i);
+      decoder_.skip(reinterpret_cast<const unsigned char*>(l.data()), l.size());
+    }
+  }
+
+  void room(std::size_t n) {
+    if (text_.size() < n) text_.resize(n);
+  }
+
+  // The decoder's UTF-8 up to `end`: each line at its line feed.
+  void take(const char* end) {
+    const char* p = text_.data();
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+      if (!lf) {
+        pending_.append(p, end);
+        break;
+      }
+      if (pending_.empty()) {
+        add(std::string_view(p, lf - p));
+      } else {
+        pending_.append(p, lf);
+        add(pending_);
+        pending_.clear();
+      }
+      p = lf + 1;
+    }
+  }
+
+  void add(std::string_view text) {
+    shown_.add(text);
     if ((shown_.lines() & 0xffff) == 0) page_progress(shown_.lines());
   }
 
   trovink::web::Shown& shown_;
-  std::string partial_;
-  std::string text_;
+  trovink::texts::Decoder decoder_;
+  std::string partial_;  // a line of the listing that a write cut
+  std::string pending_;  // the decoded start of a line whose line feed is still due
+  std::string text_;     // the decoder's output
+  std::size_t fed_ = 0;  // lines of the listing fed
+  std::size_t seen_ = 0; // the line after the last that the decoder read
+  bool mode_known_ = false;
+  bool lf_only_ = false;
 };
 
-// Whatever name the command line gives, the file is the page's bytes.
-class PageOpener final : public trovink::Opener {
- public:
-  explicit PageOpener(std::string_view bytes) : bytes_(bytes) {}
-  std::unique_ptr<trovink::Source> open(const char*) override {
-    return std::make_unique<trovink::MemorySource>(bytes_);
-  }
+trovink::Outcome list(std::string_view bytes, const std::string& name, const Choices& choices, trovink::Sink& listing) {
+  trovink::MemorySource file(bytes);
+  trovink::Options options;
+  options.time_mode = choices.total_time ? trovink::TimeMode::total : trovink::TimeMode::delta;
+  options.widths = choices.bits == 16 ? trovink::Widths::i16 : trovink::Widths::i32;
+  return trovink::list(options, name, &file, listing);
+}
 
- private:
-  std::string_view bytes_;
-};
+void tell(const trovink::Outcome& o) {
+  page_outcome(o.exit_code, o.reached_end && o.ends_inside_track, o.track, o.track_count,
+               static_cast<double>(o.track_data_read), o.track_length,
+               o.reached_end ? static_cast<double>(o.bytes_after_last_track) : 0);
+}
 
-// What the listing is made of: the file, its name and the choices.
-struct Choices {
-  int total_time = 0;
-  int bits = 32;
-  int texts = 0;  // automatic, japanese, western, utf-8
-};
-
-int list(std::string_view bytes, const char* name, const Choices& choices, trovink::Sink& listing) {
-  PageOpener files(bytes);
-  BlockSink err(2);
-  const char* program = choices.bits == 16 ? "trovink16" : "trovink";
-  const char* with_switch[] = {program, "/t", name};
-  const char* plain[] = {program, name};
-  const int argc = choices.total_time ? 3 : 2;
-  const char* const* argv = choices.total_time ? with_switch : plain;
-  const int exit = choices.bits == 16 ? trovink::i16::run(argc, argv, files, listing, err)
-                                      : trovink::i32::run(argc, argv, files, listing, err);
-  err.flush();
-  return exit;
+trovink::texts::Texts texts_of(int texts) {
+  return texts >= 0 && texts <= 3 ? static_cast<trovink::texts::Texts>(texts) : trovink::texts::Texts::automatic;
 }
 
 }  // namespace
@@ -188,10 +259,10 @@ EMSCRIPTEN_KEEPALIVE char* trovink_file(Session* s, std::size_t size) {
   return s->bytes.data();
 }
 
-// Lists the file as the command line `trovink [/t] NAME` (or trovink16)
-// would and decodes the listing for the page; returns the exit code.
-// `texts` picks how the file's texts read.  With `measure` set the listing
-// goes nowhere.
+// Lists the file as `trovink [/t] NAME` (or trovink16) would and decodes
+// the listing for the page, its texts as `texts` picks (automatic,
+// japanese, western, utf-8); tells the outcome (page_outcome) and returns
+// the exit code.  With `measure` set the listing goes nowhere.
 EMSCRIPTEN_KEEPALIVE int trovink_show(Session* s, const char* name, int total_time, int bits, int texts, int measure) {
   s->name = name;
   s->choices = {total_time, bits == 16 ? 16 : 32, texts};
@@ -200,21 +271,25 @@ EMSCRIPTEN_KEEPALIVE int trovink_show(Session* s, const char* name, int total_ti
   s->needle.clear();
   if (measure) {
     NullSink none;
-    return list(s->bytes, s->name.c_str(), s->choices, none);
+    const trovink::Outcome outcome = list(s->bytes, s->name, s->choices, none);
+    tell(outcome);
+    return outcome.exit_code;
   }
-  ShownSink shown(s->shown);
-  const int exit = list(s->bytes, s->name.c_str(), s->choices, shown);
+  ShownSink shown(s->shown, texts_of(texts), s->choices.bits == 16);
+  const trovink::Outcome outcome = list(s->bytes, s->name, s->choices, shown);
   shown.finish();
-  return exit;
+  tell(outcome);
+  return outcome.exit_code;
 }
 
-// Shows the file as a listing that trovink wrote (a saved listing).
-EMSCRIPTEN_KEEPALIVE void trovink_show_listing(Session* s, int texts) {
+// Shows the file as a listing that trovink wrote (a saved listing; by
+// trovink16 when `sixteen`).
+EMSCRIPTEN_KEEPALIVE void trovink_show_listing(Session* s, int texts, int sixteen) {
   s->choices.texts = texts;
   s->shown = trovink::web::Shown();
   s->found.clear();
   s->needle.clear();
-  ShownSink shown(s->shown);
+  ShownSink shown(s->shown, texts_of(texts), sixteen != 0);
   shown.write(s->bytes.data(), s->bytes.size());
   shown.finish();
 }
@@ -222,7 +297,7 @@ EMSCRIPTEN_KEEPALIVE void trovink_show_listing(Session* s, int texts) {
 // The listing's bytes again, to page_output in blocks (kind 1).
 EMSCRIPTEN_KEEPALIVE int trovink_save(Session* s) {
   BlockSink out(1);
-  const int exit = list(s->bytes, s->name.c_str(), s->choices, out);
+  const int exit = list(s->bytes, s->name, s->choices, out).exit_code;
   out.flush();
   return exit;
 }

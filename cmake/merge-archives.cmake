@@ -1,0 +1,32 @@
+# Joins static libraries into one:
+#   cmake -DAR=ar -DOUTPUT=libtrovink.a "-DINPUTS=liba.a;libb.a" -DWORK=folder -P merge-archives.cmake
+# Each library's members are taken out into a folder of their own under
+# WORK and put into OUTPUT in the order given; members of the same name (the
+# listing's objects, once for each integer width) stay apart.
+file(REMOVE_RECURSE "${WORK}")
+get_filename_component(folder "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${folder}")
+file(REMOVE "${OUTPUT}")
+set(objects)
+set(index 0)
+foreach(input ${INPUTS})
+  set(dir "${WORK}/${index}")
+  file(MAKE_DIRECTORY "${dir}")
+  execute_process(COMMAND "${AR}" t "${input}" OUTPUT_VARIABLE members RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${AR} t ${input} failed")
+  endif()
+  execute_process(COMMAND "${AR}" x "${input}" WORKING_DIRECTORY "${dir}" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${AR} x ${input} failed")
+  endif()
+  string(REPLACE "\n" ";" members "${members}")
+  foreach(member ${members})
+    list(APPEND objects "${dir}/${member}")
+  endforeach()
+  math(EXPR index "${index} + 1")
+endforeach()
+execute_process(COMMAND "${AR}" qcs "${OUTPUT}" ${objects} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${AR} qcs ${OUTPUT} failed")
+endif()
