@@ -378,15 +378,6 @@ class MidiSource final : public trovink::Source {
   std::size_t n_, at_ = 0;
 };
 
-class MidiOpener final : public trovink::Opener {
- public:
-  explicit MidiOpener(std::unique_ptr<trovink::Source> source) : source_(std::move(source)) {}
-  std::unique_ptr<trovink::Source> open(const char*) override { return std::move(source_); }
-
- private:
-  std::unique_ptr<trovink::Source> source_;
-};
-
 void message(Output& err, const std::string& what, const std::string& reason) {
   std::string text = "trovink-utf8: " + what;
   if (!reason.empty()) text += ": " + reason;
@@ -462,17 +453,14 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
         std::size_t n = 0;
         for (std::size_t k; n < 4 && (k = source->read(peeked + n, 4 - n)) != 0;) n += k;
         if (n == 4 && (std::memcmp(peeked, "MThd", 4) == 0 || std::memcmp(peeked, "RIFF", 4) == 0)) {
-          MidiOpener opener(std::make_unique<MidiSource>(*source, peeked, n));
+          MidiSource file(*source, peeked, n);
           ListingSink sink(filter);
-          NoSink no_err;
-          std::vector<const char*> args{options.sixteen ? "trovink16" : "trovink"};
-          if (options.total_time) args.push_back("/t");
-          args.push_back(name.c_str());
-          const int listed = options.sixteen
-                                 ? trovink::i16::run(static_cast<int>(args.size()), args.data(), opener, sink, no_err)
-                                 : trovink::i32::run(static_cast<int>(args.size()), args.data(), opener, sink, no_err);
+          trovink::Options listing;
+          listing.time_mode = options.total_time ? trovink::TimeMode::total : trovink::TimeMode::delta;
+          listing.widths = options.sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
+          const trovink::Outcome outcome = trovink::list(listing, name, &file, sink);
           if (sink.failed) throw WriteFailed{};
-          if (listed != 0) code = 1;
+          if (outcome.exit_code != 0) code = 1;
         } else {
           filter.push(peeked, n);
           for (;;) {

@@ -216,6 +216,13 @@ class ShownSink final : public trovink::Sink {
   bool lf_only_ = false;
 };
 
+// What the listing is made of: the file, its name and the choices.
+struct Choices {
+  int total_time = 0;
+  int bits = 32;
+  int texts = 0;  // automatic, japanese, western, utf-8
+};
+
 trovink::Outcome list(std::string_view bytes, const std::string& name, const Choices& choices, trovink::Sink& listing) {
   trovink::MemorySource file(bytes);
   trovink::Options options;

@@ -103,7 +103,7 @@ function textsFixture() {
     '42 61 73 73 20 B7 DE C0 B0', // Bass ｷﾞﾀｰ
     '43 61 66 C3 A9', // Café in UTF-8
     '7B 40 4C 41 54 49 4E 7D 47 72 FC DF 65', // {@LATIN}Grüße
-    '82 72 82 8F 82 8C 82 81 82 8E 82 84', // Ｒｏｌａｎｄ, full-width
+    '82 71 82 8F 82 8C 82 81 82 8E 82 84', // Ｒｏｌａｎｄ, full-width
     'F0 40 F9 FC', // the user-defined rows
     '41 0D 0A 42 01 1F 7F', // a line feed inside a text, control bytes
   ];
