@@ -105,6 +105,14 @@ else
   fail "usr/bin/trovink-utf8 missing or not executable"
 fi
 zcat "$man1/trovink-utf8.1.gz" 2>/dev/null | cmp -s - "$source/man/trovink-utf8.1" || fail "usr/share/man/man1/trovink-utf8.1.gz is not its manual page"
+# The page, from the web build (cmake --preset web && cmake --build --preset web).
+page=$root/usr/share/trovink/trovink.html
+if [ -f "$page" ]; then
+  head -c 200 "$page" | grep -q '^<!doctype html>' && grep -q '<title>trovink' "$page" ||
+    fail "usr/share/trovink/trovink.html is not the page"
+else
+  fail "usr/share/trovink/trovink.html missing: build the page first (cmake --preset web && cmake --build --preset web)"
+fi
 [ $status -eq 0 ] || exit $status
 
 # A format 1 file with two tracks: channel messages with and without running

@@ -56,7 +56,7 @@ let listing = false; // the file is a listing that trovink saved
 // A C string in the module's memory, freed by the caller.
 function cString(text) {
   const bytes = encoder.encode(text);
-  const at = m._malloc(bytes.length + 1);
+  const at = m._malloc(bytes.length + 1); // before HEAPU8 is read: it may grow the memory
   m.HEAPU8.set(bytes, at);
   m.HEAPU8[at + bytes.length] = 0;
   return at;
@@ -73,7 +73,9 @@ function isListing(bytes) {
 async function show(msg) {
   if (msg.file) {
     const bytes = new Uint8Array(msg.file instanceof ArrayBuffer ? msg.file : await msg.file.arrayBuffer());
-    m.HEAPU8.set(bytes, m._trovink_file(session, bytes.length));
+    // Room first: making it may grow the memory, and HEAPU8 with it.
+    const at = m._trovink_file(session, bytes.length);
+    m.HEAPU8.set(bytes, at);
     listing = isListing(bytes);
   }
   progressRun = msg.run;
@@ -155,6 +157,8 @@ ready.then(
       drain().catch((e) => postMessage({ type: 'failed', message: String((e && e.message) || e) }));
     };
     postMessage({ type: 'ready' });
+    // Before the first file: the browser compiles the hot code fully once it has run.
+    m._trovink_warm_up(session);
   },
   (e) => postMessage({ type: 'failed', message: String((e && e.message) || e) }),
 );

@@ -21,6 +21,14 @@ constexpr std::string_view kTrackNameText = "track_n=";
 
 bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
+// Whether an event line's kind word, after its time column, is a meta
+// event's, of type 3.
+bool is_track_name(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '-' || (line[i] >= '0' && line[i] <= '9'))) ++i;
+  return i > 0 && line[i - 1] == ' ' && line.substr(i - 1, kTrackName.size()) == kTrackName;
+}
+
 // The first place at or after `from` where `pat` (two bytes or more) is in
 // `text`, or npos.  Sixteen places at a time: those whose first and last
 // bytes are the pattern's are compared whole.
@@ -82,27 +90,60 @@ void lines_holding(std::string_view text, std::string_view pat, std::uint32_t fi
 
 }  // namespace
 
+// The spaces at the start of the n bytes at p, 16 of which may be read.
+std::size_t Shown::leading_spaces(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#ifdef __wasm_simd128__
+  const v128_t space = wasm_i8x16_splat(' ');
+  for (; i < n; i += 16) {
+    const std::uint32_t other = ~wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p + i), space)) & 0xffff;
+    if (other) {
+      i += __builtin_ctz(other);
+      break;
+    }
+  }
+  if (i > n) i = n;
+  if (i > kMaxSpaces) i = kMaxSpaces;
+#else
+  while (i < n && i < kMaxSpaces && p[i] == ' ') ++i;
+#endif
+  return i;
+}
+
+// Copies n bytes from `from` to `to` sixteen at a time: up to 15 bytes
+// past either end are read and written.
+void Shown::copy16(char* to, const char* from, std::size_t n) {
+#ifdef __wasm_simd128__
+  for (std::size_t i = 0; i < n; i += 16) wasm_v128_store(to + i, wasm_v128_load(from + i));
+#else
+  std::memcpy(to, from, n);
+#endif
+}
+
 void Shown::add(std::string_view line) {
-  const std::size_t need = line.size() + 1;
+  note_track(line);
+  std::uint32_t spaces = 0;
+  while (spaces < line.size() && spaces < kMaxSpaces && line[spaces] == ' ') ++spaces;
+  const std::string_view rest = line.substr(spaces);
+  const std::size_t need = rest.size() + 1;
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < need) {
     Block b;
     b.size = std::max(kBlock, need);
-    b.data.reset(new char[b.size]);
+    b.data.reset(new char[b.size + 16]);  // and room for the last copy16
     b.first = static_cast<std::uint32_t>(starts_.size());
     blocks_.push_back(std::move(b));
   }
   Block& b = blocks_.back();
-  starts_.push_back(static_cast<std::uint32_t>(b.used));
-  std::memcpy(b.data.get() + b.used, line.data(), line.size());
-  b.data[b.used + line.size()] = '\n';
+  starts_.push_back(static_cast<std::uint32_t>(b.used) | spaces << kOffsetBits);
+  std::memcpy(b.data.get() + b.used, rest.data(), rest.size());
+  b.data[b.used + rest.size()] = '\n';
   b.used += need;
-  note_track(line);
 }
 
 void Shown::note_track(std::string_view line) {
-  const bool rule = starts_with(line, kRule);
-  const auto here = static_cast<std::uint32_t>(starts_.size() - 1);
-  if (after_rule_ && starts_with(line, kTrack)) {
+  const bool rule = !line.empty() && line[0] == '-' && starts_with(line, kRule);
+  const auto here = static_cast<std::uint32_t>(starts_.size());
+  if (after_rule_ && !line.empty() && line[0] == 't' && starts_with(line, kTrack)) {
     const std::size_t length = line.find(kLength);
     if (length != std::string_view::npos) {
       if (in_track_) tracks_.back().lines = here - tracks_.back().line;
@@ -117,7 +158,7 @@ void Shown::note_track(std::string_view line) {
     // "---------- track N end"
     tracks_.back().lines = here + 1 - tracks_.back().line;
     in_track_ = false;
-  } else if (in_track_ && !named_) {
+  } else if (in_track_ && !named_ && is_track_name(line)) {
     const std::size_t meta = line.find(kTrackName);
     if (meta != std::string_view::npos) {
       const std::size_t text = line.find(kTrackNameText, meta);
@@ -136,13 +177,19 @@ void Shown::finish(bool ended) {
   in_track_ = false;
 }
 
-std::string_view Shown::line(std::size_t i) const {
+std::string_view Shown::line(std::size_t i, std::string& scratch) const {
+  constexpr std::uint32_t kOffset = (std::uint32_t{1} << kOffsetBits) - 1;
   const auto b = std::upper_bound(blocks_.begin(), blocks_.end(), i,
                                   [](std::size_t v, const Block& x) { return v < x.first; }) - 1;
-  const std::size_t start = starts_[i];
+  const std::size_t start = starts_[i] & kOffset;
+  const std::size_t spaces = starts_[i] >> kOffsetBits;
   const bool last_in_block = i + 1 == starts_.size() || (b + 1 != blocks_.end() && i + 1 == (b + 1)->first);
-  const std::size_t end = last_in_block ? b->used : starts_[i + 1];
-  return {b->data.get() + start, end - start - 1};
+  const std::size_t end = last_in_block ? b->used : starts_[i + 1] & kOffset;
+  const std::string_view rest(b->data.get() + start, end - start - 1);
+  if (spaces == 0) return rest;
+  scratch.assign(spaces, ' ');
+  scratch += rest;
+  return scratch;
 }
 
 std::string search_form(std::string_view needle, bool exact) {
@@ -156,6 +203,16 @@ std::vector<std::uint32_t> Shown::find(std::string_view needle, bool exact) cons
   std::vector<std::uint32_t> found;
   if (needle.empty() || needle.find('\n') != std::string_view::npos) return found;
   const std::string pat = search_form(needle, exact);
+  if (pat[0] == ' ') {
+    // A match may begin among a line's leading spaces: line by line.
+    std::string scratch;
+    std::vector<std::uint32_t> ranges;
+    for (std::size_t i = 0; i < lines(); ++i) {
+      matches_in(line(i, scratch), pat, exact, ranges);
+      if (!ranges.empty()) found.push_back(static_cast<std::uint32_t>(i));
+    }
+    return found;
+  }
   std::unique_ptr<char[]> folded;
   if (!exact) folded.reset(new char[kBlock * kFoldGrowth]);
   std::size_t folded_size = exact ? 0 : kBlock * kFoldGrowth;
@@ -199,8 +256,10 @@ void matches_in(std::string_view line, std::string_view needle, bool exact, std:
     }
     return;
   }
-  std::string folded(line.size() * kFoldGrowth, '\0');
-  std::vector<std::uint32_t> origin(folded.size() + 1);
+  thread_local std::string folded;
+  thread_local std::vector<std::uint32_t> origin;
+  folded.resize(line.size() * kFoldGrowth);
+  origin.resize(folded.size() + 1);
   folded.resize(fold_utf8(line.data(), line.data() + line.size(), folded.data(), origin.data()) - folded.data());
   for (std::size_t at = folded.find(needle); at != std::string::npos; at = folded.find(needle, at + needle.size())) {
     ranges.push_back(origin[at]);

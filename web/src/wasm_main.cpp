@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <emscripten/emscripten.h>
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 #include "listing_lines.h"
 #include "shown.h"
@@ -100,28 +103,51 @@ class ShownSink final : public trovink::Sink {
       : shown_(shown), decoder_(texts, sixteen) {}
 
   bool write(const char* data, std::size_t size) override {
-    const char* end = data + size;
-    while (data < end) {
-      const char* lf = static_cast<const char*>(std::memchr(data, '\n', end - data));
-      if (!lf) {
-        partial_.append(data, end);
-        break;
+    // One pass finds the line feeds and the last byte of 0x80 or above
+    // before each: a line after that byte is all ASCII.
+    const char* line_start = data;
+    std::size_t i = 0;
+#ifdef __wasm_simd128__
+    const v128_t lf = wasm_i8x16_splat('\n');
+    for (; i + 16 <= size; i += 16) {
+      const v128_t v = wasm_v128_load(data + i);
+      std::uint32_t lfs = wasm_i8x16_bitmask(wasm_i8x16_eq(v, lf));
+      const std::uint32_t high = wasm_i8x16_bitmask(v);
+      if (lfs == 0) {
+        if (high) last_high_ = data + i + (31 - __builtin_clz(high));
+        continue;
       }
-      if (partial_.empty()) {
-        line(data, lf, true);
-      } else {
-        partial_.append(data, lf);
-        line(partial_.data(), partial_.data() + partial_.size(), true);
-        partial_.clear();
+      for (; lfs != 0; lfs &= lfs - 1) {
+        const unsigned at = __builtin_ctz(lfs);
+        const std::uint32_t before = high & ((1u << at) - 1);
+        if (before) last_high_ = data + i + (31 - __builtin_clz(before));
+        const char* end = data + i + at;
+        ended(line_start, end, data + size);
+        line_start = end + 1;
       }
-      data = lf + 1;
+      if (high) {
+        const unsigned top = 31 - __builtin_clz(high);
+        if (data + i + top >= line_start) last_high_ = data + i + top;
+      }
     }
+#endif
+    for (; i < size; ++i) {
+      if (static_cast<unsigned char>(data[i]) >= 0x80) last_high_ = data + i;
+      if (data[i] != '\n') continue;
+      ended(line_start, data + i, data + size);
+      line_start = data + i + 1;
+    }
+    if (line_start < data + size) {
+      partial_.append(line_start, data + size);
+      partial_high_ = partial_high_ || (last_high_ != nullptr && last_high_ >= line_start);
+    }
+    last_high_ = nullptr;
     return true;
   }
 
   // The listing has ended: a last line without a line feed is shown too.
   void finish() {
-    if (!partial_.empty()) line(partial_.data(), partial_.data() + partial_.size(), false);
+    if (!partial_.empty()) line(partial_.data(), partial_.data() + partial_.size(), false, false);
     room(trovink::texts::Decoder::room(0));
     take(decoder_.finish(text_.data()));
     const bool ended = pending_.empty();
@@ -132,13 +158,33 @@ class ShownSink final : public trovink::Sink {
  private:
   static constexpr std::size_t kCatchUp = 256;  // lines looked back over for an event line
 
-  static bool ascii(const char* p, std::size_t n) {
-    unsigned char any = 0;
-    for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
-    return any < 0x80;
+  // A line feed at `end` ends the line from `begin` (or the partial line
+  // that a write before cut, and `begin` on).
+  void ended(const char* begin, const char* end, const char* limit) {
+    const bool high = last_high_ != nullptr && last_high_ >= begin;
+    if (partial_.empty() && !high && end > begin && begin[0] == ' ' && end[-1] == '\r' && plain()) {
+      ++fed_;
+      shown_.add_plain(begin, end - 1 - begin, limit);
+      if ((shown_.lines() & 0xffff) == 0) page_progress(shown_.lines());
+      return;
+    }
+    if (partial_.empty()) {
+      line(begin, end, true, !high);
+    } else {
+      partial_.append(begin, end);
+      line(partial_.data(), partial_.data() + partial_.size(), true, !high && !partial_high_);
+      partial_.clear();
+    }
+    partial_high_ = false;
   }
 
-  void line(const char* begin, const char* end, bool ends) {
+  // Lines go round the decoder: no text is open, and every line so far
+  // is shown.
+  bool plain() const {
+    return mode_known_ && !lf_only_ && pending_.empty() && shown_.lines() == fed_ && !decoder_.text_open();
+  }
+
+  void line(const char* begin, const char* end, bool ends, bool ascii) {
     if (ends && end > begin && end[-1] == '\r') {
       --end;
       if (!mode_known_) mode_known_ = true;
@@ -150,7 +196,7 @@ class ShownSink final : public trovink::Sink {
     const auto n = static_cast<std::size_t>(end - begin);
     const std::size_t index = fed_++;
     if (ends && !lf_only_ && n > 0 && begin[0] == ' ' && pending_.empty() && shown_.lines() == index &&
-        !decoder_.text_open() && ascii(begin, n)) {
+        !decoder_.text_open() && ascii) {
       add(std::string_view(begin, n));
       return;
     }
@@ -166,12 +212,12 @@ class ShownSink final : public trovink::Sink {
     if (seen_ == index) return;
     std::size_t from = index - 1;
     for (;; --from) {
-      const std::string_view l = shown_.line(from);
+      const std::string_view l = shown_.line(from, scratch_);
       if (trovink::listing::is_event_start(reinterpret_cast<const unsigned char*>(l.data()), l.size())) break;
       if (from == seen_ || index - from >= kCatchUp) break;
     }
     for (std::size_t i = from; i < index; ++i) {
-      const std::string_view l = shown_.line(i);
+      const std::string_view l = shown_.line(i, scratch_);
       decoder_.skip(reinterpret_cast<const unsigned char*>(l.data()), l.size());
     }
   }
@@ -208,8 +254,11 @@ class ShownSink final : public trovink::Sink {
   trovink::web::Shown& shown_;
   trovink::texts::Decoder decoder_;
   std::string partial_;  // a line of the listing that a write cut
+  bool partial_high_ = false;  // with a byte of 0x80 or above
+  const char* last_high_ = nullptr;  // in the write under way
   std::string pending_;  // the decoded start of a line whose line feed is still due
   std::string text_;     // the decoder's output
+  std::string scratch_;
   std::size_t fed_ = 0;  // lines of the listing fed
   std::size_t seen_ = 0; // the line after the last that the decoder read
   bool mode_known_ = false;
@@ -241,6 +290,29 @@ trovink::texts::Texts texts_of(int texts) {
   return texts >= 0 && texts <= 3 ? static_cast<trovink::texts::Texts>(texts) : trovink::texts::Texts::automatic;
 }
 
+// A made-up file of every common kind of event, some texts among them, for
+// warming up: the browser compiles the module's hot code fully only once it
+// has run for a while.
+std::string warm_up_file() {
+  std::string track;
+  const auto put = [&track](std::initializer_list<int> bytes) {
+    for (int b : bytes) track += static_cast<char>(b);
+  };
+  put({0, 0xff, 3, 4, 'w', 'a', 'r', 'm'});
+  for (int i = 0; i < 6000; ++i) {
+    const int key = 36 + i % 48;
+    put({i % 3, 0x90 | (i % 16), key, 100, 1, key, 0, 2, 0x80 | (i % 16), key, 64});
+    put({0, 0xb0 | (i % 16), i % 128, i % 100, 0, 0xe0, i % 128, 64, 0, 0xc0, i % 128});
+    if (i % 50 == 0) put({0, 0xf0, 9, 0x41, 0x10, 0x42, 0x12, 0x40, 0, 0x7f, 0, 0x41, 0xf7});
+    if (i % 40 == 0) put({0, 0xff, 5, 6, 0x82, 0xb3, 0x82, 0xad, 0x82, 0xe7});  // さくら
+    if (i % 40 == 20) put({0, 0xff, 1, 6, 'C', 'a', 'f', 0xe9, ' ', 'R'});
+  }
+  put({0, 0xff, 0x2f, 0});
+  std::string file("MThd\0\0\0\6\0\1\0\1\1\xe0MTrk", 18);
+  for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>(track.size() >> shift);
+  return file + track;
+}
+
 }  // namespace
 
 // One file's listing as the page shows it.
@@ -253,11 +325,13 @@ struct Session {
   std::string needle;                // the filter's needle, as searched
   bool exact = false;
   std::vector<std::uint32_t> marks;
+  std::string scratch;
 };
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE Session* trovink_session() { return new Session; }
+
 EMSCRIPTEN_KEEPALIVE void trovink_session_free(Session* s) { delete s; }
 
 // Room for the file's `size` bytes, which the page then writes there.
@@ -282,11 +356,24 @@ EMSCRIPTEN_KEEPALIVE int trovink_show(Session* s, const char* name, int total_ti
     tell(outcome);
     return outcome.exit_code;
   }
+  // A file gives about a line for every three or four of its bytes.
+  s->shown.reserve(s->bytes.size() / 3 + 64);
   ShownSink shown(s->shown, texts_of(texts), s->choices.bits == 16);
   const trovink::Outcome outcome = list(s->bytes, s->name, s->choices, shown);
   shown.finish();
   tell(outcome);
   return outcome.exit_code;
+}
+
+// Lists, shows and searches a made-up file a few times, and forgets it.
+EMSCRIPTEN_KEEPALIVE void trovink_warm_up(Session* s) {
+  s->bytes = warm_up_file();
+  for (int i = 0; i < 4; ++i) {
+    trovink_show(s, "warm.mid", i & 1, 32, 0, 0);
+    s->shown.find("roland", false);
+    s->shown.find("Roland", true);
+  }
+  *s = Session();
 }
 
 // Shows the file as a listing that trovink wrote (a saved listing; by
@@ -311,7 +398,7 @@ EMSCRIPTEN_KEEPALIVE int trovink_save(Session* s) {
 
 // The text as shown, UTF-8 with LF line ends, to page_output (kind 3).
 EMSCRIPTEN_KEEPALIVE void trovink_save_shown(Session* s) {
-  s->shown.each_block([](const char* data, std::size_t size) { page_output(3, data, size); });
+  s->shown.each_piece([](const char* data, std::size_t size) { page_output(3, data, size); });
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t trovink_lines(Session* s) { return s->shown.lines(); }
@@ -340,7 +427,7 @@ EMSCRIPTEN_KEEPALIVE void trovink_rows(Session* s, std::size_t first, std::size_
   const std::size_t total = filtered ? s->found.size() : s->shown.lines();
   for (std::size_t i = first; i < first + count && i < total; ++i) {
     const std::size_t line = filtered ? s->found[i] : i;
-    const std::string_view text = s->shown.line(line);
+    const std::string_view text = s->shown.line(line, s->scratch);
     s->marks.clear();
     if (marked) trovink::web::matches_in(text, s->needle, s->exact, s->marks);
     page_row(i, line, text.data(), text.size(), s->marks.data(), s->marks.size());

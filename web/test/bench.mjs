@@ -56,10 +56,14 @@ try {
 
         // The page's own worker, fed the file's bytes: listed to nowhere, and
         // listed, decoded and kept.
-        const input = await page.$('#file');
+        const input = await page.evaluateHandle(() => {
+          const e = document.createElement('input');
+          e.type = 'file';
+          return document.body.appendChild(e);
+        });
         await input.uploadFile(file);
-        const inWorker = await page.evaluate(async (runs) => {
-          const bytes = await document.getElementById('file').files[0].arrayBuffer();
+        const inWorker = await page.evaluate(async (input, runs) => {
+          const bytes = await input.files[0].arrayBuffer();
           const code = new Blob([document.getElementById('worker-code').textContent], { type: 'text/javascript' });
           const worker = new Worker(URL.createObjectURL(code));
           await new Promise((ok) => {
@@ -87,7 +91,7 @@ try {
           }
           worker.terminate();
           return { measure, shown };
-        }, runs);
+        }, input, runs);
 
         // The page's whole run, and its filter.
         const whole = [];
