@@ -299,10 +299,12 @@ function viewCount() {
   return mode === 'matches' ? found.lines.length : shown.lines;
 }
 
+// The rows shown are another view's: none show until the new ones are in.
 function newGeneration() {
   gen++;
   cache.clear();
   asked.clear();
+  rowsBox.replaceChildren();
 }
 
 function resetView() {

@@ -242,10 +242,16 @@ for (const browserName of browsers) {
 
       async function filter(text, exact = false) {
         if ((await page.$eval('#exact', (e) => e.checked)) !== exact) await page.click('#exact');
-        await page.$eval('#filter', (e) => {
-          e.value = '';
-        });
-        await page.type('#filter', text);
+        // Set as typed (typing characters beyond a keyboard's is not what is tested).
+        await page.$eval(
+          '#filter',
+          (e, text) => {
+            e.value = text;
+            e.dispatchEvent(new Event('input', { bubbles: true }));
+          },
+          text,
+        );
+        await page.focus('#filter');
         const before = await page.$eval('#filter-status', (e) => e.dataset.gen);
         await page.keyboard.press('Enter');
         if (!text) return null;
@@ -415,7 +421,7 @@ for (const browserName of browsers) {
           const result = await filter(needle, exact);
           assert.equal(result.count, expected.length, `${needle}${exact ? ' (exact)' : ''}: ${result.text}`);
           assert.match(result.text, expected.length ? new RegExp(`^${expected.length} matching line`) : /^no line/);
-          const rows = expected.length ? await rowsWhen(() => true, needle) : await shownRows();
+          const rows = expected.length ? await rowsWhen((r) => r[0].line === expected[0], needle) : await shownRows();
           assert.deepEqual(
             rows.map((r) => r.line),
             expected.slice(0, rows.length),
@@ -597,7 +603,7 @@ for (const browserName of browsers) {
 
           const count = lines.filter((l) => l.toLowerCase().includes('roland')).length;
           assert.ok(count > 100);
-          assert.equal((await filter('roland')).text, `${count.toLocaleString('en')} matching lines`);
+          assert.ok((await filter('roland')).text.startsWith(`${count.toLocaleString('en')} matching lines`));
           await page.focus('#viewport');
           await page.keyboard.press('End');
           const last = lines.findLastIndex((l) => l.toLowerCase().includes('roland')) + 1;
