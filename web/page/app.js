@@ -522,6 +522,7 @@ function clearFilter() {
 
 // Searches for the filter's text; `then` runs once its lines are shown.
 let afterFound = null;
+let searched = null; // what the last search sent looks for
 function applyFilter(then) {
   const needle = filterInput.value;
   afterFound = then || null;
@@ -533,15 +534,17 @@ function applyFilter(then) {
   filterStatus.dataset.state = 'searching';
   sayFilter(true);
   send({ type: 'filter', gen: ++filterGen, needle, exact: exactBox.checked });
-  filterStatus.dataset.needle = needle;
+  searched = { needle, exact: exactBox.checked };
 }
 
 function showFound(msg) {
-  found = { needle: filterStatus.dataset.needle, exact: exactBox.checked, lines: msg.lines };
+  found = { ...searched, lines: msg.lines };
   filterStatus.dataset.ms = msg.ms.toFixed(1);
   filterStatus.dataset.state = 'done';
   filterStatus.dataset.count = String(msg.lines.length);
   filterStatus.dataset.gen = String(msg.gen);
+  filterStatus.dataset.found = found.needle;
+  filterStatus.dataset.exact = String(found.exact);
   selected = -1;
   highlight = -1;
   setMode('matches');

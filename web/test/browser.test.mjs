@@ -241,6 +241,7 @@ for (const browserName of browsers) {
       }
 
       async function filter(text, exact = false) {
+        const before = await page.$eval('#filter-status', (e) => e.dataset.gen);
         if ((await page.$eval('#exact', (e) => e.checked)) !== exact) await page.click('#exact');
         // Set as typed (typing characters beyond a keyboard's is not what is tested).
         await page.$eval(
@@ -252,17 +253,20 @@ for (const browserName of browsers) {
           text,
         );
         await page.focus('#filter');
-        const before = await page.$eval('#filter-status', (e) => e.dataset.gen);
         await page.keyboard.press('Enter');
         if (!text) return null;
+        // The search for this text (after the input's own, or Enter's).
         await page.waitForFunction(
-          (before) => {
+          (before, text, exact) => {
             const e = document.getElementById('filter-status');
-            return e.dataset.state === 'done' && e.dataset.gen !== before;
+            return e.dataset.state === 'done' && e.dataset.gen !== before && e.dataset.found === text && e.dataset.exact === String(exact);
           },
           { timeout: 60_000 },
           before,
+          text,
+          exact,
         );
+        await page.waitForFunction(() => /match 1 of|no line/.test(document.getElementById('filter-status').textContent));
         return page.$eval('#filter-status', (e) => ({ text: e.textContent, count: Number(e.dataset.count) }));
       }
 
@@ -382,6 +386,13 @@ for (const browserName of browsers) {
         assert.equal(status.state, 'warning', status.text);
         assert.match(status.text, /cut\.mid ends inside track 1 of 2 \(52 of 109 data bytes read\)/);
         assert.ok((await save()).bytes.equals(nativeListing(cut).bytes));
+        // Bytes after the last track: the same, with their own warning.
+        const padded = join(work, 'padded.mid');
+        writeFileSync(padded, Buffer.concat([example, Buffer.alloc(16)]));
+        const after = await open(padded);
+        assert.equal(after.exit, '0');
+        assert.equal(after.state, 'warning', after.text);
+        assert.match(after.text, /padded\.mid has 16 bytes after its last track/);
 
         // A listing that trovink saved opens as a listing.
         const file = join(root, 'examples/example.mid');
