@@ -220,3 +220,43 @@ awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}"
   if (mb == 32) printf "target: trovink | trovink-utf8 at most 2x trovink alone on 32 MB: %.2fx, %s\n", ratio, ratio <= 2 ? "met" : "missed"
 }'
 echo "trovink-utf8 peak RSS on the listing of each file: $(IFS=,; echo "${utf8_rss[*]}" | sed 's/,/, /g')"
+
+# --- trovink-utf8 beside the one before the text decoder ----------------------
+# trovink-utf8 on the listing kept in a file, against trovink-utf8 built from
+# the commit before its text decoder (64383eb, or $TROVINK_UTF8_BASE) out of
+# `git archive`, both pinned, output to /dev/null: the decoder of the file's
+# texts may cost at most 10% on the 32 MB file's listing.
+echo
+echo "== trovink-utf8 beside its base"
+utf8_base=${TROVINK_UTF8_BASE:-64383eb}
+base_src=$build/utf8-base-src
+base_build=$build/utf8-base
+if git -C "$root" rev-parse --verify -q "$utf8_base^{commit}" >/dev/null; then
+  rm -rf "$base_src"
+  mkdir -p "$base_src"
+  git -C "$root" archive "$utf8_base" | tar -x -C "$base_src"
+  cmake -S "$base_src" -B "$base_build" -DCMAKE_BUILD_TYPE=Release -DTROVINK_TESTS=OFF >/dev/null
+  cmake --build "$base_build" -j "$jobs" --target trovink-utf8 >/dev/null
+  listing=$data/song-${utf8_mb}MB.txt
+  "$trovink" "$file" >"$listing"
+  json=$data/times-utf8-base-${utf8_mb}MB.json
+  log=$data/hyperfine-utf8-base-${utf8_mb}MB.log
+  if ! hyperfine -N --warmup 2 --runs "$utf8_runs" --output=null --style=basic --export-json "$json" \
+    -n "trovink-utf8 $utf8_base" "$pin'$base_build/trovink-utf8' '$listing'" \
+    -n "trovink-utf8" "$pin'$utf8' '$listing'" >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
+  mapfile -t base_medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+  awk -v mb="$utf8_mb" -v base="$utf8_base" -v old="${base_medians[0]}" -v new="${base_medians[1]}" \
+    -v bytes="$(wc -c <"$listing")" 'BEGIN {
+    ratio = new / old
+    printf "%d MB file, listing of %.1f MB: trovink-utf8 %s %.4f s, trovink-utf8 %.4f s, %+.1f%%\n",
+      mb, bytes / 1e6, base, old, new, (ratio - 1) * 100
+    if (mb == 32) printf "target: trovink-utf8 at most 10%% slower than %s on the 32 MB listing: %+.1f%%, %s\n",
+      base, (ratio - 1) * 100, ratio <= 1.1 ? "met" : "missed"
+  }'
+  rm -f "$listing"
+else
+  echo "bench: commit $utf8_base not in this repository: trovink-utf8 not timed beside it"
+fi

@@ -308,25 +308,60 @@ void LineReader::read_meta(const Byte* p, std::size_t n, std::size_t i, Line& ou
   out.fields = static_cast<std::uint32_t>(i);
   // The text: at most min(l, 1023) bytes, to the end of the line.
   const std::int64_t l = meta_length_ < 0 ? 0 : meta_length_;
-  need_ = static_cast<std::uint32_t>(l < 1023 ? l : 1023);
-  cut_ = l >= 1024;
-  const std::size_t have = n - i;
-  out.text = TextKind::meta;
+  begin_text(TextKind::meta, n, i, static_cast<std::uint32_t>(l < 1023 ? l : 1023), true, l >= 1024, out);
+}
+
+void LineReader::begin_text(TextKind kind, std::size_t n, std::size_t from, std::uint32_t need, bool nul_ends,
+                            bool cut, Line& out) {
+  out.text = kind;
   out.text_starts = true;
-  out.text_begin = static_cast<std::uint32_t>(i);
-  out.text_cut = cut_;
-  out.text_need = need_;
-  if (have >= need_) {
-    out.text_end = static_cast<std::uint32_t>(i + need_);
-    out.text_shown = need_;
+  out.text_begin = static_cast<std::uint32_t>(from);
+  out.text_need = need;
+  out.text_cut = cut;
+  const std::size_t have = n - from;
+  if (have >= need) {
+    out.text_end = static_cast<std::uint32_t>(from + need);
+    out.text_shown = need;
     return;
   }
   out.text_end = static_cast<std::uint32_t>(n);
   out.text_shown = static_cast<std::uint32_t>(have);
   out.text_open = true;
-  text_ = TextKind::meta;
+  text_ = kind;
   shown_ = static_cast<std::uint32_t>(have);
-  nul_ends_ = true;
+  need_ = need;
+  cut_ = cut;
+  nul_ends_ = nul_ends;
+}
+
+// "track N data length=L" (a new track), or "track N" and a message.
+bool LineReader::read_track_header(const Byte* p, std::size_t n, Line& out) {
+  std::int64_t number, length;
+  std::uint32_t message;
+  if (!track_header(p, n, number, length, message)) return false;
+  out.number = number;
+  at_ = At::events;
+  resume_ = Resume::none;
+  if (message != kNone) {
+    out.kind = LineKind::message;
+    out.message = message;
+  } else {
+    out.kind = LineKind::track_header;
+    out.length = length;
+  }
+  return true;
+}
+
+// A track-end line alone on its line.
+bool LineReader::read_track_end(const Byte* p, std::size_t n, Line& out) {
+  std::int64_t number;
+  if (!track_end_at(p, n, 0, number)) return false;
+  out.kind = LineKind::track_end;
+  out.track_end = 0;
+  out.track_end_number = number;
+  out.number = number;
+  after_track_end(number);
+  return true;
 }
 
 void LineReader::read_event(const Byte* p, std::size_t n, std::size_t i, Line& out) {
@@ -414,35 +449,13 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
     out.closed = text_;
     text_ = TextKind::none;
   }
-  const auto text_of = [&](TextKind kind, std::size_t from, std::uint32_t need, bool nul_ends) {
-    out.text = kind;
-    out.text_starts = true;
-    out.text_begin = static_cast<std::uint32_t>(from);
-    out.text_need = need;
-    const std::size_t have = n - from;
-    if (have >= need) {
-      out.text_end = static_cast<std::uint32_t>(from + need);
-      out.text_shown = need;
-      return;
-    }
-    out.text_end = static_cast<std::uint32_t>(n);
-    out.text_shown = static_cast<std::uint32_t>(have);
-    out.text_open = true;
-    text_ = kind;
-    shown_ = static_cast<std::uint32_t>(have);
-    need_ = need;
-    cut_ = false;
-    nul_ends_ = nul_ends;
-  };
-
-  std::int64_t number = 0, length = 0;
-  std::uint32_t message = kNone;
+  std::int64_t number = 0;
 
   // A new listing begins with its file name.
   if (starts(p, n, 0, kFilename)) {
     reset();
     out.kind = LineKind::filename;
-    text_of(TextKind::filename, kFilename.n, kMaxNameBytes, true);
+    begin_text(TextKind::filename, n, kFilename.n, kMaxNameBytes, true, false, out);
     at_ = At::name_done;
     return;
   }
@@ -464,14 +477,7 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
 
   // Inside an event that a track-end line broke.
   if (at_ == At::in_event) {
-    if (track_end_at(p, n, 0, number)) {
-      out.kind = LineKind::track_end;
-      out.track_end = 0;
-      out.track_end_number = number;
-      out.number = number;
-      after_track_end(number);
-      return;
-    }
+    if (read_track_end(p, n, out)) return;
     out.kind = LineKind::event_rest;
     out.resume = resume_;
     at_ = At::events;
@@ -481,20 +487,7 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
 
   // A track chunk header is due.
   if (at_ == At::chunk_due) {
-    if (track_header(p, n, number, length, message)) {
-      out.number = number;
-      if (message != kNone) {
-        out.kind = LineKind::message;
-        out.message = message;
-        at_ = At::events;
-        return;
-      }
-      out.kind = LineKind::track_header;
-      out.length = length;
-      at_ = At::events;
-      resume_ = Resume::none;
-      return;
-    }
+    if (read_track_header(p, n, out)) return;
     if (starts(p, n, 0, kProgram)) {
       out.kind = LineKind::message;
       out.message = 0;
@@ -504,7 +497,7 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
     // Its four bytes up to the first NUL, then the message.
     out.kind = LineKind::bad_chunk_id;
     at_ = At::events;
-    text_of(TextKind::bad_chunk_id, 0, 4, true);
+    begin_text(TextKind::bad_chunk_id, n, 0, 4, true, false, out);
     return;
   }
 
@@ -522,12 +515,12 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
   }
   if (starts(p, n, 0, kFormType)) {
     out.kind = LineKind::form_type;
-    text_of(TextKind::form_type, kFormType.n, 4, false);
+    begin_text(TextKind::form_type, n, kFormType.n, 4, false, false, out);
     return;
   }
   if (starts(p, n, 0, kChunkId)) {
     out.kind = LineKind::chunk_id;
-    text_of(TextKind::chunk_id, kChunkId.n, 4, false);
+    begin_text(TextKind::chunk_id, n, kChunkId.n, 4, false, false, out);
     return;
   }
   if (is(p, n, kSmf)) {
@@ -583,32 +576,13 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
     out.kind = LineKind::header_bytes;
     return;
   }
-  if (track_end_at(p, n, 0, number)) {
-    out.kind = LineKind::track_end;
-    out.track_end = 0;
-    out.track_end_number = number;
-    out.number = number;
-    after_track_end(number);
-    return;
-  }
+  if (read_track_end(p, n, out)) return;
   if (is(p, n, kHyphens)) {
     out.kind = LineKind::separator;
     at_ = At::chunk_due;
     return;
   }
-  if (track_header(p, n, number, length, message)) {
-    out.number = number;
-    if (message != kNone) {
-      out.kind = LineKind::message;
-      out.message = message;
-      return;
-    }
-    out.kind = LineKind::track_header;
-    out.length = length;
-    at_ = At::events;
-    resume_ = Resume::none;
-    return;
-  }
+  if (read_track_header(p, n, out)) return;
   if (starts(p, n, 0, kProgram)) {
     out.kind = LineKind::message;
     out.message = 0;

@@ -36,9 +36,10 @@
 // them is printed too), so it ends by its count alone.
 //
 // An event line (is_event_start) is read as a fresh event whatever came
-// before it: no other line of a listing begins so.  So the lines up to one
-// may be passed over (a caller that needs nothing from them), and the reader
-// is right again from it on.
+// before it: no other line of a listing begins so, and it ends any open
+// text.  So a caller that needs nothing from some lines may pass over them:
+// from the next event line on the reader is right again, as long as it read
+// the header's lines (the track count) and the track headers.
 //
 // A track-end line ("---------- track N end") is printed when a read passes
 // the end of a track's data, wherever the line of the event being read
@@ -191,6 +192,10 @@ class LineReader {
   void read_event(const unsigned char* p, std::size_t n, std::size_t from, Line& out);
   void read_meta(const unsigned char* p, std::size_t n, std::size_t i, Line& out);
   bool end_suffix(const unsigned char* p, std::size_t n, std::size_t from, Line& out);
+  void begin_text(TextKind kind, std::size_t n, std::size_t from, std::uint32_t need, bool nul_ends, bool cut,
+                  Line& out);
+  bool read_track_header(const unsigned char* p, std::size_t n, Line& out);
+  bool read_track_end(const unsigned char* p, std::size_t n, Line& out);
   void after_track_end(std::int64_t number);
 
   bool sixteen_;

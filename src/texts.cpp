@@ -166,8 +166,11 @@ bool undecidable(const Byte* p, std::size_t n) {
     beside_letter |= (i > 0 && ascii_letter(p[i - 1])) || (i + 1 < n && ascii_letter(p[i + 1]));
   }
   if (high == 1 && all_half && !letters_or_digits) return true;
+  // A UTF-8 character of U+0080 to U+00BF (C2 and its second byte: ©, ®,
+  // °, ½) decides for UTF-8: as Shift_JIS it would be ﾂ and a small kana or
+  // a mark, which Japanese text hardly has.
   bool multi;
-  return all_half && !beside_letter && is_utf8(p, n, false, multi);
+  return all_half && !beside_letter && std::memchr(p, 0xC2, n) == nullptr && is_utf8(p, n, false, multi);
 }
 
 template <std::size_t N>

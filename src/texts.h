@@ -16,7 +16,10 @@
 //      one with no ASCII letter or digit whose only byte of 80 or above is a
 //      half-width katakana (a lyric syllable), or one whose bytes of 80 and
 //      above are all A1 to DF, that is valid UTF-8 too, and where none of
-//      those bytes stands next to an ASCII letter;
+//      those bytes stands next to an ASCII letter ("ﾆｬ" is C6 AC, UTF-8 for
+//      "Ƭ"; but a UTF-8 character of U+0080 to U+00BF, C2 and a second
+//      byte, decides for UTF-8: "©" would be "ﾂｩ", which Japanese hardly
+//      writes);
 //   4. valid UTF-8 with at least one multi-byte sequence reads as UTF-8;
 //   5. Shift_JIS when the whole text is valid CP932 (the user-defined lead
 //      bytes F0 to F9 not counted as such) and reads as Japanese: it holds a

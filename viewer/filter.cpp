@@ -66,8 +66,8 @@ class Filter {
   }
   // Where the input's next bytes go, and how many fit there.
   Byte* space(std::size_t& n) {
-    if (in_.size() - have_ < size_) in_.resize(std::max(2 * in_.size(), have_ + size_));
-    n = size_;
+    if (in_.size() - have_ < size_ / 2) in_.resize(std::max(2 * in_.size(), have_ + size_));
+    n = std::min(size_, in_.size() - have_);
     return in_.data() + have_;
   }
   // That many bytes were put there.
@@ -172,6 +172,10 @@ void Filter::compact() {
 void Filter::catch_up(const Byte* line, std::size_t n) {
   const Byte* const base = in_.data();
   if (seen_ != kUnseen && base + seen_ == line) return;
+  // Mostly a meta event's line with a lyric: "        0 meta ".
+  if (n > 15 && std::memcmp(line, "        ", 8) == 0 && line[8] >= '0' && line[8] <= '9' &&
+      std::memcmp(line + 9, " meta ", 6) == 0)
+    return;
   if (listing::is_event_start(line, n)) return;
   const Byte* const floor = seen_ == kUnseen ? base : base + seen_;
   const Byte* from = floor;
@@ -348,10 +352,17 @@ class ListingSink final : public trovink::Sink {
   Filter& filter_;
 };
 
-class NoSink final : public trovink::Sink {
- public:
-  bool write(const char*, std::size_t) override { return true; }
-};
+// How many bytes tell a MIDI file from a listing.
+constexpr std::size_t kPeek = 13;
+
+// A file that begins with "MThd", or with "RIFF" but for a listing's line
+// "RIFF format".
+bool is_midi(const Byte* p, std::size_t n) {
+  if (n >= 4 && std::memcmp(p, "MThd", 4) == 0) return true;
+  if (n < 4 || std::memcmp(p, "RIFF", 4) != 0) return false;
+  const std::string_view rest(reinterpret_cast<const char*>(p + 4), n - 4);
+  return rest != " format" && rest.substr(0, 8) != " format\n" && rest.substr(0, 9) != " format\r\n";
+}
 
 // The input's bytes for the listing: the few already read to tell a MIDI
 // file, then the rest.
@@ -374,7 +385,7 @@ class MidiSource final : public trovink::Source {
 
  private:
   utf8::Source& source_;
-  Byte peeked_[4];
+  Byte peeked_[kPeek];
   std::size_t n_, at_ = 0;
 };
 
@@ -444,23 +455,28 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
   int code = 0;
   try {
     for (const std::string& name : names) {
-      std::string reason;
+      std::string reason, warnings;
       const std::unique_ptr<Source> source = files.open(name, reason);
       if (source != nullptr) {
         filter.begin();
-        // The first four bytes tell a MIDI file from a listing.
-        Byte peeked[4];
+        // The first bytes tell a MIDI file from a listing (which may begin
+        // with its line "RIFF format").
+        Byte peeked[kPeek];
         std::size_t n = 0;
-        for (std::size_t k; n < 4 && (k = source->read(peeked + n, 4 - n)) != 0;) n += k;
-        if (n == 4 && (std::memcmp(peeked, "MThd", 4) == 0 || std::memcmp(peeked, "RIFF", 4) == 0)) {
-          MidiSource file(*source, peeked, n);
+        for (std::size_t k; n < kPeek && (k = source->read(peeked + n, kPeek - n)) != 0;) n += k;
+        if (is_midi(peeked, n)) {
+          MidiSource midi(*source, peeked, n);
           ListingSink sink(filter);
           trovink::Options listing;
           listing.time_mode = options.total_time ? trovink::TimeMode::total : trovink::TimeMode::delta;
           listing.widths = options.sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
-          const trovink::Outcome outcome = trovink::list(listing, name, &file, sink);
+          const trovink::Outcome outcome = trovink::list(listing, name, &midi, sink);
+          const int listed = outcome.exit_code;
+          // trovink's warnings on a cut file, as trovink itself gives them.
+          warnings = trovink::warnings(outcome, "trovink-utf8", name);
+          warnings.erase(std::remove(warnings.begin(), warnings.end(), '\r'), warnings.end());
           if (sink.failed) throw WriteFailed{};
-          if (outcome.exit_code != 0) code = 1;
+          if (listed != 0) code = 1;
         } else {
           filter.push(peeked, n);
           for (;;) {
@@ -472,6 +488,10 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
           }
         }
         filter.end();
+        if (!warnings.empty()) {
+          filter.flush();
+          err.write(warnings.data(), warnings.size());
+        }
         reason = source->error();
         if (reason.empty()) continue;
       }

@@ -50,8 +50,9 @@ class Output {
   virtual std::string error() const = 0;
 };
 
-// The size of the input and output buffers.  Only a line longer than half
-// the input buffer makes them grow: to hold the line, and its UTF-8.
+// The size of the input and output buffers.  The input buffer keeps a few
+// KiB of the lines before the current one besides; only a line longer than
+// about half of it makes the buffers grow, to hold the line and its UTF-8.
 inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
 
 // The usage text, for a command line it does not take.

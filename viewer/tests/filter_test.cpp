@@ -2,10 +2,16 @@
 // boundaries, lines longer than the buffer, several inputs, and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
-#include "texts.h"
 #include "support.h"
+#include "texts.h"
+#include "trovink.h"
 
 namespace trovink::utf8::test {
 namespace {
@@ -153,6 +159,156 @@ TEST(Utf8Filter, FailedWriteEndsTheRunAtOnce) {
     EXPECT_EQ(r.err, "trovink-utf8: write error: No space left on device\n");
     EXPECT_EQ(r.opened, std::vector<std::string>{"a"});
     EXPECT_EQ(r.out, big.substr(0, room));
+  }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `trovink-utf8 song.mid` shows what `trovink song.mid | trovink-utf8` shows,
+// in both time modes and with both widths.
+TEST(Utf8Filter, AMidiFileIsListedAndShown) {
+  const std::filesystem::path top = TROVINK_SOURCE_DIR;
+  for (const char* name : {"examples/example.mid", "tests/fixtures/texts.mid", "tests/fixtures/damage.mid"}) {
+    const std::string bytes = read_file(top / name);
+    for (const bool total : {false, true}) {
+      for (const bool sixteen : {false, true}) {
+        trovink::Options options;
+        options.time_mode = total ? trovink::TimeMode::total : trovink::TimeMode::delta;
+        options.widths = sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
+        trovink::MemorySource source(bytes);
+        trovink::StringSink listing;
+        trovink::list(options, name, &source, listing);
+        std::vector<std::string> args;
+        if (sixteen) args.push_back("--16");
+        if (total) args.push_back("/t");
+        args.push_back(name);
+        for (const std::size_t buffer : {std::size_t{64}, kBufferSize}) {
+          const Result r = filter(args, {{name, Input{bytes, 7}}}, Options{buffer});
+          EXPECT_TRUE(r.out == filter_bytes(listing.text)) << name << (total ? " /t" : "") << (sixteen ? " --16" : "");
+          EXPECT_EQ(r.code, 0);
+        }
+      }
+    }
+  }
+  // A listing whose first line is the wrapper's is no MIDI file.
+  EXPECT_EQ(filter_bytes("RIFF format\r\nchunk size=142: 8e  0  0  0\r\n"), "RIFF format\nchunk size=142: 8e  0  0  0\n");
+  EXPECT_EQ(filter_bytes("RIFF format"), "RIFF format");
+}
+
+// The steps over lines below 0x80 leave the decoder's reading unchanged:
+// the filter shows what the decoder shows reading every line, for the
+// listings of the fixtures and of random lines of them in any order.
+TEST(Utf8Filter, TheStepsAndTheDecoderAgree) {
+  const std::filesystem::path top = TROVINK_SOURCE_DIR;
+  std::vector<std::string> listings, lines;
+  for (const char* name : {"examples/example.mid", "tests/fixtures/texts.mid", "tests/fixtures/damage.mid"}) {
+    const std::string bytes = read_file(top / name);
+    for (const bool sixteen : {false, true}) {
+      trovink::Options options;
+      options.widths = sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
+      trovink::MemorySource source(bytes);
+      trovink::StringSink listing;
+      trovink::list(options, name, &source, listing);
+      listings.push_back(listing.text);
+    }
+  }
+  for (const std::string& l : listings)
+    for (std::size_t a = 0, lf; (lf = l.find('\n', a)) != std::string::npos; a = lf + 1) lines.push_back(l.substr(a, lf + 1 - a));
+  // Lines of a broken event and of texts that run on, which the fixtures
+  // hold few of.
+  for (const char* extra : {"        0 meta ---------- track 0 end\r\n", "t=x 1---------- track 1 end\r\n",
+                            " l=x 9 ---------- track 2 end\r\n", "---------- track 3 end\r\n",
+                            "txt_dat=\xE9t\xE9\r\n", "        0 meta t=x 5 l=x 9 lyric  =ab\r\n", "\x82\xB3\r\n",
+                            "  x \xE9\r\n", "track 1 data length=4\r\n", "AB\r\n", "\r\n"})
+    lines.push_back(extra);
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string in;
+    const int n = static_cast<int>(random() % 60);
+    for (int i = 0; i < n; ++i) in += lines[random() % lines.size()];
+    listings.push_back(in);
+  }
+  for (const std::string& l : listings) {
+    const std::string expected = texts::Decoder::decode(l);
+    for (const std::size_t buffer : {std::size_t{16}, std::size_t{100}, kBufferSize})
+      for (const std::size_t chunk : {std::size_t{3}, std::size_t{1} << 16})
+        ASSERT_TRUE(filter_bytes(l, buffer, chunk) == expected) << testing::PrintToString(l);
+  }
+}
+
+// Whether s is well-formed UTF-8.
+bool is_utf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 9;
+    if (more == 9 || s.size() - i <= more) return false;
+    const std::string_view seq(s.data() + i, more + 1);
+    for (std::size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(seq[k]) & 0xC0) != 0x80) return false;
+    if ((c == 0xE0 && static_cast<unsigned char>(seq[1]) < 0xA0) || (c == 0xED && static_cast<unsigned char>(seq[1]) > 0x9F) ||
+        (c == 0xF0 && static_cast<unsigned char>(seq[1]) < 0x90) || (c == 0xF4 && static_cast<unsigned char>(seq[1]) > 0x8F))
+      return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// Any input, a damaged listing or none at all: every line feed comes out
+// as one line feed (no line is merged or dropped) and the output is UTF-8,
+// under every choice of texts.
+TEST(Utf8Filter, AnyBytesKeepTheirLines) {
+  const char* const pieces[] = {"        0 meta t=x 1 l=x 9 txt_dat=", "        0 meta t=x 5 l=x3ff lyric  =",
+                                "        0 ch=0 nt_on k=x3c v=x64  C 4", "---------- track 0 end", "track 1 data length=9",
+                                "track   =2", "filename=", "form  type=", "chunk ID=", "trovink:can't read",
+                                "\r\n", "\r\n", "\n", "\r", "\x82\xB3", "\xEF\xBB\xBF", "{@LATIN}", "{@JP}", "\xC3\xA9",
+                                "\xE3\x81", "\xBB", "\x81", "\xF0\x40", "\x95"};
+  ASSERT_FALSE(is_utf8("\xC3") || is_utf8("\xED\xA0\x80") || is_utf8("\xFF"));
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string in;
+    const int n = static_cast<int>(random() % 80);
+    for (int i = 0; i < n; ++i) {
+      if (random() % 3 == 0)
+        in += static_cast<char>(random() % 256);
+      else
+        in += pieces[random() % std::size(pieces)];
+    }
+    for (const char* choice : {"--texts=auto", "--texts=japanese", "--texts=western", "--texts=utf-8"}) {
+      const Result r = filter({choice}, {{"-", Input{in, 1 + random() % 50}}}, Options{16 + random() % 200});
+      ASSERT_EQ(r.code, 0);
+      ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(in.begin(), in.end(), '\n'))
+          << testing::PrintToString(in);
+      ASSERT_TRUE(is_utf8(r.out)) << testing::PrintToString(in);
+    }
+  }
+}
+
+TEST(Utf8Filter, OptionsAndTheChoiceOfTexts) {
+  const std::string listing = "        0 meta t=x 1 l=x 2 txt_dat=\xC3\xA9\r\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* text;
+  } choices[] = {
+      {{}, "ﾃｩ"},  // undecided, and no text before it: Shift_JIS
+      {{"--texts=auto"}, "ﾃｩ"},
+      {{"--texts=japanese"}, "ﾃｩ"},
+      {{"--texts=western"}, "Ã©"},
+      {{"--texts=utf-8"}, "é"},
+      {{"--texts=western", "--", "-"}, "Ã©"},
+  };
+  for (const auto& c : choices) {
+    const Result r = filter(c.args, {{"-", {listing}}});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("        0 meta t=x 1 l=x 2 txt_dat=") + c.text + "\n");
+  }
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--texts=latin"}, {"--x"}, {"-t"}}) {
+    const Result r = filter(bad, {{"-", {listing}}});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kUsage);
   }
 }
 

@@ -67,4 +67,14 @@ TEST(Utf8Process, OutputThatCannotBeWrittenEndsWithExitCode1) {
   }
 }
 
+// One step: the program lists a MIDI file itself.
+TEST(Utf8Process, ListsAMidiFileAsTrovinkAndItTogether) {
+  const std::string example = "'" TROVINK_SOURCE_DIR "/examples/example.mid'";
+  const Exited piped = shell("'" TROVINK_BINARY "' /t " + example + " | " + kProgram);
+  const Exited direct = shell(kProgram + " /t " + example);
+  EXPECT_EQ(direct.code, 0);
+  EXPECT_EQ(direct.out, piped.out);
+  EXPECT_NE(direct.out.find("lyric  =さくら\n"), std::string::npos);
+}
+
 }  // namespace

@@ -2,10 +2,15 @@
 // case a meta text in a listing, with its bytes and what a person reads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "texts.h"
+#include "trovink.h"
 
 namespace trovink::texts {
 namespace {
@@ -23,9 +28,10 @@ std::string hex2(std::size_t v) {
 
 // The line of a meta text event as trovink prints it (without its line
 // end); `length` the event's length, the text's own by default.
-std::string meta_line(const std::string& label, const std::string& text, std::size_t length = std::string::npos) {
+std::string meta_line(const std::string& label, const std::string& text, std::size_t length = std::string::npos,
+                      int type = 1) {
   if (length == std::string::npos) length = text.size();
-  return "        0 meta t=x 1 l=x" + hex2(length) + " " + label + text;
+  return "        0 meta t=x" + hex2(static_cast<std::size_t>(type)) + " l=x" + hex2(length) + " " + label + text;
 }
 
 const char kHeader[] =
@@ -85,6 +91,7 @@ const Case kTexts[] = {
     {"\x80 5 \x81\x8D\x8F\x90\x9D", "€ 5 \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "さくら"},  // UTF-8
     {"\xC2\xA9 2024 \xE2\x80\x94 x", "© 2024 — x"},
+    {"\xC2\xA9 1998", "© 1998"},  // UTF-8 too; C2 is no Japanese lead here
     {"\xF0\x9F\x8E\xB5 song", "🎵 song"},
     {"\x83\x73\x83\x41\x83\x6D \x95\x5C", "ピアノ 表"},
     {"\xFB\xFC\x8B\xB4", "髙橋"},  // an IBM extension
@@ -183,6 +190,134 @@ TEST(Texts, TheChoiceReadsEveryTextOneWay) {
               before + meta_line("txt_dat=", c.first, 3) + "\n" + meta_line("txt_dat=", c.second, 2) + "\n")
         << static_cast<int>(c.texts);
   }
+}
+
+// The program's own words: Shift_JIS (CP932), and for a line that is none
+// (damaged, or not a listing) the rule.
+TEST(Texts, TheProgramsWords) {
+  const Case cases[] = {
+      {"p= 16 v=  5 \x94\xC4\x97\x70\x91\x80\x8D\xEC_1(MSB)", "p= 16 v=  5 汎用操作_1(MSB)"},
+      {"\x95\x5C\x8E\xA6 \x83\x5C C:\\~", "表示 ソ C:\\~"},  // 5C as a second byte and alone
+      {"\xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)", "ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)"},
+      {"\x87\x40\xED\x40\xFB\xFC", "①纊髙"},  // NEC row 13, NEC-selected and IBM extensions
+      {"a\tb\rc", "a\tb\rc"},
+      {"F\xFCr Elise", "Für Elise"},  // no CP932: read as a text
+      {"\xE3\x81\x95 \xF0\x40", "ã\uFFFD• ð@"},  // no UTF-8 either: Windows-1252
+  };
+  for (const Case& c : cases) {
+    const std::string in = c.in;
+    std::string out(kMaxGrowth * in.size() + 8, '\0');
+    const char* e = decode_words(reinterpret_cast<const unsigned char*>(in.data()), in.size(), Texts::automatic, out.data());
+    EXPECT_EQ(std::string(out.data(), static_cast<std::size_t>(e - out.data())), c.reads) << in;
+  }
+}
+
+// The fixture tests/fixtures/texts.mid holds the cases above as meta texts,
+// for the checks that list every fixture (the page's among them): one track
+// for each text of kTexts, then the tracks of UndecidedTextsFollowTheirTrack,
+// a text cut at 1023 bytes and two texts that run on over a line feed.  It is
+// built here; TROVINK_WRITE_FIXTURES=1 writes it anew.
+std::string vlq(std::size_t v) {
+  std::string out(1, static_cast<char>(v & 0x7F));
+  while (v >>= 7) out.insert(out.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+  return out;
+}
+std::string meta(int type, const std::string& data) {
+  return std::string("\0\xFF", 2) + static_cast<char>(type) + vlq(data.size()) + data;
+}
+std::string track(const std::string& events) {
+  const std::string data = events + std::string("\0\xFF\x2F\0", 4);
+  const std::size_t n = data.size();
+  return "MTrk" + std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                              static_cast<char>(n)} + data;
+}
+
+struct Fixture {
+  std::string file;
+  std::vector<std::string> lines;  // the texts' lines as they read, in order
+};
+
+Fixture texts_fixture() {
+  std::vector<std::string> tracks;
+  std::vector<std::string> lines;
+  const auto text = [&](std::string& events, int type, const std::string& in, const std::string& reads) {
+    static const char* const labels[] = {"", "txt_dat=", "cpright=", "track_n=", "inst_nm=", "lyric  ="};
+    events += meta(type, in);
+    lines.push_back(meta_line(labels[type], reads, in.size(), type));
+  };
+  for (const Case& c : kTexts) {
+    std::string events;
+    text(events, 1, c.in, c.reads);
+    tracks.push_back(events);
+  }
+  std::string lyrics;
+  text(lyrics, 3, "\x82\xB3\x82\xAD\x82\xE7", "さくら");
+  text(lyrics, 5, "\xBB", "ｻ");
+  text(lyrics, 5, "\xB8 ", "ｸ ");
+  text(lyrics, 5, "\xD7", "ﾗ");
+  text(lyrics, 5, "Hi", "Hi");
+  text(lyrics, 5, "\xC6\xAC", "ﾆｬ");
+  tracks.push_back(lyrics);
+  std::string western;
+  text(western, 1, "Caf\xE9", "Café");
+  text(western, 5, "\xBB", "»");
+  text(western, 5, "\xC6\xAC", "Æ¬");
+  tracks.push_back(western);
+  std::string utf8;
+  text(utf8, 1, "Caf\xC3\xA9", "Café");
+  text(utf8, 5, "\xC6\xAC", "Ƭ");
+  text(utf8, 5, "\xBB", "ｻ");
+  tracks.push_back(utf8);
+  std::string fresh;
+  text(fresh, 5, "\xBB", "ｻ");
+  tracks.push_back(fresh);
+  std::string cut, long_text, long_reads;
+  for (int i = 0; i < 750; ++i) long_text += "\x82\xA0";
+  for (int i = 0; i < 511; ++i) long_reads += "あ";
+  cut += meta(5, long_text);
+  lines.push_back(meta_line("lyric  =", long_reads + "\uFFFD", long_text.size(), 5));
+  tracks.push_back(cut);
+  // Texts over two lines, decided as a whole; one ended by a NUL.
+  std::string runs;
+  runs += meta(1, "x\n\x82\xB3");  // x, a line feed, さ
+  lines.push_back(meta_line("txt_dat=", "x", 4));
+  lines.push_back("さ");
+  runs += meta(1, std::string("H\xE9\n\xE8n\0\0", 7));  // Hé, a line feed, èn, NULs
+  lines.push_back(meta_line("txt_dat=", "Hé", 7));
+  lines.push_back("èn");
+  tracks.push_back(runs);
+
+  std::string file = "MThd" + std::string("\0\0\0\x06\0\x01\0", 7) + static_cast<char>(tracks.size()) +
+                     std::string("\x01\xE0", 2);
+  for (const std::string& t : tracks) file += track(t);
+  return {file, lines};
+}
+
+TEST(Texts, TheFixtureHoldsTheCases) {
+  const Fixture f = texts_fixture();
+  const std::filesystem::path path = std::filesystem::path(TROVINK_SOURCE_DIR) / "tests" / "fixtures" / "texts.mid";
+  if (const char* w = std::getenv("TROVINK_WRITE_FIXTURES"); w != nullptr && std::string(w) == "1")
+    std::ofstream(path, std::ios::binary) << f.file;
+  std::ifstream in(path, std::ios::binary);
+  const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(committed == f.file) << path << " is not what the test builds: TROVINK_WRITE_FIXTURES=1 writes it";
+  // Its listing's texts read as the cases say.
+  trovink::MemorySource source(f.file);
+  trovink::StringSink listing;
+  trovink::list({}, "texts.mid", &source, listing);
+  const std::string out = Decoder::decode(listing.text);
+  std::vector<std::string> shown;
+  bool after_text = false;
+  for (std::size_t a = 0; a < out.size();) {
+    const std::size_t lf = out.find('\n', a);
+    const std::string line = out.substr(a, lf - a);
+    const bool is_text = line.find(" meta t=x ") != std::string::npos && line.find("endtrack") == std::string::npos;
+    if (is_text || (after_text && line.find("meta") == std::string::npos && line.find("track") == std::string::npos))
+      shown.push_back(line);
+    after_text = is_text;
+    a = lf + 1;
+  }
+  EXPECT_EQ(shown, f.lines);
 }
 
 }  // namespace
