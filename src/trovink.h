@@ -14,7 +14,7 @@
 //   const auto command = trovink::parse_command_line(argc, argv);
 //   trovink::FileSink out(stdout), err(stderr);
 //   if (!command) return trovink::report(trovink::print_usage(out), "trovink", "", err);
-//   const auto file = trovink::FileSource::open(command->name.data());
+//   const auto file = trovink::FileSource::open(argv[argc - 1]);  // the name
 //   const auto outcome = trovink::list(command->options, command->name, file.get(), out);
 //   return trovink::report(outcome, "trovink", command->name, err);
 //

@@ -240,5 +240,16 @@ TEST_P(WindowsProcess, OutputThatCannotBeWrittenEndsWithExitCode1) {
   }
 }
 
+TEST_P(WindowsProcess, WarningsOnStandardErrorEndInCrLf) {
+  // Standard error is in binary mode as standard output is: the warning's
+  // line end is CR LF, not CR CR LF.
+  const std::string whole = smf({"00 90 3c 64 00 ff 2f 00"});
+  const TempFile song("cut.mid", whole.substr(0, whole.size() - 2));
+  const Exited p = spawn(quoted(binary(GetParam())) + " " + quoted(song.path()));
+  EXPECT_EQ(p.code, 0u);
+  EXPECT_EQ(p.err, std::string(GetParam() == Program::trovink ? "trovink" : "trovink16") + ": warning: " + song.path() +
+                       " ends inside track 0 of 1 (6 of 8 data bytes read)\r\n");
+}
+
 }  // namespace
 }  // namespace trovink::test
