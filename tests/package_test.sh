@@ -2,10 +2,10 @@
 # Builds the Debian packages of a built tree with cpack, trovink and
 # trovink-dev, unpacks them into a temporary folder with dpkg-deb -x and
 # checks what they hold: trovink's control fields, the programs
-# (trovink-utf8 too), the manual pages, the copyright and changelog; the
-# library in trovink-dev alone; that lintian finds nothing to warn of in
-# either, and that the unpacked programs list a file byte for byte as the
-# build tree's do.
+# (trovink-utf8 too), the manual pages, the page trovink.html (from the web
+# build), the copyright and changelog; the library in trovink-dev alone;
+# that lintian finds nothing to warn of in either, and that the unpacked
+# programs list a file byte for byte as the build tree's do.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
 # Exit 77 (skipped) when cpack, dpkg-deb or lintian isn't there, 1 in CI.
 set -u

@@ -482,6 +482,22 @@ for (const browserName of browsers) {
         await rowsWhen((r) => r.every((x) => !x.hit) || r.length > 0, 'the whole listing');
       });
 
+      test('lists a file dropped on the page, whatever its name', async () => {
+        const bytes = [...readFileSync(join(root, 'examples/example.mid'))];
+        const status = await listed(() =>
+          page.evaluate((bytes) => {
+            const data = new DataTransfer();
+            data.items.add(new File([Uint8Array.from(bytes)], 'song'));
+            for (const type of ['dragenter', 'dragover', 'drop'])
+              document.querySelector('.tracks').dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true }));
+          }, bytes),
+        );
+        assert.equal(status.exit, '0');
+        assert.equal((await rowsWhen((r) => r[0].line === 1, 'the top'))[0].text, 'filename=song');
+        assert.equal(await page.$eval('#drop', (e) => e.hidden), true);
+        assert.equal((await save()).name, 'song.txt');
+      });
+
       test('the layouts of a phone (390 x 844) and a desktop (1280 x 800)', async () => {
         await open(join(root, 'examples/example.mid'));
         for (const [width, height] of [
