@@ -128,8 +128,12 @@ bool reads_japanese(const Byte* p, std::size_t n) {
       bool letters = true;
       while (end < n && half_width(p[end])) letters &= western_letter(p[end++]);
       if (end - i >= 2) {
-        const bool latin = letters && ((i > 0 && ascii_letter(p[i - 1])) || (end < n && ascii_letter(p[end])));
-        if (!latin) return true;
+        // Inside a Latin word: two ASCII letters or more right around it
+        // ("CAN" and "O" round "ÇÃ"; the "A" of "Aﾒﾛ" is no word).
+        std::size_t around = 0;
+        for (std::size_t k = i; k > 0 && ascii_letter(p[k - 1]) && around < 2; --k) ++around;
+        for (std::size_t k = end; k < n && ascii_letter(p[k]) && around < 2; ++k) ++around;
+        if (!letters || around < 2) return true;
       }
       double_before = false;
       i = end;
@@ -241,9 +245,11 @@ Reading read_text(const Byte* p, std::size_t n, bool cut, Encoding carried, Text
       break;
   }
   // 1. The tags.
-  if (begins(p, n, "{@LATIN}")) return {Encoding::windows1252, true, 0};
-  if (begins(p, n, "{@JP}")) return {Encoding::shift_jis, true, 0};
-  if (begins(p, n, "\xEF\xBB\xBF")) return {Encoding::utf8, true, 3};
+  if (n != 0 && (p[0] == '{' || p[0] == 0xEF)) {
+    if (begins(p, n, "{@LATIN}")) return {Encoding::windows1252, true, 0};
+    if (begins(p, n, "{@JP}")) return {Encoding::shift_jis, true, 0};
+    if (begins(p, n, "\xEF\xBB\xBF")) return {Encoding::utf8, true, 3};
+  }
   // 2. ASCII.
   if (std::all_of(p, p + n, [](Byte c) { return c < 0x80; })) return {Encoding::ascii, false, 0};
   // 3. Undecidable: as the text before it.

@@ -28,8 +28,9 @@
 //      after it, or a run of two or more half-width katakana.  A double-byte
 //      character whose two bytes read in Windows-1252 as letters, the first
 //      accented ("él", "ça"), and a run of half-width katakana that reads in
-//      Windows-1252 as accented letters next to an ASCII letter ("ÇÃ" in
-//      "CANÇÃO") count for nothing here, and neither does a lone half-width
+//      Windows-1252 as accented letters inside a Latin word, two ASCII
+//      letters or more right around it ("ÇÃ" in "CANÇÃO", but not "ﾒﾛ" in
+//      "Aﾒﾛ"), count for nothing here, and neither does a lone half-width
 //      katakana ("ｩ 1987");
 //   6. anything else reads as Windows-1252; its five undefined bytes (81, 8D,
 //      8F, 90, 9D) show as U+FFFD.
@@ -92,6 +93,10 @@ char* decode_words(const unsigned char* p, std::size_t n, Texts texts, char* out
 // the end of what it wrote.  The part of a line that holds the start of a
 // text that may run on over the next line comes out with a later call (or
 // finish()).  Concatenated, the output of all calls is the listing's text.
+// A Decoder is a plain value with no pointer into itself or the lines: a
+// copy taken between two lines goes on from there as the original would (a
+// viewer that shows rows out of order may keep one every few thousand
+// lines and decode from the nearest).
 class Decoder {
  public:
   // The most bytes of a text held back.

@@ -47,7 +47,8 @@ constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
 // header or end, the rest of a broken event, a chunk identifier), the lines
 // of a text that runs on, and, before such a line, the lines that were
 // passed over since the last event line (catch_up), which tell it where a
-// text or a broken event stands.
+// text or a broken event stands.  A listing whose first line ends in an LF
+// alone (an editor changed its line ends) is stepped over by its LFs.
 class Filter {
  public:
   Filter(Output& out, std::size_t size, texts::Texts texts, bool sixteen)
@@ -151,7 +152,7 @@ class Filter {
   bool slow_ = true;         // the line at pos_ goes through the decoder
   bool check_start_ = false; // its first byte decides that
   bool mode_known_ = false;  // the first line end was seen:
-  bool lf_only_ = false;     // an LF alone, not CR LF: every line through the decoder
+  bool lf_only_ = false;     // an LF alone, not CR LF
 };
 
 // Keeps the current line and kHistory bytes of lines before it; the rest
@@ -236,7 +237,7 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
       if (static_cast<std::size_t>(o_ - buf_.data()) >= size_) flush();
       p = lf == end ? end : lf + 1;
       seen_ = static_cast<std::size_t>(p - base);
-      slow_ = lf_only_ || dec_.text_open();
+      slow_ = dec_.text_open();
       check_start_ = !slow_;
       continue;
     }
@@ -257,7 +258,52 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
     const __m128i cr_bytes = _mm_set1_epi8('\r');
     const __m128i lf_bytes = _mm_set1_epi8('\n');
     const __m128i spaces = _mm_set1_epi8(' ');
-    while (end - p >= 33) {
+    // A listing with LF line ends: the LFs stay as they are, and a step
+    // stops at one whose next line does not begin with a space, and at a CR
+    // (the one before an LF goes).
+    while (lf_only_ && end - p >= 33) {
+      if (o >= limit) [[unlikely]] {
+        o_ = o;
+        flush();
+        o = o_;
+      }
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      const __m128i odd_lf = _mm_andnot_si128(_mm_cmpeq_epi8(next, spaces), _mm_cmpeq_epi8(v, lf_bytes));
+      const unsigned stops = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v, odd_lf), _mm_cmpeq_epi8(v, cr_bytes))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      if (stops == 0) [[likely]] {
+        o += 16;
+        p += 16;
+        continue;
+      }
+      const int i = std::countr_zero(stops);
+      p += i;
+      o += i;
+      if (*p >= 0x80) {
+        stop = high;
+        break;
+      }
+      if (*p == '\r') {
+        if (p[1] != '\n') {  // a CR of a text
+          *o++ = '\r';
+          ++p;
+          continue;
+        }
+        ++p;  // the CR before a line end goes
+        if (p[1] == ' ') {
+          *o++ = '\n';
+          ++p;
+          continue;
+        }
+      }
+      *o++ = '\n';  // an LF before a line that does not begin with a space
+      ++p;
+      stop = start;
+      break;
+    }
+    while (!lf_only_ && end - p >= 33) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
         flush();
@@ -310,6 +356,10 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
       } else if (c == '\r' && end - p > 1 && p[1] == '\n') {
         *o++ = '\n';
         p += 2;
+        if (p != end && *p != ' ') stop = start;
+      } else if (c == '\n' && lf_only_) {
+        *o++ = '\n';
+        ++p;
         if (p != end && *p != ' ') stop = start;
       } else {
         *o++ = static_cast<char>(c);

@@ -61,7 +61,8 @@ extern const char kUsage[];
 // One run: the command line `argv[1]` to `argv[argc - 1]` is options, then
 // the inputs in order ("-" or none: standard input).  The options:
 //   --texts=auto|japanese|western|utf-8   how the file's texts read (auto)
-//   --16    a MIDI file is listed with trovink16's widths
+//   --16    a MIDI file is listed with trovink16's widths, and a listing is
+//           read as trovink16's (its track numbers wrap past 32767)
 //   /t, /d  a MIDI file is listed in total time or in delta time (the default)
 //   --      the arguments after it are inputs
 // An unknown option gives the usage text on `err` and exit code 2.  An input

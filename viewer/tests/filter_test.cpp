@@ -231,6 +231,12 @@ TEST(Utf8Filter, TheStepsAndTheDecoderAgree) {
     for (int i = 0; i < n; ++i) in += lines[random() % lines.size()];
     listings.push_back(in);
   }
+  // The same with LF line ends, as an editor may leave them.
+  for (std::size_t i = 0, count = listings.size(); i < count; ++i) {
+    std::string lf = listings[i];
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    listings.push_back(lf);
+  }
   for (const std::string& l : listings) {
     const std::string expected = texts::Decoder::decode(l);
     for (const std::size_t buffer : {std::size_t{16}, std::size_t{100}, kBufferSize})

@@ -96,6 +96,8 @@ const Case kTexts[] = {
     {"\x83\x73\x83\x41\x83\x6D \x95\x5C", "ピアノ 表"},
     {"\xFB\xFC\x8B\xB4", "髙橋"},  // an IBM extension
     {"Piano \x8D\xEC\x8B\xC8", "Piano 作曲"},
+    {"A\xD2\xDB", "Aﾒﾛ"},  // a marker: one letter is no Latin word
+    {"A\xC7\xC3O", "AÇÃO"},
     {"{@JP}\x82\xB3\x81", "{@JP}さ\uFFFD"},  // a byte that is no Shift_JIS under its tag
     {"\xEF\xBB\xBF" "Caf\xC3\xA9 \xE9", "Café \uFFFD"},  // the mark not shown; E9 no UTF-8
     {"plain ASCII ~\\", "plain ASCII ~\\"},
@@ -189,6 +191,31 @@ TEST(Texts, TheChoiceReadsEveryTextOneWay) {
     EXPECT_EQ(Decoder::decode(listing, c.texts),
               before + meta_line("txt_dat=", c.first, 3) + "\n" + meta_line("txt_dat=", c.second, 2) + "\n")
         << static_cast<int>(c.texts);
+  }
+}
+
+// A copy of the decoder taken between two lines goes on as the original.
+TEST(Texts, ACopyGoesOnFromWhereItWasTaken) {
+  Listing l;
+  l.meta("track_n=", "\x82\xB3", "さ");
+  l.line(meta_line("lyric  =", "a", 9), meta_line("lyric  =", "a", 9));  // a text that may run on
+  l.meta("lyric  =", "\xBB", "ｻ");
+  const std::string& in = l.bytes;
+  std::vector<std::string> lines;
+  for (std::size_t a = 0, lf; (lf = in.find("\r\n", a)) != std::string::npos; a = lf + 2) lines.push_back(in.substr(a, lf - a));
+  std::vector<char> buf(Decoder::room(200));
+  const auto run = [&](Decoder& d, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < lines.size(); ++i) out.append(buf.data(), d.line(lines[i], true, buf.data()));
+    out.append(buf.data(), d.finish(buf.data()));
+    return out;
+  };
+  for (std::size_t at = 0; at <= lines.size(); ++at) {
+    Decoder d;
+    std::string before;
+    for (std::size_t i = 0; i < at; ++i) before.append(buf.data(), d.line(lines[i], true, buf.data()));
+    Decoder copy = d;
+    EXPECT_EQ(before + run(copy, at), l.expected) << at;
   }
 }
 
