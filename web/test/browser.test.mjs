@@ -498,12 +498,15 @@ for (const browserName of browsers) {
         assert.equal((await save()).name, 'song.txt');
       });
 
-      test('the layouts of a phone (390 x 844) and a desktop (1280 x 800)', async () => {
+      test('the layouts of a phone (390 x 844) and a desktop (1280 x 800), in English and Japanese', async () => {
         await open(join(root, 'examples/example.mid'));
-        for (const [width, height] of [
-          [390, 844],
-          [1280, 800],
+        for (const [width, height, lang] of [
+          [390, 844, 'en'],
+          [1280, 800, 'en'],
+          [390, 844, 'ja'],
+          [1280, 800, 'ja'],
         ]) {
+          if ((await page.$eval('html', (e) => e.lang)) !== lang) await page.click('#lang');
           await page.setViewport({ width, height });
           await sleep(300);
           const layout = await page.evaluate(() => {
@@ -529,16 +532,18 @@ for (const browserName of browsers) {
               paneHeight: v.clientHeight,
             };
           });
-          assert.ok(layout.wide <= layout.width, `${width}: the page is ${layout.wide} px wide`);
-          assert.ok(layout.tall <= layout.height, `${width}: the page is ${layout.tall} px tall`);
-          assert.deepEqual(layout.outside, [], `${width}: controls outside the window`);
-          assert.ok(layout.paneHeight >= 150, `${width}: the listing pane is ${layout.paneHeight} px tall`);
+          const at = `${width} x ${height}, ${lang}`;
+          assert.ok(layout.wide <= layout.width, `${at}: the page is ${layout.wide} px wide`);
+          assert.ok(layout.tall <= layout.height, `${at}: the page is ${layout.tall} px tall`);
+          assert.deepEqual(layout.outside, [], `${at}: controls outside the window`);
+          assert.ok(layout.paneHeight >= 150, `${at}: the listing pane is ${layout.paneHeight} px tall`);
           if (width < 500) assert.ok(layout.paneScrolls, 'the listing scrolls sideways inside its pane');
           if (how === 'file') {
             mkdirSync(out, { recursive: true });
-            await page.screenshot({ path: join(out, `web-${browserName}-${width}x${height}.png`) });
+            await page.screenshot({ path: join(out, `web-${browserName}-${width}x${height}${lang === 'en' ? '' : `-${lang}`}.png`) });
           }
         }
+        await page.click('#lang'); // back to English, the language the other tests read
       });
 
       test('says in words why it cannot run: no WebAssembly, a worker refused, scripts off', async () => {
