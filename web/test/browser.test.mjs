@@ -543,7 +543,9 @@ for (const browserName of browsers) {
             await page.screenshot({ path: join(out, `web-${browserName}-${width}x${height}${lang === 'en' ? '' : `-${lang}`}.png`) });
           }
         }
-        await page.click('#lang'); // back to English, the language the other tests read
+        // Back to English, the language the other tests read, and no choice kept.
+        await page.click('#lang');
+        await page.evaluate(() => localStorage.removeItem('trovink-language'));
       });
 
       test('says in words why it cannot run: no WebAssembly, a worker refused, scripts off', async () => {
@@ -560,12 +562,15 @@ for (const browserName of browsers) {
           ],
         ]) {
           const p = await browser.browser.newPage();
-          await p.evaluateOnNewDocument(preload);
-          await p.goto(url);
-          await p.waitForFunction(() => !document.getElementById('fatal').hidden, { timeout: 10_000 });
-          assert.match(await p.$eval('#fatal', (e) => e.textContent), words, what);
-          assert.equal(await p.$eval('#app', (e) => e.getClientRects().length), 0, `${what}: no controls`);
-          await p.close();
+          try {
+            await p.evaluateOnNewDocument(preload);
+            await p.goto(url);
+            await p.waitForFunction(() => !document.getElementById('fatal').hidden, { timeout: 10_000 });
+            assert.match(await p.$eval('#fatal', (e) => e.textContent), words, what);
+            assert.equal(await p.$eval('#app', (e) => e.getClientRects().length), 0, `${what}: no controls`);
+          } finally {
+            await p.close();
+          }
         }
         // Scripts off: the words of the noscript element, in both languages, and no controls.
         let p;
@@ -577,31 +582,37 @@ for (const browserName of browsers) {
           other = await launch(browserName, { 'javascript.enabled': false });
           p = await other.browser.newPage();
         }
-        await p.goto(url);
-        const seen = await p.evaluate(() => document.body.innerText);
-        assert.match(seen, /This page needs JavaScript/);
-        assert.match(seen, /JavaScript が必要です/);
-        assert.doesNotMatch(seen, /Save listing|The page is starting/);
-        await p.close();
-        await other?.close();
+        try {
+          await p.goto(url);
+          const seen = await p.evaluate(() => document.body.innerText);
+          assert.match(seen, /This page needs JavaScript/);
+          assert.match(seen, /JavaScript が必要です/);
+          assert.doesNotMatch(seen, /Save listing|The page is starting/);
+        } finally {
+          await p.close();
+          await other?.close();
+        }
       });
 
       test('Japanese words from the browser’s language, and a switch that is remembered', async () => {
         const p = await browser.browser.newPage();
-        await p.evaluateOnNewDocument(() => {
-          Object.defineProperty(navigator, 'languages', { get: () => ['ja-JP', 'en'] });
-        });
-        await p.goto(url);
-        await p.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
-        assert.equal(await p.$eval('#save', (e) => e.textContent), '一覧を保存');
-        assert.equal(await p.$eval('html', (e) => e.lang), 'ja');
-        await p.click('#lang');
-        assert.equal(await p.$eval('#save', (e) => e.textContent), 'Save listing');
-        await p.reload();
-        await p.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
-        assert.equal(await p.$eval('#save', (e) => e.textContent), 'Save listing', 'the switch is remembered');
-        await p.click('#lang');
-        await p.close();
+        try {
+          await p.evaluateOnNewDocument(() => {
+            Object.defineProperty(navigator, 'languages', { get: () => ['ja-JP', 'en'] });
+          });
+          await p.goto(url);
+          await p.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
+          assert.equal(await p.$eval('#save', (e) => e.textContent), '一覧を保存');
+          assert.equal(await p.$eval('html', (e) => e.lang), 'ja');
+          await p.click('#lang');
+          assert.equal(await p.$eval('#save', (e) => e.textContent), 'Save listing');
+          await p.reload();
+          await p.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
+          assert.equal(await p.$eval('#save', (e) => e.textContent), 'Save listing', 'the switch is remembered');
+        } finally {
+          await p.evaluate(() => localStorage.removeItem('trovink-language')).catch(() => {});
+          await p.close();
+        }
       });
 
       if (how === 'served')
