@@ -2,10 +2,10 @@
 # Builds the Debian packages of a built tree with cpack, trovink and
 # trovink-dev, unpacks them into a temporary folder with dpkg-deb -x and
 # checks what they hold: trovink's control fields, the programs
-# (trovink-utf8 too), the manual pages, the copyright and changelog; the
-# library in trovink-dev alone; that lintian finds nothing to warn of in
-# either, and that the unpacked programs list a file byte for byte as the
-# build tree's do.
+# (trovink-utf8 too), the manual pages, the page trovink.html (from the web
+# build), the copyright and changelog; the library in trovink-dev alone;
+# that lintian finds nothing to warn of in either, and that the unpacked
+# programs list a file byte for byte as the build tree's do.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
 # Exit 77 (skipped) when cpack, dpkg-deb or lintian isn't there, 1 in CI.
 set -u
@@ -105,6 +105,14 @@ else
   fail "usr/bin/trovink-utf8 missing or not executable"
 fi
 zcat "$man1/trovink-utf8.1.gz" 2>/dev/null | cmp -s - "$source/man/trovink-utf8.1" || fail "usr/share/man/man1/trovink-utf8.1.gz is not its manual page"
+# The page, from the web build (cmake --preset web && cmake --build --preset web).
+page=$root/usr/share/trovink/trovink.html
+if [ -f "$page" ]; then
+  head -c 200 "$page" | grep -q '^<!doctype html>' && grep -q '<title>trovink' "$page" ||
+    fail "usr/share/trovink/trovink.html is not the page"
+else
+  fail "usr/share/trovink/trovink.html missing: build the page first (cmake --preset web && cmake --build --preset web)"
+fi
 [ $status -eq 0 ] || exit $status
 
 # A format 1 file with two tracks: channel messages with and without running

@@ -3,109 +3,145 @@
 //
 //   node web/test/bench.mjs [MB ...]        (default: 1 32)
 //
-// with TROVINK_SITE, TROVINK, GENMIDI and TROVINK_NODE_MODULES set as for the
-// browser test (GENMIDI: the native build's tools/genmidi).  For each file it
-// prints medians of: the native trovink with its output to /dev/null; the
-// WebAssembly listing in the worker with its output thrown away (the
-// listing's own cost); the same with the output posted to the page in blocks;
-// and the page's whole run from a file chosen to its listing shown.
+// with TROVINK_PAGE, TROVINK, GENMIDI and TROVINK_NODE_MODULES set as for
+// the browser test (defaults: build-web/trovink.html and build/'s programs),
+// and TROVINK_BROWSERS (default chromium).  For each file it prints medians
+// of: the native trovink with its output to /dev/null; the WebAssembly
+// listing in the page's worker with its output thrown away (the listing's
+// own cost); the same listing decoded and kept for the page to show and
+// search; the page's whole run, from the file chosen to its first screen
+// shown; and the filter's search of the whole listing, ignoring case and
+// exact, from Enter to the count shown.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, openSync, closeSync, rmSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { basename, join } from 'node:path';
-import { env, launch, root, serve } from './harness.mjs';
+import { join } from 'node:path';
+import { env, fileUrl, launch, root } from './harness.mjs';
 
-const site = env('TROVINK_SITE', join(root, 'build-web/site'));
+const pagePath = env('TROVINK_PAGE', join(root, 'build-web/trovink.html'));
 const trovink = env('TROVINK', join(root, 'build/trovink'));
 const genmidi = env('GENMIDI', join(root, 'build/tools/genmidi'));
+const browsers = (process.env.TROVINK_BROWSERS || 'chromium').split(/[\s,]+/).filter(Boolean);
 const sizes = process.argv.slice(2).map(Number);
 if (!sizes.length) sizes.push(1, 32);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const runsFor = (mb) => (mb <= 1 ? 15 : mb <= 8 ? 7 : 5);
+const s = (x, w = 8) => x.toFixed(3).padStart(w);
 
 const data = mkdtempSync(join(tmpdir(), 'trovink-bench-'));
-const server = await serve(site, data);
-const chromium = await launch();
 try {
-  const page = await chromium.browser.newPage();
-  await page.goto(server.url);
-  console.log('file     listing MB  native s   wasm s  wasm+post s  page s  wasm/native');
-  for (const mb of sizes) {
-    const file = join(data, `song-${mb}MB.mid`);
-    execFileSync(genmidi, [String(mb * 1_000_000), file]);
-    const runs = runsFor(mb);
+  for (const name of browsers) {
+    const browser = await launch(name);
+    try {
+      const page = await browser.browser.newPage();
+      await page.goto(fileUrl(pagePath));
+      await page.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
+      console.log(`${name}: file  listing MB  native s  wasm s  wasm+shown s  page s  filter s  exact s`);
+      for (const mb of sizes) {
+        const file = join(data, `song-${mb}MB.mid`);
+        execFileSync(genmidi, [String(mb * 1_000_000), file]);
+        const runs = runsFor(mb);
 
-    const nul = openSync('/dev/null', 'w');
-    const native = [];
-    for (let i = 0; i <= runs; i++) {
-      const t0 = process.hrtime.bigint();
-      const r = spawnSync(trovink, [file], { stdio: ['ignore', nul, 'inherit'] });
-      const s = Number(process.hrtime.bigint() - t0) / 1e9;
-      if (r.status !== 0) throw new Error(`trovink exited ${r.status}`);
-      if (i) native.push(s); // the first run warms the caches
-    }
-    closeSync(nul);
-
-    // The worker as the page runs it, fed the file's bytes.
-    const inWorker = await page.evaluate(
-      async (url, runs) => {
-        const bytes = await (await fetch(url)).arrayBuffer();
-        const worker = new Worker('worker.js', { type: 'module' });
-        const once = (msg) =>
-          new Promise((ok, fail) => {
-            let length = 0;
-            worker.onmessage = ({ data }) => {
-              if (data.type === 'block') length += data.length;
-              else if (data.type === 'done') ok({ ms: data.ms, length, exit: data.exit });
-              else fail(new Error(data.message));
-            };
-            worker.postMessage(msg);
-          });
-        const measure = [];
-        const post = [];
-        let length = 0;
+        const nul = openSync('/dev/null', 'w');
+        const native = [];
         for (let i = 0; i <= runs; i++) {
-          const a = await once({ type: 'list', fileId: 1, file: bytes.slice(0), name: 'song.mid', measure: true });
-          const b = await once({ type: 'list', fileId: 1, file: bytes.slice(0), name: 'song.mid' });
-          if (a.exit !== 0 || b.exit !== 0) throw new Error('exit ' + a.exit + ' ' + b.exit);
-          length = b.length;
-          if (i) {
-            measure.push(a.ms / 1000);
-            post.push(b.ms / 1000);
+          const t0 = process.hrtime.bigint();
+          const r = spawnSync(trovink, [file], { stdio: ['ignore', nul, 'inherit'] });
+          if (r.status !== 0) throw new Error(`trovink exited ${r.status}`);
+          if (i) native.push(Number(process.hrtime.bigint() - t0) / 1e9); // the first run warms the caches
+        }
+        closeSync(nul);
+        const listingMB = Number(execFileSync('sh', ['-c', `"${trovink}" "${file}" | wc -c`])) / 1e6;
+
+        // The page's own worker, fed the file's bytes: listed to nowhere, and
+        // listed, decoded and kept.
+        const input = await page.evaluateHandle(() => {
+          const e = document.createElement('input');
+          e.type = 'file';
+          return document.body.appendChild(e);
+        });
+        await input.uploadFile(file);
+        const inWorker = await page.evaluate(async (input, runs) => {
+          const bytes = await input.files[0].arrayBuffer();
+          const code = new Blob([document.getElementById('worker-code').textContent], { type: 'text/javascript' });
+          const worker = new Worker(URL.createObjectURL(code));
+          await new Promise((ok) => {
+            worker.onmessage = ({ data }) => data.type === 'ready' && ok();
+          });
+          const once = (msg) =>
+            new Promise((ok, fail) => {
+              worker.onmessage = ({ data }) => {
+                if (data.type === 'shown') ok(data);
+                else if (data.type === 'failed') fail(new Error(data.message));
+              };
+              worker.postMessage(msg);
+            });
+          const measure = [];
+          const shown = [];
+          for (let i = 0; i <= runs; i++) {
+            const common = { type: 'show', run: i, file: bytes.slice(0), name: 'song.mid', total: false, bits: 32, texts: 0 };
+            const a = await once({ ...common, measure: true });
+            const b = await once(common);
+            if (a.exit !== 0 || b.exit !== 0) throw new Error(`exit ${a.exit} ${b.exit}`);
+            if (i) {
+              measure.push(a.ms / 1000);
+              shown.push(b.ms / 1000);
+            }
+          }
+          worker.terminate();
+          return { measure, shown };
+        }, input, runs);
+
+        // The page's whole run, and its filter.
+        const whole = [];
+        const filter = { roland: [], exact: [] };
+        for (let i = 0; i < Math.min(runs, 3); i++) {
+          await page.reload();
+          await page.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
+          await (await page.$('#file')).uploadFile(file);
+          await page.waitForFunction(() => document.getElementById('status').dataset.shownMs !== undefined, {
+            timeout: 600_000,
+          });
+          whole.push(Number(await page.$eval('#status', (e) => e.dataset.shownMs)) / 1000);
+          for (const [needle, exact, times] of [
+            ['roland', false, filter.roland],
+            ['Roland', true, filter.exact],
+          ]) {
+            times.push(
+              await page.evaluate(
+                (needle, exact) =>
+                  new Promise((ok) => {
+                    const box = document.getElementById('filter');
+                    const status = document.getElementById('filter-status');
+                    document.getElementById('exact').checked = exact;
+                    box.value = needle;
+                    const before = status.dataset.gen;
+                    const t0 = performance.now();
+                    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+                    const wait = () =>
+                      status.dataset.gen !== before && status.dataset.state === 'done'
+                        ? ok((performance.now() - t0) / 1000)
+                        : requestAnimationFrame(wait);
+                    wait();
+                  }),
+                needle,
+                exact,
+              ),
+            );
           }
         }
-        worker.terminate();
-        return { measure, post, length };
-      },
-      `${server.url}extra/${basename(file)}`,
-      runs,
-    );
-
-    // The page's whole run: the file chosen, listed, its first screen shown.
-    const shown = [];
-    for (let i = 0; i < Math.min(runs, 3); i++) {
-      await page.reload();
-      const input = await page.$('#file');
-      await input.uploadFile(file);
-      await page.waitForFunction(() => document.getElementById('status').dataset.exit !== undefined, {
-        timeout: 600_000,
-      });
-      shown.push(Number(await page.$eval('#status', (e) => e.dataset.shownMs)) / 1000);
+        console.log(
+          `${String(mb).padStart(8)} MB ${listingMB.toFixed(1).padStart(10)}  ${s(median(native))}  ${s(median(inWorker.measure), 6)}  ${s(
+            median(inWorker.shown),
+            12,
+          )}  ${s(median(whole), 6)}  ${s(median(filter.roland))}  ${s(median(filter.exact), 7)}`,
+        );
+      }
+    } finally {
+      await browser.close();
     }
-
-    const n = median(native);
-    const w = median(inWorker.measure);
-    console.log(
-      `${String(mb).padStart(3)} MB  ${(inWorker.length / 1e6).toFixed(1).padStart(10)}  ${n.toFixed(4).padStart(8)}  ${w
-        .toFixed(4)
-        .padStart(7)}  ${median(inWorker.post).toFixed(4).padStart(11)}  ${median(shown).toFixed(3).padStart(6)}  ${(w / n)
-        .toFixed(2)
-        .padStart(11)}`,
-    );
   }
 } finally {
-  await chromium.close();
-  await server.close();
   rmSync(data, { recursive: true, force: true });
 }

@@ -1,45 +1,77 @@
-// The page in headless Chromium, against the native programs: every listing
-// the page saves is byte for byte what trovink or trovink16 writes for the
-// same file name, and what the page shows is that listing, decoded.
+// trovink.html in headless Chromium and Firefox, opened from disk and served
+// on 127.0.0.1, against the native programs: what the page saves is byte
+// for byte what trovink or trovink16 writes for the same file name; what it
+// shows is `trovink FILE | trovink-utf8`, line for line; the track list,
+// the filter, the messages and the layouts of a phone and a desktop; and no
+// request goes to any host.
 //
-// Environment (set by the CTest test web_browser): TROVINK_SITE (the built
-// site), TROVINK and TROVINK16 (the native programs), GENMIDI (the native
-// build's tools/genmidi), TROVINK_OUT (where the screenshot goes),
-// TROVINK_NODE_MODULES (puppeteer-core), CHROMIUM (optional; else chromium
-// on PATH).
+// Environment (set by the CTest test web_browser): TROVINK_PAGE (the built
+// trovink.html), TROVINK, TROVINK16 and TROVINK_UTF8 (the native programs),
+// GENMIDI (the native build's tools/genmidi), TROVINK_OUT (where the
+// screenshots go), TROVINK_NODE_MODULES (puppeteer-core); CHROMIUM and
+// FIREFOX (optional; else chromium and firefox-esr on PATH);
+// TROVINK_BROWSERS (optional: "chromium", "firefox" or both, the default);
+// TROVINK_HOW (optional: "file", "served" or both, the default).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, relative } from 'node:path';
-import { env, launch, root, serve } from './harness.mjs';
+import { env, fileUrl, launch, root, serve, sleep } from './harness.mjs';
 
-const site = env('TROVINK_SITE', join(root, 'build-web/site'));
+const pagePath = env('TROVINK_PAGE', join(root, 'build-web/trovink.html'));
 const native = { 32: env('TROVINK', join(root, 'build/trovink')), 16: env('TROVINK16', join(root, 'build/trovink16')) };
+const utf8Program = env('TROVINK_UTF8', join(dirname(native[32]), 'trovink-utf8'));
 const out = env('TROVINK_OUT', join(root, 'build-web'));
 const genmidi = env('GENMIDI', join(dirname(native[32]), 'tools/genmidi'));
+const browsers = (process.env.TROVINK_BROWSERS || 'chromium firefox').split(/[\s,]+/).filter(Boolean);
 
-for (const program of [...Object.values(native), genmidi])
-  if (!existsSync(program)) throw new Error(`${program} is missing: build the native programs first (cmake --build build)`);
+for (const program of [pagePath, ...Object.values(native), utf8Program, genmidi])
+  if (!existsSync(program)) throw new Error(`${program} is missing: build the page and the native programs first`);
+
+const MODES = [
+  ['delta', 32, ''],
+  ['total', 32, '.t'],
+  ['total', 16, '.t.16'],
+  ['delta', 16, '.16'],
+];
+const TEXTS = ['auto', 'japanese', 'western', 'utf-8'];
 
 // The native program's listing and exit code, run in the file's folder with
 // the bare name, as the page names the file.
-function nativeListing(file, mode, bits) {
+function nativeListing(file, mode = 'delta', bits = 32) {
   const args = mode === 'total' ? ['/t', basename(file)] : [basename(file)];
   const r = spawnSync(native[bits], args, { cwd: dirname(file), maxBuffer: 1 << 30 });
   return { bytes: r.stdout, exit: r.status };
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms).unref());
-const sjis = new TextDecoder('shift_jis');
-const linesOf = (bytes) => sjis.decode(bytes).split('\r\n').slice(0, -1);
+// `trovink FILE | trovink-utf8`: the text the page shows.
+function shownText(listing, texts = 'auto') {
+  const args = texts === 'auto' ? [] : [`--texts=${texts}`];
+  const r = spawnSync(utf8Program, args, { input: listing, maxBuffer: 1 << 30 });
+  assert.equal(r.status, 0, `trovink-utf8 ${args}: ${r.stderr}`);
+  return r.stdout;
+}
+const textsChoice = spawnSync(utf8Program, ['--texts=western'], { input: '' }).status === 0;
+
+// Control characters show as their pictures; tabs stay tabs.
+const pictured = (line) =>
+  line.replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, (c) => (c === '\u007f' ? '\u2421' : String.fromCharCode(0x2400 + c.charCodeAt(0))));
+const linesOf = (utf8) => {
+  const lines = utf8.toString('utf8').split('\n');
+  if (lines.at(-1) === '') lines.pop();
+  return lines;
+};
 
 function filesUnder(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
     e.isDirectory() ? filesUnder(join(dir, e.name)) : e.isFile() ? [join(dir, e.name)] : [],
   );
 }
+const corpus = [...filesUnder(join(root, 'tests/fixtures')), ...filesUnder(join(root, 'examples'))].filter(
+  (f) => !/(\.md|README)$/.test(f),
+);
 
 // A format 0 file of one track holding the given events (delta time 0 each).
 function midi(events) {
@@ -48,347 +80,589 @@ function midi(events) {
   len.writeUInt32BE(body.length);
   return Buffer.concat([Buffer.from('MThd\0\0\0\x06\0\0\0\x01\x01\xe0', 'latin1'), Buffer.from('MTrk'), len, body]);
 }
-const meta = (type, bytes) => Buffer.concat([Buffer.from([0, 0xff, type, bytes.length]), bytes]);
+const meta = (type, bytes) => {
+  const length = bytes.length < 0x80 ? [bytes.length] : [0x80 | (bytes.length >> 7), bytes.length & 0x7f];
+  return Buffer.concat([Buffer.from([0, 0xff, type, ...length]), bytes]);
+};
+const hex = (s) => Buffer.from(s.replace(/ /g, ''), 'hex');
 
-let server;
-let chromium;
-let page;
-let cdp;
-let work; // a folder for the made files and the downloads
-const requests = [];
-const problems = [];
-
-before(async () => {
-  work = mkdtempSync(join(tmpdir(), 'trovink-web-test-'));
-  server = await serve(site);
-  chromium = await launch();
-  page = await chromium.browser.newPage();
-  page.on('request', (r) => requests.push(r.url()));
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('console', (m) => {
-    if (m.type() === 'error') problems.push(`console: ${m.text()}`);
-  });
-  cdp = await chromium.browser.target().createCDPSession();
-  await page.goto(server.url);
-});
-
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-  if (work) rmSync(work, { recursive: true, force: true });
-});
-
-// --- driving the page ------------------------------------------------------------------
-
-const statusOf = () =>
-  page.$eval('#status', (e) => ({ text: e.textContent, kind: e.className, exit: e.dataset.exit, run: e.dataset.run }));
-
-// Runs `action` and waits for the listing that it starts to end.
-async function listed(action) {
-  const before = (await statusOf()).run;
-  await action();
-  await page.waitForFunction(
-    (before) => {
-      const s = document.getElementById('status').dataset;
-      return s.exit !== undefined && s.run !== before;
-    },
-    { timeout: 120_000 },
-    before,
-  );
-  return statusOf();
+// The decoder's table cases, each a text of its own, in one file.
+function textsFixture() {
+  const cases = [
+    'A9 20 31 39 39 35', // © 1995
+    '4D E4 64 63 68 65 6E', // Mädchen
+    '48 E9 6C E8 6E 65', // Hélène
+    '54 68 E9 72 E8 73 65', // Thérèse
+    '43 41 4E C7 C3 4F', // CANÇÃO
+    '43 68 6F 70 69 6E 3A 20 C9 74 75 64 65', // Chopin: Étude
+    '82 B3 82 AD 82 E7', // さくら
+    'CB DF B1 C9', // ﾋﾟｱﾉ
+    '8D EC 8B C8', // 作曲
+    '8B C8', // 曲
+    '87 40', // ①
+    '42 61 73 73 20 B7 DE C0 B0', // Bass ｷﾞﾀｰ
+    '43 61 66 C3 A9', // Café in UTF-8
+    '7B 40 4C 41 54 49 4E 7D 47 72 FC DF 65', // {@LATIN}Grüße
+    '82 71 82 8F 82 8C 82 81 82 8E 82 84', // Ｒｏｌａｎｄ, full-width
+    'F0 40 F9 FC', // the user-defined rows
+    '41 0D 0A 42 01 1F 7F', // a line feed inside a text, control bytes
+  ];
+  const events = [meta(3, Buffer.from([0x82, 0xb3, 0x82, 0xad, 0x82, 0xe7]))]; // a Japanese title
+  for (const c of cases) events.push(meta(1, hex(c)));
+  for (const syllable of ['BB', 'B8', 'D7']) events.push(meta(5, hex(syllable))); // one-syllable lyrics
+  // 1,500 bytes of Shift_JIS kana: a text cut at 1023 bytes.
+  const kana = Buffer.alloc(1500);
+  for (let i = 0; i < 1500; i += 2) kana.set([0x82, 0xa0 + ((i / 2) % 20)], i);
+  events.push(meta(1, kana));
+  return midi(events);
 }
 
-async function open(file) {
-  const input = await page.$('#file');
-  return listed(() => input.uploadFile(file));
-}
+for (const browserName of browsers) {
+  for (const how of (process.env.TROVINK_HOW || 'file served').split(/[\s,]+/)) {
+    describe(`${browserName}, trovink.html ${how === 'file' ? 'opened from file://' : 'served on 127.0.0.1'}`, () => {
+      let server = null;
+      let browser;
+      let page;
+      let work; // a folder for the made files
+      let url;
+      const requests = [];
+      const problems = [];
 
-async function choose(mode, bits) {
-  let status = null;
-  for (const [name, value] of [
-    ['time', mode],
-    ['program', String(bits)],
-  ]) {
-    const selector = `input[name="${name}"][value="${value}"]`;
-    if (!(await page.$eval(selector, (e) => e.checked))) status = await listed(() => page.click(selector));
-  }
-  return status;
-}
-
-// Clicks Save and returns the downloaded file's name and bytes, by way of
-// Chromium's own downloads into a fresh folder.  A click that starts no
-// download within a while is tried once more (on a loaded machine Chromium
-// now and then drops one), and said; a second one fails the test with what
-// lay under the pointer, instead of waiting for ever.
-async function save() {
-  const dir = mkdtempSync(join(work, 'download-'));
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, eventsEnabled: true });
-  let begun = false;
-  const onBegin = () => {
-    begun = true;
-  };
-  let onProgress;
-  const done = new Promise((resolve, reject) => {
-    onProgress = (e) => {
-      if (e.state === 'completed') resolve();
-      else if (e.state === 'canceled') reject(new Error('download canceled'));
-    };
-  });
-  cdp.on('Browser.downloadWillBegin', onBegin);
-  cdp.on('Browser.downloadProgress', onProgress);
-  try {
-    for (let attempt = 1; ; attempt++) {
-      await page.click('#save');
-      const waited = await Promise.race([done.then(() => true), sleep(begun ? 60_000 : 15_000).then(() => false)]);
-      if (waited) break;
-      const under = await page.$eval('#save', (b) => {
-        const r = b.getBoundingClientRect();
-        const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-        return `#save disabled=${b.disabled}, at ${Math.round(r.x)},${Math.round(r.y)}, under its centre: ${hit?.outerHTML.slice(0, 80)}`;
+      before(async () => {
+        work = mkdtempSync(join(tmpdir(), 'trovink-web-test-'));
+        if (how === 'served') server = await serve(pagePath);
+        url = server ? server.url : fileUrl(pagePath);
+        browser = await launch(browserName);
+        page = await browser.browser.newPage();
+        page.on('request', (r) => requests.push(r.url()));
+        page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+        page.on('console', (m) => {
+          if (m.type() === 'error') problems.push(`console: ${m.text()}`);
+        });
+        await page.goto(url);
+        await page.waitForFunction(() => document.getElementById('status').dataset.state === 'ready', { timeout: 30_000 });
       });
-      if (begun || attempt === 2) throw new Error(`Save: no download ${begun ? 'completed' : 'began'} (${under})`);
-      console.log(`# Save started no download; clicked again (${under})`);
-    }
-  } finally {
-    cdp.off('Browser.downloadWillBegin', onBegin);
-    cdp.off('Browser.downloadProgress', onProgress);
-  }
-  const names = readdirSync(dir);
-  assert.equal(names.length, 1, `one download, found ${names}`);
-  return { name: names[0], bytes: readFileSync(join(dir, names[0])) };
-}
 
-// The text of the rows on screen, with their line numbers.
-const shownRows = () =>
-  page.$$eval('#rows .row', (rows) =>
-    rows.map((r) => ({ line: Number(r.firstChild.textContent), text: r.lastChild.textContent, hit: r.classList.contains('hit') })),
-  );
+      after(async () => {
+        await browser?.close();
+        await server?.close();
+        if (work) rmSync(work, { recursive: true, force: true });
+      });
 
-async function filter(text) {
-  await page.$eval('#filter', (e) => {
-    e.value = '';
-  });
-  await page.type('#filter', text);
-  await page.keyboard.press('Enter');
-  if (!text) return;
-  await page.waitForFunction(() => / of /.test(document.getElementById('filter-status').textContent), {
-    timeout: 60_000,
-  });
-}
+      // --- driving the page ----------------------------------------------------------
 
-// --- the tests ---------------------------------------------------------------------------
+      const statusOf = () =>
+        page.$eval('#status', (e) => ({ text: e.textContent, state: e.dataset.state, exit: e.dataset.exit, run: e.dataset.run }));
 
-describe('the page', () => {
-  test('lists examples/example.mid with its Japanese texts and named events', async () => {
-    await choose('delta', 32);
-    const status = await open(join(root, 'examples/example.mid'));
-    assert.equal(status.exit, '0');
-    assert.match(status.kind, /\bok\b/);
-    assert.match(status.text, /reached the end/);
-    const text = (await shownRows()).map((r) => r.text).join('\n');
-    for (const expected of [
-      'filename=example.mid',
-      'marker =はじまり',
-      'track_n=ピアノとドラム',
-      ';Roland GS reset',
-      ';Yamaha XG on',
-      'bankselect(gs,xg) mu80 normal (GS)',
-    ])
-      assert.ok(text.includes(expected), `shown: ${expected}`);
-    const shot = join(out, 'web-screenshot.png');
-    mkdirSync(out, { recursive: true });
-    await page.screenshot({ path: shot });
-  });
-
-  test('lists a file dropped on the page, whatever its name', async () => {
-    const bytes = [...readFileSync(join(root, 'examples/example.mid'))];
-    const status = await listed(() =>
-      page.evaluate((bytes) => {
-        const data = new DataTransfer();
-        data.items.add(new File([Uint8Array.from(bytes)], 'song'));
-        for (const type of ['dragenter', 'dragover', 'drop'])
-          document.querySelector('.tracks').dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true }));
-      }, bytes),
-    );
-    assert.equal(status.exit, '0');
-    assert.equal((await shownRows())[0].text, 'filename=song');
-    assert.equal(await page.$eval('#drop', (e) => e.hidden), true);
-  });
-
-  test('saves the native listing byte for byte: every fixture and example, both modes, both programs', async () => {
-    const files = [...filesUnder(join(root, 'tests/fixtures')), ...filesUnder(join(root, 'examples'))].filter(
-      (f) => !f.endsWith('.md'),
-    );
-    assert.ok(files.length >= 2);
-    for (const file of files) {
-      await open(file);
-      for (const [mode, bits] of [
-        ['delta', 32],
-        ['total', 32],
-        ['total', 16],
-        ['delta', 16],
-      ]) {
-        await choose(mode, bits);
-        const status = await statusOf();
-        const expected = nativeListing(file, mode, bits);
-        const saved = await save();
-        const what = `${relative(root, file)} ${mode} ${bits === 16 ? 'trovink16' : 'trovink'}`;
-        assert.equal(saved.name, basename(file).replace(/\.[^.]*$/, '') + '.txt', what);
-        assert.ok(saved.bytes.equals(expected.bytes), `${what}: the saved listing differs from the native one`);
-        assert.equal(status.exit, String(expected.exit), `${what}: exit code`);
+      // Runs `action` and waits for the listing that it starts to be shown.
+      async function listed(action) {
+        const before = (await statusOf()).run;
+        await action();
+        await page.waitForFunction(
+          (before) => {
+            const s = document.getElementById('status').dataset;
+            return s.exit !== undefined && s.run !== before && document.querySelectorAll('#rows .row').length > 0;
+          },
+          { timeout: 120_000 },
+          before,
+        );
+        return statusOf();
       }
-    }
-    await choose('delta', 32);
-  });
 
-  test('shows the message of a damaged file and of a file that is not MIDI', async () => {
-    const example = readFileSync(join(root, 'examples/example.mid'));
-    const cases = [
-      ['cut.mid', example.subarray(0, 140), 'trovink:can\'t read'],
-      ['notes.txt', Buffer.from('Not a MIDI file, just notes.\n'), 'trovink:this file is not midi file'],
-    ];
-    for (const [name, bytes, message] of cases) {
-      const file = join(work, name);
-      writeFileSync(file, bytes);
-      const status = await open(file);
-      const expected = nativeListing(file, 'delta', 32);
-      assert.equal(linesOf(expected.bytes).at(-1), message);
-      assert.equal(status.exit, '1', name);
-      assert.match(status.kind, /\berror\b/, name);
-      assert.ok(status.text.includes(message), `${name}: ${status.text}`);
-      assert.ok((await save()).bytes.equals(expected.bytes), name);
-    }
-  });
+      async function open(file) {
+        if (await page.$eval('#filter', (e) => e.value)) await clearFilter();
+        const input = await page.$('#file');
+        return listed(() => input.uploadFile(file));
+      }
 
-  test('the track list jumps to each track, the filter shows the lines that hold a text', async () => {
-    const file = join(root, 'examples/example.mid');
-    await open(file);
-    const lines = linesOf(nativeListing(file, 'delta', 32).bytes);
-    const tracks = await page.$$eval('#tracks button', (bs) => bs.map((b) => b.textContent));
-    assert.deepEqual(
-      tracks.map((t) => t.split(' ').slice(0, 2).join(' ')),
-      ['Track 0', 'Track 1'],
-    );
-    for (const [i, number] of [
-      [1, 1],
-      [0, 0],
-    ]) {
-      await page.click(`#tracks li:nth-child(${i + 1}) button`);
-      // The track's first line is on screen and marked (at the top, unless
-      // the listing ends within a screen of it).
-      const rows = await shownRows();
-      const marked = rows.filter((r) => r.hit);
-      assert.equal(marked.length, 1);
-      assert.ok(marked[0].text.startsWith(`track ${number} data length=`), marked[0].text);
-      assert.equal(lines[marked[0].line - 1], marked[0].text);
-      assert.ok(rows[0] === marked[0] || rows.at(-1).line === lines.length);
-    }
+      async function choose(mode, bits, texts = 'auto') {
+        for (const selector of [`input[name="time"][value="${mode}"]`, `input[name="program"][value="${bits}"]`]) {
+          const state = await page.$eval(selector, (e) => ({ checked: e.checked, disabled: e.disabled }));
+          if (!state.checked && !state.disabled) await listed(() => page.click(selector));
+        }
+        const value = String(TEXTS.indexOf(texts));
+        if ((await page.$eval('#texts', (e) => e.value)) !== value) await listed(() => page.select('#texts', value));
+      }
 
-    for (const needle of ['F0_sts', 'Roland', 'ピアノ', 'n_off']) {
-      await filter(needle);
-      const expected = lines.flatMap((l, i) => (l.includes(needle) ? [{ line: i + 1, text: l }] : []));
-      assert.ok(expected.length > 0);
-      const shown = (await shownRows()).map(({ line, text }) => ({ line, text }));
-      assert.deepEqual(shown, expected, needle);
-      const marks = await page.$$eval('#rows mark', (ms) => ms.map((m) => m.textContent));
-      assert.ok(marks.length >= expected.length && marks.every((m) => m === needle));
-    }
-    await filter('no such text');
-    assert.deepEqual(await shownRows(), []);
-    await filter('');
-    assert.equal((await shownRows())[0].text, 'filename=example.mid');
-  });
+      // Clicks a save button and returns the downloaded file's name and
+      // bytes.  A click that starts no download within a while is tried once
+      // more (on a loaded machine a browser now and then drops one), and said.
+      async function save(button = '#save') {
+        for (let attempt = 1; ; attempt++) {
+          browser.downloads.begin();
+          await page.click(button);
+          const saved = await browser.downloads.file(attempt === 1 ? 20_000 : 60_000);
+          if (saved) return saved;
+          if (attempt === 2) throw new Error(`${button}: no download`);
+          console.log(`# ${button} saved nothing; clicked again`);
+        }
+      }
 
-  test('a line that is not Shift_JIS is shown as UTF-8 or else as Windows-1252, its neighbours unharmed', async () => {
-    const file = join(work, 'texts.mid');
-    writeFileSync(
-      file,
-      midi([
-        meta(3, Buffer.from([0x83, 0x73, 0x83, 0x41, 0x83, 0x6d])), // ピアノ in Shift_JIS
-        meta(1, Buffer.from('Caf\xe9 cr\xe8me \x80\x81\x9f', 'latin1')),
-        meta(1, Buffer.from('naïve ☃ “quotes”', 'utf8')),
-        meta(5, Buffer.from([0x82, 0xa0])), // あ
-        meta(5, Buffer.from([0x83, 0x5c])), // ソ, whose second byte is a backslash's
-      ]),
-    );
-    const status = await open(file);
-    assert.equal(status.exit, '0');
-    const text = (await shownRows()).map((r) => r.text);
-    const line = (end) => text.find((t) => t.endsWith(end));
-    assert.ok(line('track_n=ピアノ'));
-    assert.ok(line('=Café crème €\ufffdŸ'), text.join('\n'));
-    assert.ok(line('=naïve ☃ “quotes”'), text.join('\n'));
-    assert.ok(line('lyric  =あ'), text.join('\n'));
-    assert.ok((await save()).bytes.equals(nativeListing(file, 'delta', 32).bytes));
+      // The rows on screen: line number (the gutter's and aria-rowindex), text,
+      // marks.
+      const shownRows = () =>
+        page.$$eval('#rows .row', (rows) =>
+          rows.map((r) => ({
+            line: Number(r.firstChild.textContent),
+            index: Number(r.getAttribute('aria-rowindex')),
+            text: r.lastChild.textContent,
+            hit: r.classList.contains('hit'),
+            selected: r.classList.contains('selected'),
+            marks: [...r.querySelectorAll('mark')].map((m) => m.textContent),
+          })),
+        );
 
-    // The filter matches the text as shown, whichever way a line decodes.
-    for (const [needle, ending] of [
-      ['é', 'Café crème €\ufffdŸ'],
-      ['☃', '“quotes”'],
-      ['ソ', 'lyric  =ソ'],
-      ['\\', null],
-    ]) {
-      await filter(needle);
-      const shown = (await shownRows()).map((r) => r.text);
-      assert.deepEqual(shown.length, ending ? 1 : 0, `${needle}: ${shown}`);
-      if (ending) assert.ok(shown[0].endsWith(ending), shown[0]);
-    }
-    await filter('');
-  });
+      // Waits for rows to show that satisfy `ok(rows)`.
+      async function rowsWhen(ok, what) {
+        for (const end = Date.now() + 20_000; Date.now() < end; await sleep(20)) {
+          const rows = await shownRows();
+          if (rows.length && ok(rows)) return rows;
+        }
+        throw new Error(`rows: ${what}: ${JSON.stringify((await shownRows()).slice(0, 3))}`);
+      }
 
-  test('a listing of many blocks and lines: saved, scrolled to its end, tracks and filter', async () => {
-    // 2 MB of MIDI: a 23 MB listing, several of the worker's blocks, and
-    // more lines than the page can scroll one pixel a line.
-    const file = join(work, 'song.mid');
-    execFileSync(genmidi, ['2000000', file]);
-    const status = await open(file);
-    assert.equal(status.exit, '0');
-    const expected = nativeListing(file, 'delta', 32);
-    assert.ok((await save()).bytes.equals(expected.bytes));
-    const lines = linesOf(expected.bytes);
-    const sameAsNative = async () => {
-      const rows = await shownRows();
-      assert.ok(rows.length > 10);
-      for (const r of rows) assert.equal(r.text, lines[r.line - 1], `line ${r.line}`);
-      return rows;
-    };
+      // Every line of the listing as the page shows it, a page at a time.
+      async function everyShownLine(count) {
+        await page.focus('#viewport');
+        await page.keyboard.press('Home');
+        const seen = [];
+        let rows = await rowsWhen((r) => r[0].line === 1, 'at the top');
+        for (;;) {
+          for (const r of rows) {
+            assert.equal(r.index, r.line, 'aria-rowindex is the line number');
+            seen[r.line - 1] = r.text;
+          }
+          const last = rows.at(-1).line;
+          if (last >= count) break;
+          await page.keyboard.press('PageDown');
+          rows = await rowsWhen((r) => r[0].line > rows[0].line, 'a page down');
+        }
+        return seen;
+      }
 
-    const trackLines = lines.flatMap((l, i) => (/^track \d+ data length=/.test(l) ? [i] : []));
-    assert.equal((await page.$$('#tracks button')).length, trackLines.length);
-    await page.click(`#tracks li:nth-child(${trackLines.length}) button`);
-    const top = (await sameAsNative())[0];
-    assert.equal(top.line, trackLines.at(-1) + 1);
+      async function filter(text, exact = false) {
+        const before = await page.$eval('#filter-status', (e) => e.dataset.gen);
+        if ((await page.$eval('#exact', (e) => e.checked)) !== exact) await page.click('#exact');
+        // Set as typed (typing characters beyond a keyboard's is not what is tested).
+        await page.$eval(
+          '#filter',
+          (e, text) => {
+            e.value = text;
+            e.dispatchEvent(new Event('input', { bubbles: true }));
+          },
+          text,
+        );
+        await page.focus('#filter');
+        await page.keyboard.press('Enter');
+        if (!text) return null;
+        // The search for this text (after the input's own, or Enter's).
+        await page.waitForFunction(
+          (before, text, exact) => {
+            const e = document.getElementById('filter-status');
+            return e.dataset.state === 'done' && e.dataset.gen !== before && e.dataset.found === text && e.dataset.exact === String(exact);
+          },
+          { timeout: 60_000 },
+          before,
+          text,
+          exact,
+        );
+        await page.waitForFunction(() => /match 1 of|no line/.test(document.getElementById('filter-status').textContent));
+        return page.$eval('#filter-status', (e) => ({ text: e.textContent, count: Number(e.dataset.count) }));
+      }
 
-    await page.keyboard.press('End');
-    let rows = await sameAsNative(); // at the end: the rows wholly on screen
-    assert.equal(rows.at(-1).line, lines.length);
-    await page.keyboard.press('PageUp');
-    const up = await sameAsNative();
-    assert.equal(up[0].line, rows[0].line - (rows.length - 1));
-    await page.keyboard.press('Home');
-    assert.equal((await sameAsNative())[0].line, 1);
+      async function clearFilter() {
+        await page.$eval('#filter', (e) => {
+          e.value = '';
+        });
+        await page.focus('#filter');
+        await page.keyboard.press('Enter');
+      }
 
-    await filter('Roland');
-    const count = lines.filter((l) => l.includes('Roland')).length;
-    assert.ok(count > 100);
-    assert.equal(
-      await page.$eval('#filter-status', (e) => e.textContent),
-      `${count.toLocaleString('en')} of ${lines.length.toLocaleString('en')} lines`,
-    );
-    await page.focus('#viewport');
-    await page.keyboard.press('End');
-    rows = await sameAsNative();
-    assert.equal(rows.at(-1).line, lines.findLastIndex((l) => l.includes('Roland')) + 1);
-    await filter('');
-  });
+      // The tracks as the native listing and trovink-utf8 give them.
+      function expectedTracks(lines) {
+        const tracks = [];
+        lines.forEach((l, i) => {
+          const m = /^track (\S+) data length=/.exec(l);
+          if (m && i > 0 && lines[i - 1].startsWith('----------')) tracks.push({ number: m[1], line: i, lines: 0, name: '' });
+          const open = tracks.at(-1);
+          if (!open || open.lines) return;
+          if (/^---------- track \S+ end/.test(l)) open.lines = i + 1 - open.line;
+          else if (!open.name && / meta t=x 3 l=/.test(l) && l.includes('track_n=')) open.name = l.slice(l.indexOf('track_n=', l.indexOf(' meta t=x 3 l=')) + 8);
+        });
+        for (const [i, t] of tracks.entries()) if (!t.lines) t.lines = (tracks[i + 1]?.line ?? lines.length) - t.line;
+        return tracks;
+      }
 
-  test('asks nothing of any host but the one serving it, and reports no error', () => {
-    assert.ok(requests.some((u) => u.endsWith('/trovink.wasm')), 'the requests are seen');
-    for (const url of requests) {
-      const u = new URL(url);
-      const host = u.protocol === 'blob:' ? new URL(u.pathname).hostname : u.hostname;
-      assert.ok(host === '127.0.0.1' || u.protocol === 'data:', `request to ${url}`);
-    }
-    assert.deepEqual(problems, []);
-  });
-});
+      const shownTracks = () =>
+        page.$$eval('#tracks button', (bs) =>
+          bs.map((b) => ({
+            head: b.querySelector('.track').textContent,
+            name: b.querySelector('.name').textContent,
+            len: b.querySelector('.len').textContent,
+            line: Number(b.dataset.line),
+          })),
+        );
+
+      // What the page shows and saves of `file`, against the native programs.
+      async function checkFile(file) {
+        const what = relative(root, file) || basename(file);
+        await choose('delta', 32);
+        await open(file);
+        const listing = nativeListing(file);
+        const text = shownText(listing.bytes);
+        const lines = linesOf(text);
+        assert.deepEqual(await everyShownLine(lines.length), lines.map(pictured), `${what}: the lines shown`);
+        const asShown = await save('#save-shown');
+        assert.equal(asShown.name, basename(file).replace(/\.[^.]*$/, '') + '.utf8.txt', what);
+        assert.ok(asShown.bytes.equals(text), `${what}: the text saved as shown is not trovink-utf8's`);
+
+        const tracks = expectedTracks(lines);
+        assert.deepEqual(
+          await shownTracks(),
+          tracks.map((t) => ({ head: `Track ${t.number}`, name: t.name, len: `${t.lines.toLocaleString('en')} lines`, line: t.line })),
+          `${what}: the track list`,
+        );
+
+        for (const [mode, bits, suffix] of MODES) {
+          await choose(mode, bits);
+          const status = await statusOf();
+          const expected = nativeListing(file, mode, bits);
+          const saved = await save();
+          const run = `${what} ${mode} ${bits === 16 ? 'trovink16' : 'trovink'}`;
+          assert.equal(saved.name, basename(file).replace(/\.[^.]*$/, '') + suffix + '.txt', run);
+          assert.ok(saved.bytes.equals(expected.bytes), `${run}: the saved listing differs from the native one`);
+          assert.equal(status.exit, String(expected.exit), `${run}: exit code`);
+        }
+        await choose('delta', 32);
+      }
+
+      // --- the tests -------------------------------------------------------------------
+
+      test('every fixture and example: the lines shown, both saves in every mode, the track list', async () => {
+        assert.ok(corpus.length >= 2);
+        for (const file of corpus) await checkFile(file);
+      });
+
+      test("the decoder's table cases read as trovink-utf8 reads them, with each texts choice", async () => {
+        const file = join(work, 'texts.mid');
+        writeFileSync(file, textsFixture());
+        await checkFile(file);
+        const listing = nativeListing(file).bytes;
+        for (const texts of textsChoice ? TEXTS : ['auto']) {
+          await choose('delta', 32, texts);
+          const lines = linesOf(shownText(listing, texts));
+          assert.deepEqual(await everyShownLine(lines.length), lines.map(pictured), `texts ${texts}`);
+          assert.ok((await save()).bytes.equals(listing), `texts ${texts}: the listing's bytes are unchanged`);
+        }
+        await choose('delta', 32, 'auto');
+      });
+
+      test('a damaged file, a file that is not MIDI, a cut file and a saved listing say what they are', async () => {
+        const example = readFileSync(join(root, 'examples/example.mid'));
+        for (const [name, bytes, message] of [
+          ['missing.mid', example.subarray(0, 140), "trovink:can't read"],
+          ['notes.txt', Buffer.from('Not a MIDI file, just notes.\n'), 'trovink:this file is not midi file'],
+        ]) {
+          const file = join(work, name);
+          writeFileSync(file, bytes);
+          const status = await open(file);
+          const expected = nativeListing(file);
+          assert.equal(linesOf(shownText(expected.bytes)).at(-1), message);
+          assert.equal(expected.exit, 1);
+          assert.equal(status.exit, '1', name);
+          assert.equal(status.state, 'error', name);
+          assert.ok(status.text.includes(message) && status.text.includes('exit 1'), `${name}: ${status.text}`);
+          const rows = await page.$$eval('#rows .row.last-error', (rs) => rs.map((r) => r.lastChild.textContent));
+          assert.deepEqual(rows.length ? rows : [message], [message]);
+          assert.ok((await save()).bytes.equals(expected.bytes), name);
+        }
+
+        // Ends inside track 1's data: listed as far as it goes, exit 0, and a warning.
+        const cut = join(work, 'cut.mid');
+        writeFileSync(cut, example.subarray(0, 200));
+        const status = await open(cut);
+        assert.equal(nativeListing(cut).exit, 0);
+        assert.equal(status.exit, '0');
+        assert.equal(status.state, 'warning', status.text);
+        assert.match(status.text, /cut\.mid ends inside track 1 of 2 \(52 of 109 data bytes read\)/);
+        assert.ok((await save()).bytes.equals(nativeListing(cut).bytes));
+        // Bytes after the last track: the same, with their own warning.
+        const padded = join(work, 'padded.mid');
+        writeFileSync(padded, Buffer.concat([example, Buffer.alloc(16)]));
+        const after = await open(padded);
+        assert.equal(after.exit, '0');
+        assert.equal(after.state, 'warning', after.text);
+        assert.match(after.text, /padded\.mid has 16 bytes after its last track/);
+
+        // A listing that trovink saved opens as a listing.
+        const file = join(root, 'examples/example.mid');
+        const saved = join(work, 'example.t.txt');
+        writeFileSync(saved, nativeListing(file, 'total').bytes);
+        const shown = await open(saved);
+        assert.equal(shown.state, 'ok');
+        assert.match(shown.text, /example\.t\.txt: a listing that trovink saved/);
+        const lines = linesOf(shownText(readFileSync(saved)));
+        assert.deepEqual(await everyShownLine(lines.length), lines.map(pictured));
+        assert.equal((await shownTracks()).length, 2);
+        const again = await save();
+        assert.equal(again.name, 'example.t.txt');
+        assert.ok(again.bytes.equals(readFileSync(saved)));
+        assert.ok((await save('#save-shown')).bytes.equals(shownText(readFileSync(saved))));
+      });
+
+      test('the filter: case folded or exact, its count, Enter and Shift+Enter, a match in context', async () => {
+        const file = join(work, 'texts.mid');
+        writeFileSync(file, textsFixture());
+        await open(file);
+        const lines = linesOf(shownText(nativeListing(file).bytes));
+        const holding = (needle, exact) =>
+          lines.flatMap((l, i) => ((exact ? l : l.toLowerCase()).includes(exact ? needle : needle.toLowerCase()) ? [i + 1] : []));
+        for (const [needle, exact, some] of [
+          ['meta', false, true],
+          ['META', false, true],
+          ['META', true, false],
+          ['ｒｏｌａｎｄ', false, true],
+          ['ＲＯＬＡＮＤ', true, false],
+          ['étude', false, false],
+          ['さくら', false, true],
+          ['no such text', false, false],
+        ]) {
+          const expected = holding(needle, exact);
+          if (some) assert.ok(expected.length > 0, needle);
+          const result = await filter(needle, exact);
+          assert.equal(result.count, expected.length, `${needle}${exact ? ' (exact)' : ''}: ${result.text}`);
+          assert.match(result.text, expected.length ? new RegExp(`^${expected.length} matching line`) : /^no line/);
+          const rows = expected.length ? await rowsWhen((r) => r[0].line === expected[0], needle) : await shownRows();
+          assert.deepEqual(
+            rows.map((r) => r.line),
+            expected.slice(0, rows.length),
+            needle,
+          );
+          for (const r of rows) {
+            assert.equal(r.text, pictured(lines[r.line - 1]));
+            assert.ok(r.marks.length > 0 && r.marks.every((m) => (exact ? m === needle : m.toLowerCase() === needle.toLowerCase())), `${needle}: ${r.marks}`);
+          }
+        }
+
+        // Enter selects the first match and the next, Shift+Enter the one before.
+        await filter('meta');
+        const expected = holding('meta', false);
+        const selectedLine = async () => (await rowsWhen((r) => r.some((x) => x.selected), 'a selected row')).find((x) => x.selected).line;
+        assert.equal(await selectedLine(), expected[0]);
+        await page.keyboard.press('Enter');
+        assert.equal(await selectedLine(), expected[1]);
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Enter');
+        await page.keyboard.up('Shift');
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Enter');
+        await page.keyboard.up('Shift');
+        assert.equal(await selectedLine(), expected.at(-1), 'Shift+Enter goes round to the last match');
+        await page.keyboard.press('Enter');
+        await page.keyboard.press('Enter');
+        assert.equal(await selectedLine(), expected[1]);
+
+        // Enter in the listing shows the selected match in the whole listing.
+        await page.focus('#viewport');
+        await page.keyboard.press('Enter');
+        const around = await rowsWhen((r) => r.some((x) => x.hit), 'the match in context');
+        assert.deepEqual(around.find((x) => x.hit).line, expected[1]);
+        assert.ok(around.length > 3);
+        around.forEach((r, i) => assert.equal(r.line, around[0].line + i, 'the whole listing, line by line'));
+        assert.ok(around[0].line < expected[1] || expected[1] === 1);
+        assert.ok(await page.$eval('#back', (b) => !b.hidden));
+        await page.click('#back');
+        await rowsWhen((r) => r.some((x) => x.selected && x.line === expected[1]), 'back among the matches');
+
+        // A click on a match shows it in context too.
+        await page.click('#rows .row:nth-child(3)');
+        const clicked = await rowsWhen((r) => r.some((x) => x.hit), 'the clicked match in context');
+        assert.equal(clicked.find((x) => x.hit).line, expected[2]);
+        await clearFilter();
+        await rowsWhen((r) => r.every((x) => !x.hit) || r.length > 0, 'the whole listing');
+      });
+
+      test('lists a file dropped on the page, whatever its name', async () => {
+        const bytes = [...readFileSync(join(root, 'examples/example.mid'))];
+        const status = await listed(() =>
+          page.evaluate((bytes) => {
+            const data = new DataTransfer();
+            data.items.add(new File([Uint8Array.from(bytes)], 'song'));
+            for (const type of ['dragenter', 'dragover', 'drop'])
+              document.querySelector('.tracks').dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true }));
+          }, bytes),
+        );
+        assert.equal(status.exit, '0');
+        assert.equal((await rowsWhen((r) => r[0].line === 1, 'the top'))[0].text, 'filename=song');
+        assert.equal(await page.$eval('#drop', (e) => e.hidden), true);
+        assert.equal((await save()).name, 'song.txt');
+      });
+
+      test('the layouts of a phone (390 x 844) and a desktop (1280 x 800), in English and Japanese', async () => {
+        await open(join(root, 'examples/example.mid'));
+        for (const [width, height, lang] of [
+          [390, 844, 'en'],
+          [1280, 800, 'en'],
+          [390, 844, 'ja'],
+          [1280, 800, 'ja'],
+        ]) {
+          if ((await page.$eval('html', (e) => e.lang)) !== lang) await page.click('#lang');
+          await page.setViewport({ width, height });
+          await sleep(300);
+          const layout = await page.evaluate(() => {
+            const w = window.innerWidth;
+            const h = window.innerHeight;
+            const out = [];
+            for (const e of document.querySelectorAll('button, input, select, label.button, summary')) {
+              if (e.classList.contains('visually-hidden') || e.closest('[hidden]') || !e.getClientRects().length) continue;
+              const r = e.getBoundingClientRect();
+              // The track list scrolls: its buttons need only fit across.
+              const inList = e.closest('#tracks');
+              if (r.left < 0 || r.right > w + 0.5 || (!inList && (r.top < 0 || r.bottom > h + 0.5)))
+                out.push(`${e.id || e.textContent.trim() || e.tagName} at ${Math.round(r.left)},${Math.round(r.top)} to ${Math.round(r.right)},${Math.round(r.bottom)}`);
+            }
+            const v = document.getElementById('viewport');
+            return {
+              wide: document.documentElement.scrollWidth,
+              tall: document.documentElement.scrollHeight,
+              width: w,
+              height: h,
+              outside: out,
+              paneScrolls: v.scrollWidth > v.clientWidth,
+              paneHeight: v.clientHeight,
+            };
+          });
+          const at = `${width} x ${height}, ${lang}`;
+          assert.ok(layout.wide <= layout.width, `${at}: the page is ${layout.wide} px wide`);
+          assert.ok(layout.tall <= layout.height, `${at}: the page is ${layout.tall} px tall`);
+          assert.deepEqual(layout.outside, [], `${at}: controls outside the window`);
+          assert.ok(layout.paneHeight >= 150, `${at}: the listing pane is ${layout.paneHeight} px tall`);
+          if (width < 500) assert.ok(layout.paneScrolls, 'the listing scrolls sideways inside its pane');
+          if (how === 'file') {
+            mkdirSync(out, { recursive: true });
+            await page.screenshot({ path: join(out, `web-${browserName}-${width}x${height}${lang === 'en' ? '' : `-${lang}`}.png`) });
+          }
+        }
+        // Back to English, the language the other tests read, and no choice kept.
+        await page.click('#lang');
+        await page.evaluate(() => localStorage.removeItem('trovink-language'));
+      });
+
+      test('says in words why it cannot run: no WebAssembly, a worker refused, scripts off', async () => {
+        for (const [what, preload, words] of [
+          ['no WebAssembly', () => delete globalThis.WebAssembly, /cannot run WebAssembly/],
+          [
+            'a worker refused',
+            () => {
+              globalThis.Worker = function () {
+                throw new DOMException('refused here', 'SecurityError');
+              };
+            },
+            /refused to start the page’s worker, which runs the listing \(refused here\)/,
+          ],
+        ]) {
+          const p = await browser.browser.newPage();
+          try {
+            await p.evaluateOnNewDocument(preload);
+            await p.goto(url);
+            await p.waitForFunction(() => !document.getElementById('fatal').hidden, { timeout: 10_000 });
+            assert.match(await p.$eval('#fatal', (e) => e.textContent), words, what);
+            assert.equal(await p.$eval('#app', (e) => e.getClientRects().length), 0, `${what}: no controls`);
+          } finally {
+            await p.close();
+          }
+        }
+        // Scripts off: the words of the noscript element, in both languages, and no controls.
+        let p;
+        let other = null;
+        if (browserName === 'chromium') {
+          p = await browser.browser.newPage();
+          await p.setJavaScriptEnabled(false);
+        } else {
+          other = await launch(browserName, { 'javascript.enabled': false });
+          p = await other.browser.newPage();
+        }
+        try {
+          await p.goto(url);
+          const seen = await p.evaluate(() => document.body.innerText);
+          assert.match(seen, /This page needs JavaScript/);
+          assert.match(seen, /JavaScript が必要です/);
+          assert.doesNotMatch(seen, /Save listing|The page is starting/);
+        } finally {
+          await p.close();
+          await other?.close();
+        }
+      });
+
+      test('Japanese words from the browser’s language, and a switch that is remembered', async () => {
+        const p = await browser.browser.newPage();
+        try {
+          await p.evaluateOnNewDocument(() => {
+            Object.defineProperty(navigator, 'languages', { get: () => ['ja-JP', 'en'] });
+          });
+          await p.goto(url);
+          await p.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
+          assert.equal(await p.$eval('#save', (e) => e.textContent), '一覧を保存');
+          assert.equal(await p.$eval('html', (e) => e.lang), 'ja');
+          await p.click('#lang');
+          assert.equal(await p.$eval('#save', (e) => e.textContent), 'Save listing');
+          await p.reload();
+          await p.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
+          assert.equal(await p.$eval('#save', (e) => e.textContent), 'Save listing', 'the switch is remembered');
+        } finally {
+          await p.evaluate(() => localStorage.removeItem('trovink-language')).catch(() => {});
+          await p.close();
+        }
+      });
+
+      if (how === 'served')
+        test('a listing of many blocks and lines: saved, scrolled to its end, tracks and filter', async () => {
+          // 2 MB of MIDI: a 23 MB listing, more lines than the page can scroll
+          // one pixel a line.
+          const file = join(work, 'song.mid');
+          execFileSync(genmidi, ['2000000', file]);
+          const status = await open(file);
+          assert.equal(status.exit, '0');
+          const expected = nativeListing(file);
+          assert.ok((await save()).bytes.equals(expected.bytes));
+          const lines = linesOf(shownText(expected.bytes));
+          const sameAsNative = async (ok, what) => {
+            const rows = await rowsWhen(ok, what);
+            assert.ok(rows.length > 10);
+            for (const r of rows) assert.equal(r.text, pictured(lines[r.line - 1]), `line ${r.line}`);
+            return rows;
+          };
+          const tracks = expectedTracks(lines);
+          assert.equal((await shownTracks()).length, tracks.length);
+          await page.click(`#tracks li:nth-child(${tracks.length}) button`);
+          await sameAsNative((r) => r[0].line === tracks.at(-1).line + 1 && r[0].hit, 'the last track');
+
+          await page.keyboard.press('End');
+          const end = await sameAsNative((r) => r.at(-1).line === lines.length, 'the end');
+          await page.keyboard.press('PageUp');
+          await sameAsNative((r) => r[0].line === end[0].line - (end.length - 1), 'a page up');
+          await page.keyboard.press('Home');
+          await sameAsNative((r) => r[0].line === 1, 'the top');
+
+          const count = lines.filter((l) => l.toLowerCase().includes('roland')).length;
+          assert.ok(count > 100);
+          assert.ok((await filter('roland')).text.startsWith(`${count.toLocaleString('en')} matching lines`));
+          await page.focus('#viewport');
+          await page.keyboard.press('End');
+          const last = lines.findLastIndex((l) => l.toLowerCase().includes('roland')) + 1;
+          await sameAsNative((r) => r.at(-1).line === last, 'the last match');
+          await clearFilter();
+        });
+
+      test('asks nothing of any host, and reports no error', () => {
+        assert.ok(requests.length > 0, 'the requests are seen');
+        for (const u of requests) {
+          const { protocol, host } = new URL(u);
+          const ok = ['data:', 'blob:'].includes(protocol) || u === url || (how === 'file' && u === fileUrl(pagePath));
+          assert.ok(ok, `request to ${u.slice(0, 100)} (${protocol}${host})`);
+        }
+        assert.deepEqual(problems, []);
+      });
+    });
+  }
+}

@@ -1,0 +1,7 @@
+# The page (web/), built by the preset `web` into build-web/trovink.html,
+# installed beside the programs as ${datadir}/trovink/trovink.html, which
+# the Debian package ships as /usr/share/trovink/trovink.html.  Where the
+# web build is missing the install leaves the page out, and the package
+# test says so (and fails in CI).
+set(TROVINK_WEB_BUILD ${PROJECT_SOURCE_DIR}/build-web CACHE PATH "The web build whose trovink.html is installed")
+install(FILES ${TROVINK_WEB_BUILD}/trovink.html DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/trovink OPTIONAL)

@@ -1,0 +1,171 @@
+// The page's own words in English and Japanese.  The listing is never
+// translated: only what the page says around it.  A string is text, or a
+// function of the values it shows.
+
+const STRINGS = {
+  en: {
+    'title': 'trovink — list a MIDI file',
+    'tagline': 'The text listing of a Standard MIDI File, made in this browser: the file never leaves your machine.',
+    'lang': '日本語',
+    'lang-title': '日本語で表示',
+    'controls': 'File and choices',
+    'open': 'Open a file…',
+    'drop': 'a MIDI file, or a listing that trovink saved; or drop it on the page',
+    'time': 'Time',
+    'delta': 'delta',
+    'total': 'total (/t)',
+    'program': 'Program',
+    'texts': 'Texts',
+    'texts-auto': 'automatic',
+    'texts-japanese': 'Japanese (Shift_JIS)',
+    'texts-western': 'Western (Windows-1252)',
+    'texts-utf8': 'UTF-8',
+    'save': 'Save listing',
+    'save-shown': 'Save as shown (UTF-8)',
+    'tracks': 'Tracks',
+    'listing': 'Listing',
+    'filter': 'Filter',
+    'filter-hint': 'lines that hold… (e.g. F0_sts, Roland)',
+    'exact': 'Match case',
+    'prev': 'Previous match (Shift+Enter)',
+    'next': 'Next match (Enter)',
+    'context': 'Show in listing',
+    'back': 'Back to matches',
+    'viewport': 'Listing text; arrow keys, Page Up, Page Down, Home and End scroll',
+    'drop-here': 'Drop the file to list it',
+    'help-title': 'Help',
+    'help': [
+      'Open a MIDI file (.mid, .rmi, .kar) with the button or drop it on the page: trovink lists it here, in this browser, exactly as the program trovink does. A .txt listing that trovink wrote opens too.',
+      'Time: delta lists each event’s time since the one before it, total its time from the start (/t). trovink16 lists with the 16-bit widths of the DOS program.',
+      'Texts: how the file’s own texts (titles, lyrics, names) read. Automatic decides text by text between Japanese (Shift_JIS), Western (Windows-1252) and UTF-8; choose one when a file’s texts read wrongly. The listing’s bytes never change.',
+      'Filter: the lines that hold a text, ignoring case unless “Match case” is on. Enter and Shift+Enter select the next and previous match; Enter in the listing, a click or “Show in listing” shows the selected line among its neighbours.',
+      '“Save listing” saves the bytes the program writes (Shift_JIS, CR LF); “Save as shown” saves the text as this page shows it (UTF-8, LF).',
+    ],
+    'starting': 'Starting…',
+    'ready': 'Open a MIDI file, or a listing that trovink saved, to show it.',
+    'busy': (name, lines) => `Listing ${name}…${lines ? ` ${fmt(lines)} lines` : ''}`,
+    'ok': (name, lines, program, ms) =>
+      `✓ ${name}: listed to the end of the file by ${program} (exit 0) — ${fmt(lines)} lines, ${took(ms)}.`,
+    'error': (name, message, exit, lines) => `✗ ${name}: ${message} (exit ${exit}) — ${fmt(lines)} lines.`,
+    'cut': (name, track, tracks, read, length) =>
+      `⚠ Warning: ${name} ends inside track ${track} of ${tracks} (${fmt(read)} of ${fmt(length)} data bytes read): the listing stops where the file does.`,
+    'trailing': (name, bytes) => `⚠ Warning: ${name} has ${fmt(bytes)} bytes after its last track.`,
+    'saved-listing': (name, lines) => `${name}: a listing that trovink saved, shown as it is — ${fmt(lines)} lines.`,
+    'no-tracks': 'none',
+    'track': (number) => `Track ${number}`,
+    'track-lines': (lines) => `${fmt(lines)} lines`,
+    'searching': 'searching…',
+    'found': (n) => (n === 1 ? '1 matching line' : `${fmt(n)} matching lines`),
+    'found-none': 'no line holds it',
+    'selected': (i, n) => `match ${fmt(i)} of ${fmt(n)}`,
+    'in-context': (line, i, n) => `line ${fmt(line)}, match ${fmt(i)} of ${fmt(n)}, in the whole listing`,
+    'fatal-wasm':
+      'This browser cannot run WebAssembly, which the listing needs (or it is turned off). Open the page in a current Chrome, Edge, Firefox or Safari, or use the programs trovink and trovink-utf8.',
+    'fatal-worker': (why) =>
+      `This browser refused to start the page’s worker, which runs the listing (${why}). Allow scripts and workers for this page, or open it in a current Chrome, Edge, Firefox or Safari.`,
+    'fatal-module': (why) =>
+      `The listing’s WebAssembly did not start (${why}). Reload the page; if that does not help, open it in a current Chrome, Edge, Firefox or Safari.`,
+    'stopped': (why) => `The listing stopped: ${why}. Open the file again to retry.`,
+    'read-failed': (name, why) => `✗ ${name} could not be read: ${why}.`,
+  },
+  ja: {
+    'title': 'trovink — MIDI ファイルを一覧に',
+    'tagline': 'Standard MIDI File のテキスト一覧を、このブラウザーの中で作ります。ファイルはこのマシンから出ません。',
+    'lang': 'English',
+    'lang-title': 'Show in English',
+    'controls': 'ファイルと選択',
+    'open': 'ファイルを開く…',
+    'drop': 'MIDI ファイル、または trovink が保存した一覧。ページにドロップしても開けます',
+    'time': '時間',
+    'delta': 'デルタ',
+    'total': '通算 (/t)',
+    'program': 'プログラム',
+    'texts': 'テキスト',
+    'texts-auto': '自動',
+    'texts-japanese': '日本語 (Shift_JIS)',
+    'texts-western': '西欧 (Windows-1252)',
+    'texts-utf8': 'UTF-8',
+    'save': '一覧を保存',
+    'save-shown': '表示のまま保存 (UTF-8)',
+    'tracks': 'トラック',
+    'listing': '一覧',
+    'filter': '絞り込み',
+    'filter-hint': 'この文字を含む行…（例: F0_sts, Roland）',
+    'exact': '大文字と小文字を区別',
+    'prev': '前の一致 (Shift+Enter)',
+    'next': '次の一致 (Enter)',
+    'context': '一覧の中で表示',
+    'back': '一致した行に戻る',
+    'viewport': '一覧のテキスト。矢印キー、Page Up、Page Down、Home、End でスクロールします',
+    'drop-here': 'ドロップすると一覧にします',
+    'help-title': 'ヘルプ',
+    'help': [
+      'MIDI ファイル（.mid、.rmi、.kar）をボタンで開くか、ページにドロップしてください。trovink がこのブラウザーの中で、プログラム trovink とまったく同じ一覧を作ります。trovink が書いた .txt の一覧も開けます。',
+      '時間: デルタは各イベントの直前のイベントからの時間、通算は先頭からの時間 (/t) を示します。trovink16 は DOS 版と同じ 16 ビットの幅で一覧にします。',
+      'テキスト: ファイル自身のテキスト（曲名、歌詞、名前）の読み方です。自動はテキストごとに日本語 (Shift_JIS)、西欧 (Windows-1252)、UTF-8 を判定します。文字化けするファイルでは一つを選んでください。一覧のバイトは変わりません。',
+      '絞り込み: その文字を含む行だけを示します。「大文字と小文字を区別」を入れない限り、大文字と小文字（全角も）を同じとみなします。Enter と Shift+Enter で次と前の一致を選び、一覧の上で Enter、クリック、または「一覧の中で表示」で、選んだ行を前後の行とともに示します。',
+      '「一覧を保存」はプログラムが書くバイト（Shift_JIS、CR LF）を、「表示のまま保存」はこのページの表示どおりのテキスト（UTF-8、LF）を保存します。',
+    ],
+    'starting': '起動しています…',
+    'ready': 'MIDI ファイル、または trovink が保存した一覧を開いてください。',
+    'busy': (name, lines) => `${name} を一覧にしています…${lines ? ` ${fmt(lines)} 行` : ''}`,
+    'ok': (name, lines, program, ms) =>
+      `✓ ${name}: ${program} でファイルの終わりまで一覧にしました (終了コード 0)。${fmt(lines)} 行、${took(ms)}。`,
+    'error': (name, message, exit, lines) => `✗ ${name}: ${message} (終了コード ${exit})。${fmt(lines)} 行。`,
+    'cut': (name, track, tracks, read, length) =>
+      `⚠ 警告: ${name} はトラック ${track}/${tracks} の途中で終わっています（データ ${fmt(length)} バイトのうち ${fmt(read)} バイトを読みました）。一覧はファイルの終わりで止まります。`,
+    'trailing': (name, bytes) => `⚠ 警告: ${name} の最後のトラックの後に ${fmt(bytes)} バイトあります。`,
+    'saved-listing': (name, lines) => `${name}: trovink が保存した一覧をそのまま表示しています。${fmt(lines)} 行。`,
+    'no-tracks': 'なし',
+    'track': (number) => `トラック ${number}`,
+    'track-lines': (lines) => `${fmt(lines)} 行`,
+    'searching': '検索しています…',
+    'found': (n) => `一致した行 ${fmt(n)}`,
+    'found-none': '含む行はありません',
+    'selected': (i, n) => `一致 ${fmt(i)}/${fmt(n)}`,
+    'in-context': (line, i, n) => `${fmt(line)} 行目（一致 ${fmt(i)}/${fmt(n)}）を一覧全体の中で表示`,
+    'fatal-wasm':
+      'このブラウザーでは一覧に必要な WebAssembly が使えません（または無効になっています）。最新の Chrome、Edge、Firefox、Safari で開くか、プログラム trovink と trovink-utf8 を使ってください。',
+    'fatal-worker': (why) =>
+      `このブラウザーは、一覧を作るワーカーの起動を拒みました（${why}）。このページのスクリプトとワーカーを許可するか、最新の Chrome、Edge、Firefox、Safari で開いてください。`,
+    'fatal-module': (why) =>
+      `一覧の WebAssembly が起動しませんでした（${why}）。ページを再読み込みしてください。直らないときは最新の Chrome、Edge、Firefox、Safari で開いてください。`,
+    'stopped': (why) => `一覧が止まりました: ${why}。もう一度ファイルを開いてください。`,
+    'read-failed': (name, why) => `✗ ${name} を読めませんでした: ${why}。`,
+  },
+};
+
+let language = 'en';
+let numbers = new Intl.NumberFormat('en');
+const fmt = (n) => numbers.format(n);
+const took = (ms) => (ms < 1000 ? `${Math.max(1, Math.round(ms))} ms` : `${(ms / 1000).toFixed(2)} s`);
+
+// The text of `key` in the page's language, given the values it shows.
+function t(key, ...values) {
+  const s = STRINGS[language][key];
+  return typeof s === 'function' ? s(...values) : s;
+}
+
+// The language that the user chose before, else the browser's first.
+function startingLanguage() {
+  try {
+    const kept = localStorage.getItem('trovink-language');
+    if (kept in STRINGS) return kept;
+  } catch {
+    // No storage (a file:// page in some browsers): the browser's language.
+  }
+  const wanted = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'en'];
+  for (const tag of wanted) {
+    const base = String(tag).toLowerCase().split('-')[0];
+    if (base in STRINGS) return base;
+  }
+  return 'en';
+}
+
+function keepLanguage(lang) {
+  try {
+    localStorage.setItem('trovink-language', lang);
+  } catch {
+    // Not kept: the next visit starts from the browser's language.
+  }
+}
