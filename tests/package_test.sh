@@ -7,7 +7,8 @@
 # that lintian finds nothing to warn of in either, and that the unpacked
 # programs list a file byte for byte as the build tree's do.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR TROVINK TROVINK16
-# Exit 77 (skipped) when cpack, dpkg-deb or lintian isn't there, 1 in CI.
+# Exit 77 (skipped) when cpack, dpkg-deb or lintian isn't there or the page
+# isn't built, 1 in CI.
 set -u
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) built32=$3 built16=$4
 for tool in cpack dpkg-deb lintian; do
@@ -110,8 +111,10 @@ page=$root/usr/share/trovink/trovink.html
 if [ -f "$page" ]; then
   head -c 200 "$page" | grep -q '^<!doctype html>' && grep -q '<title>trovink' "$page" ||
     fail "usr/share/trovink/trovink.html is not the page"
-else
+elif [ -n "${CI:-}" ]; then
   fail "usr/share/trovink/trovink.html missing: build the page first (cmake --preset web && cmake --build --preset web)"
+else
+  page_missing=1
 fi
 [ $status -eq 0 ] || exit $status
 
@@ -151,4 +154,10 @@ for file do
   compare trovink16 "$built16" "$root/usr/bin/trovink16" "$name"
 done
 [ $status -eq 0 ] && echo "package holds both programs and the manual page; listings match"
+if [ $status -eq 0 ] && [ -n "${page_missing:-}" ]; then
+  # Outside CI a tree without the web build skips the test, saying why; CI
+  # builds the page first and fails without it.
+  echo "SKIPPED: the package lacks usr/share/trovink/trovink.html: build the page first (cmake --preset web && cmake --build --preset web), then configure again"
+  exit 77
+fi
 exit $status
