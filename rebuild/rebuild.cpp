@@ -548,9 +548,16 @@ class Rebuild {
     std::int64_t length = declared_;
     if (!(declared_ == counted || (declared_ < 0 && counted == 0))) {
       length = counted;
+      // Fewer bytes than declared: an edit, or variable-length numbers of
+      // the file written with more bytes than they need, which the listing
+      // does not show.
+      if (declared_ > counted) outcome.lengths_disagree = true;
       note(track_line_, track_column_,
            "track " + std::to_string(track_number_) + ": the header says " + std::to_string(declared_) +
-               " bytes, the listing holds " + std::to_string(counted) + ": written as " + std::to_string(counted));
+               " bytes, the listing holds " + std::to_string(counted) + ": written as " + std::to_string(counted) +
+               (declared_ > counted ? " (unless edited, the file has a variable-length number written with more "
+                                      "bytes than it needs)"
+                                    : ""));
     }
     close_track(length);
   }
@@ -1029,6 +1036,7 @@ class Rebuild {
 
     // The data's reads, with the track-end lines they printed.
     const std::uint64_t data_before = reads_;
+    past_last_before_ = past_last_;
     const std::uint64_t e = end_lines();
     if (e > 0 && listed == 0) fail_at(length_line, length_column, "a track-end line after a meta event of no data bytes");
     if (e > 0 && more_tracks_due()) {
@@ -1065,62 +1073,80 @@ class Rebuild {
     else
       meta_listing();
 
-    // The listing ends with this line when the event met the end of input:
-    // its last byte shown is then that end (stored as ff), and the length
-    // stays as listed.
+    // How many reads the data took, and how many of them were bytes.  A
+    // listing that ends with this line met the end of input here (past a
+    // track's end every read prints a line, so a complete event would have
+    // been followed by one): its last read was that end, stored as ff.
     const bool last = in_.at_end();
-    std::uint64_t shown = scratch_.size();
+    const std::uint64_t shown = scratch_.size();
     std::uint64_t data_reads = listed;
-    std::uint32_t length = static_cast<std::uint32_t>(shown);
-    std::uint64_t fill = 0;
-    if (last && shown > 0 && shown <= listed && scratch_.back() == 0xFF) {
+    std::uint32_t length = listed;
+    if (form == Form::listing && shown < listed && shown != kMetaShown && !last) {
+      length = static_cast<std::uint32_t>(shown);
       data_reads = shown;
-      scratch_.pop_back();
-      --shown;
-      length = listed;
-      end_of_input();
-    } else if (shown < listed) {
-      if (form == Form::text || shown == kMetaShown) {
-        length = listed;
-        fill = listed - shown;
+      note(length_line, length_column,
+           "l=x" + hex_text(listed) + " but " + std::to_string(shown) + " bytes: written with the length " +
+               std::to_string(shown));
+    } else if (shown > listed) {
+      length = static_cast<std::uint32_t>(shown);
+      data_reads = shown;
+    }
+    bool met_end = false;  // the data's last read was the end of input
+    if (last) {
+      const std::int64_t room = declared_ - static_cast<std::int64_t>(data_before);
+      met_end = true;
+      const bool end_shown = shown > 0 && shown < kMetaShown && scratch_.back() == 0xFF &&
+                             (form == Form::listing || std::memchr(scratch_.data(), 0, shown) == nullptr);
+      if (end_shown) {
+        data_reads = shown;
+      } else if (past_last_before_) {
+        data_reads = e;
+      } else if (e > 0) {
+        data_reads = room >= 0 ? static_cast<std::uint64_t>(room) + e : e;
+      } else if (room > static_cast<std::int64_t>(data_reads)) {
+        met_end = false;  // complete, and the file ended at the next delta time
       } else {
+        // Cut short at a NUL or at 1023 bytes: as many reads as the
+        // track's declared end allows.
+        data_reads = room > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(room), listed) : 0;
+      }
+      if (met_end) {
+        end_of_input();
+        if (data_reads > listed) data_reads = listed;
+        if (data_reads < 1) data_reads = 1;
+      }
+    } else if (e == 0 && in_track_ && !past_last_before_) {
+      // The data never runs past the track's declared end (it would have
+      // printed track-end lines).
+      const std::int64_t room = declared_ - static_cast<std::int64_t>(data_before);
+      if (room >= static_cast<std::int64_t>(shown) && static_cast<std::int64_t>(data_reads) > room) {
+        data_reads = static_cast<std::uint64_t>(room);
+        length = static_cast<std::uint32_t>(data_reads);
         note(length_line, length_column,
-             "l=x" + hex_text(listed) + " but " + std::to_string(shown) + " bytes: written with the length " +
-                 std::to_string(shown));
-      }
-    } else {
-      data_reads = shown;
-    }
-    if (fill > 0 && e == 0 && in_track_) {
-      // The fill never runs past the track's declared end (and at the
-      // listing's end, not up to it, where no track-end line stands).
-      const std::int64_t room = declared_ - static_cast<std::int64_t>(data_before + shown) - (last ? 1 : 0);
-      if (room < static_cast<std::int64_t>(fill)) {
-        fill = room > 0 ? static_cast<std::uint64_t>(room) : 0;
-        if (last) {
-          end_of_input();
-        } else {
-          length = static_cast<std::uint32_t>(shown + fill);
-          note(length_line, length_column,
-               "l=x" + hex_text(listed) + " runs past the track's declared end: written with the length " +
-                   std::to_string(length));
-        }
+             "l=x" + hex_text(listed) + " runs past the track's declared end: written with the length " +
+                 std::to_string(length));
       }
     }
+    const std::uint64_t bytes = met_end ? data_reads - 1 : data_reads;
+    if (scratch_.size() > bytes) scratch_.resize(static_cast<std::size_t>(bytes));
+    const std::uint64_t fill = bytes - scratch_.size();
     if (e > 0 && in_track_) {
       // The last track ended inside this event's data: each read after its
       // end printed one line.
       if (e > data_reads) fail_at(length_line, length_column, "more track-end lines than the meta event's data bytes");
       passed_end(e, static_cast<std::int64_t>(data_before + data_reads - e));
     }
-    if (shown >= kMetaShown && listed > kMetaShown) {
-      fill_note(data_line, data_column,
-                "a meta event of " + std::to_string(listed) + " bytes shows only its first 1023: the other " +
-                    std::to_string(listed - kMetaShown) + " written as 00");
-    } else if (fill > 1) {
-      fill_note(data_line, data_column,
-                "the text is shown up to its NUL: the " + std::to_string(fill) + " bytes from the NUL on written as 00");
-      hidden_fill_ = true;
+    if (fill > 0) {
+      if (shown >= kMetaShown && listed > kMetaShown) {
+        fill_note(data_line, data_column,
+                  "a meta event of " + std::to_string(listed) + " bytes shows only its first 1023: the other " +
+                      std::to_string(fill) + " written as 00");
+      } else if (fill > 1 || met_end) {
+        fill_note(data_line, data_column,
+                  "the text is shown up to its NUL: the " + std::to_string(fill) +
+                      " bytes from the NUL on written as 00");
+        hidden_fill_ = true;
+      }
     }
     file_.vlq(length, length == listed ? size : quantity_size(n, length));
     file_.put(scratch_.data(), scratch_.size());
@@ -1231,6 +1257,7 @@ class Rebuild {
   int running_status_ = 0;
   int channel_status_ = 0;
   std::uint64_t quantity_before_ = 0;
+  bool past_last_before_ = false;
   std::int32_t total_ = 0;
 };
 

@@ -42,6 +42,11 @@ struct Outcome {
   // line feed is followed by what reads as a listing line.  The file written
   // then lists the same up to those lines, not necessarily after them.
   bool hidden_bytes_seen = false;
+  // A track holds fewer bytes than its header says, with its end where the
+  // listing shows it: the listing was edited, or the file has variable-
+  // length numbers written with more bytes than they need, which the listing
+  // does not show.  The counted length is written.
+  bool lengths_disagree = false;
 };
 
 // One run.  `name` is the listing's name in messages ("-" for standard
@@ -52,6 +57,6 @@ Outcome rebuild(const Options& options, std::string_view name, Source& listing, 
 // The one rule of the known exceptions to the fixed point (listing the file
 // written gives the listing read, from its second line on): the tests and
 // the fuzzer skip exactly these.
-inline bool known_exception(const Outcome& outcome) { return outcome.hidden_bytes_seen; }
+inline bool known_exception(const Outcome& outcome) { return outcome.hidden_bytes_seen || outcome.lengths_disagree; }
 
 }  // namespace trovink::rebuild
