@@ -40,7 +40,25 @@ class Cursor {
 
   // True when the next bytes are `s`.
   bool looking_at(std::string_view s) {
+    if (end_ - pos_ >= s.size()) [[likely]]
+      return buf_[pos_] == static_cast<unsigned char>(s[0]) && std::memcmp(data(), s.data(), s.size()) == 0;
     return window(s.size()) == s.size() && std::memcmp(data(), s.data(), s.size()) == 0;
+  }
+  // The same for a constant text: compared byte by byte, inline.
+  template <std::size_t N>
+  bool looking_at(const char (&s)[N]) {
+    constexpr std::size_t n = N - 1;
+    if (end_ - pos_ < n && window(n) < n) return false;
+    const unsigned char* p = buf_.get() + pos_;
+    for (std::size_t i = 0; i < n; ++i)
+      if (p[i] != static_cast<unsigned char>(s[i])) return false;
+    return true;
+  }
+  template <std::size_t N>
+  bool take(const char (&s)[N]) {
+    if (!looking_at(s)) return false;
+    pos_ += N - 1;
+    return true;
   }
   // Takes `s` when the next bytes are it.
   bool take(std::string_view s) {

@@ -18,6 +18,7 @@
 
 #include "cursor.h"
 #include "file_bytes.h"
+#include "listing_lines.h"
 
 namespace trovink::rebuild {
 
@@ -162,8 +163,10 @@ class Rebuild {
 
   // --- the pieces of a line -------------------------------------------------
 
-  void expect(std::string_view text, const char* what) {
-    if (!in_.take(text)) fail(std::string("expected ") + what);
+  template <std::size_t N>
+  void expect(const char (&text)[N], const char* what) {
+    if (!in_.take(text)) [[unlikely]]
+      fail(std::string("expected ") + what);
   }
   bool at_eol() { return in_.eol_at(0) != 0 || in_.at_end(); }
   // The line end; a last line without one is accepted.
@@ -197,6 +200,22 @@ class Rebuild {
 
   // A signed decimal number after optional spaces: "%d", "%3d", "%9ld".
   std::int64_t decimal(const char* what, std::int64_t lo, std::int64_t hi) {
+    // The common case, a few digits after the padding, straight from the
+    // window.
+    if (in_.window(24) == 24) {
+      const unsigned char* p = in_.data();
+      std::size_t i = 0;
+      while (i < 12 && p[i] == ' ') ++i;
+      if (is_digit(p[i])) {
+        std::int64_t v = 0;
+        std::size_t k = i;
+        while (k < i + 9 && is_digit(p[k])) v = v * 10 + (p[k++] - '0');
+        if (!is_digit(p[k]) && v >= lo && v <= hi) {
+          in_.skip(k);
+          return v;
+        }
+      }
+    }
     while (in_.peek() == ' ') in_.skip(1);
     const std::uint64_t line = in_.line(), column = in_.column();
     bool minus = false;
@@ -223,6 +242,20 @@ class Rebuild {
   // Hexadecimal digits, "%2x" or "%2lx" (a space pads one digit): the value,
   // with `digits` set to their number.
   std::uint32_t hex_digits(const char* what, int& digits) {
+    // A byte, "%2x": the common case, straight from the window.
+    if (in_.window(3) == 3) {
+      const unsigned char* p = in_.data();
+      if (p[0] == ' ' && is_hex(p[1]) && !is_hex(p[2])) {
+        digits = 1;
+        in_.skip(2);
+        return static_cast<std::uint32_t>(hex_value(p[1]));
+      }
+      if (is_hex(p[0]) && is_hex(p[1]) && !is_hex(p[2])) {
+        digits = 2;
+        in_.skip(2);
+        return static_cast<std::uint32_t>(hex_value(p[0]) << 4 | hex_value(p[1]));
+      }
+    }
     if (in_.peek() == ' ' && is_hex(in_.peek(1))) in_.skip(1);
     if (!is_hex(in_.peek())) fail(std::string("expected ") + what);
     std::uint64_t v = 0;
@@ -599,6 +632,8 @@ class Rebuild {
   // track-end line of that read, if any.
   void read1() {
     ++reads_;
+    if (in_.peek() != '-') [[likely]]
+      return;
     const std::uint64_t n = end_lines();
     if (n == 0) return;
     if (n > 1) fail("expected a field after a track-end line, one line per byte read");
@@ -693,16 +728,13 @@ class Rebuild {
       ch = hex_value(in_.peek());
       in_.skip(1);
       expect(" ", "a space after the channel");
-      static constexpr std::string_view kKinds[7] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch"};
-      for (int k = 0; k < 7; ++k) {
-        if (in_.take(kKinds[k])) {
-          put_status((0x8 + k) << 4 | ch);
-          read1();  // the first data byte
-          channel_data(0x8 + k, false);
-          return;
-        }
+      const int nibble = channel_kind();
+      if (nibble > 0) {
+        put_status(nibble << 4 | ch);
+        read1();  // the first data byte
+        return channel_data(nibble, false);
       }
-      if (in_.take("-----")) return running(line, column, ch);
+      if (nibble == 0) return running(line, column, ch);
       fail("expected the kind of a channel message (n_off, nt_on, after, contc, progc, c_prs, pitch or -----)");
     }
     if (in_.take("---- -----")) return system_data(line, column);
@@ -733,6 +765,38 @@ class Rebuild {
               "this listing was converted to UTF-8 by trovink-utf8; trovink-midi reads trovink's own listing "
               "(Shift_JIS, as trovink wrote it)");
     fail("expected the kind of an event (ch=, ---- -----, F0_sts, F7_sts, meta or a system message)");
+  }
+
+  // The kind word of a channel message: its high nibble, 0 for "-----",
+  // -1 for none.
+  int channel_kind() {
+    if (in_.window(5) < 5) return -1;
+    const unsigned char* p = in_.data();
+    int nibble = -1;
+    switch (p[0]) {
+      case 'n':
+        if (std::memcmp(p, "n_off", 5) == 0) nibble = 0x8;
+        else if (std::memcmp(p, "nt_on", 5) == 0) nibble = 0x9;
+        break;
+      case 'a':
+        if (std::memcmp(p, "after", 5) == 0) nibble = 0xA;
+        break;
+      case 'c':
+        if (std::memcmp(p, "contc", 5) == 0) nibble = 0xB;
+        else if (std::memcmp(p, "c_prs", 5) == 0) nibble = 0xD;
+        break;
+      case 'p':
+        if (std::memcmp(p, "progc", 5) == 0) nibble = 0xC;
+        else if (std::memcmp(p, "pitch", 5) == 0) nibble = 0xE;
+        break;
+      case '-':
+        if (std::memcmp(p, "-----", 5) == 0) nibble = 0;
+        break;
+      default:
+        break;
+    }
+    if (nibble >= 0) in_.skip(5);
+    return nibble;
   }
 
   void system_word(int status) {
@@ -1155,11 +1219,12 @@ class Rebuild {
     if (type == 0x51 && length < 3) stale_read();
   }
 
-  // A text after its label: the bytes up to the line end; a line end before
-  // the length is reached is a line feed of the text unless a listing line
-  // follows it.
+  // A text after its label: the bytes up to the line end.  A line end
+  // before the text has shown all it can is a line feed of the text when
+  // the next line continues it (the rule of listing_lines.h, which the
+  // decoder of trovink-utf8 keeps too).
   void meta_text(std::uint32_t listed) {
-    const std::size_t limit = listed < kMetaShown ? listed : kMetaShown;
+    const std::uint32_t need = listed < kMetaShown ? listed : static_cast<std::uint32_t>(kMetaShown);
     for (;;) {
       const std::size_t e = in_.eol_at(0);
       if (e == 0) {
@@ -1169,13 +1234,30 @@ class Rebuild {
         in_.skip(1);
         continue;
       }
-      if (scratch_.size() >= limit || listing_line_at(e)) {
+      const std::uint32_t shown = static_cast<std::uint32_t>(scratch_.size());
+      if (shown >= need || !next_line_continues(e, shown, need)) {
         in_.take_eol(e);
         return;
       }
       scratch_.push_back('\n');
       in_.take_eol(e);
     }
+  }
+  // Whether the line after the line end of `e` bytes here continues a text.
+  bool next_line_continues(std::size_t e, std::uint32_t shown, std::uint32_t need) {
+    // Only a line that fits in what is left can: look that far.
+    const std::size_t most = e + (need - shown) + 2;
+    const std::size_t n = in_.window(most < Cursor::kLookahead ? most : Cursor::kLookahead);
+    if (n <= e) return false;  // the listing ends
+    const unsigned char* p = in_.data() + e;
+    std::size_t len = n - e;
+    if (const void* lf = std::memchr(p, '\n', len)) {
+      len = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+      if (in_.crlf() && len > 0 && p[len - 1] == '\r') --len;
+    } else if (n == most) {
+      return false;  // longer than what is left
+    }
+    return listing::text_runs_on(p, len, shown, need);
   }
   // A byte listing: " %2x" per byte, then for a tempo " (%ld) MM=%f".
   void meta_listing() {
@@ -1186,30 +1268,6 @@ class Rebuild {
     }
     if (in_.peek() == ' ') return skip_rest();
     expect_eol();
-  }
-
-  // True when a listing line (or the listing's end) begins `i` bytes ahead.
-  bool listing_line_at(std::size_t i) {
-    if (in_.peek(i) < 0) return true;
-    const std::size_t n = in_.window(i + 64);
-    if (n <= i) return true;
-    const std::string_view rest(reinterpret_cast<const char*>(in_.data() + i), n - i);
-    if (rest.starts_with("---------- track ") || rest.starts_with("trovink:")) return true;
-    if (rest.starts_with("track ") && rest.size() > 6 && is_digit(rest[6])) return true;
-    std::size_t k = 0;
-    while (k < rest.size() && rest[k] == ' ') ++k;
-    if (k < rest.size() && rest[k] == '-') ++k;
-    const std::size_t digits = k;
-    while (k < rest.size() && is_digit(rest[k])) ++k;
-    if (k == digits || k >= rest.size() || rest[k] != ' ') return false;
-    const std::string_view kind = rest.substr(k + 1);
-    static constexpr std::string_view kKinds[] = {"ch=",           "---- -----",  "F0_sts",       "F7_sts",
-                                                  "meta ",         "partch",      "start",        "continue",
-                                                  "stop",          kQuarterFrame, kSongPosition,  kSongSelect,
-                                                  kUndefined,      kTuneRequest,  kTimingClock,   kActiveSensing};
-    for (std::string_view w : kKinds)
-      if (kind.starts_with(w)) return true;
-    return false;
   }
 
   // Exclusive and tempo decodings look at bytes that a short event leaves

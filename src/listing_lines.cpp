@@ -196,12 +196,21 @@ bool is_event_start(const Byte* p, std::size_t n) {
 
 void LineReader::reset() { *this = LineReader(sixteen_); }
 
-bool LineReader::plainly_after_text(const Byte* p, std::size_t n) const {
+bool plainly_after_text(const Byte* p, std::size_t n) {
   if (starts(p, n, 0, kProgram) || starts(p, n, 0, kFilename)) return true;
-  if (text_ == TextKind::filename) return is(p, n, kRiff) || is(p, n, kSmf);
   std::int64_t a, b;
   std::uint32_t m;
   return is_event_start(p, n) || track_end_at(p, n, 0, a) || track_header(p, n, a, b, m);
+}
+
+bool text_runs_on(const Byte* p, std::size_t n, std::uint32_t shown, std::uint32_t need) {
+  return shown < need && n + 1 <= need - shown && !plainly_after_text(p, n);
+}
+
+bool LineReader::plainly_after_text(const Byte* p, std::size_t n) const {
+  if (text_ == TextKind::filename)
+    return starts(p, n, 0, kProgram) || starts(p, n, 0, kFilename) || is(p, n, kRiff) || is(p, n, kSmf);
+  return listing::plainly_after_text(p, n);
 }
 
 void LineReader::after_track_end(std::int64_t number) {

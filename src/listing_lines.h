@@ -205,4 +205,14 @@ class LineReader {
 // ("%9ld ") and the first piece of an event.
 bool is_event_start(const unsigned char* p, std::size_t n);
 
+// Whether the line [p, p + n) is plainly the line that follows a meta text
+// or a chunk identifier (an event line, a track-end line, a track header, a
+// message), so that a text shown short of its length ended at a NUL before it.
+bool plainly_after_text(const unsigned char* p, std::size_t n);
+
+// The rule above for one line, for a reader that keeps its own place: the
+// line [p, p + n) after a meta text that has shown `shown` (line ends
+// counted) of at most `need` bytes continues that text.
+bool text_runs_on(const unsigned char* p, std::size_t n, std::uint32_t shown, std::uint32_t need);
+
 }  // namespace trovink::listing
