@@ -19,6 +19,8 @@
 #include "cursor.h"
 #include "file_bytes.h"
 #include "listing_lines.h"
+#include "tables.h"
+#include "channel_names.h"
 
 namespace trovink::rebuild {
 
@@ -902,11 +904,12 @@ class Rebuild {
       case 0xA: {
         expect(" k=x", "\" k=x\" and the key");
         const std::uint64_t l = in_.line(), c = in_.column();
-        first(hex_byte("a key"), l, c);
+        key_ = hex_byte("a key");
+        first(key_, l, c);
         read1();
         expect(" v=x", "\" v=x\" and the second byte");
         second(hex_byte("a velocity"));
-        return skip_rest();
+        return check_rest(note_rest(nibble, key_));
       }
       case 0xB: {
         expect(" p=", "\" p=\" and the controller");
@@ -920,8 +923,12 @@ class Rebuild {
       case 0xC: {
         expect(" p=", "\" p=\" and the program");
         const std::uint64_t l = in_.line(), c = in_.column();
-        first(decimal("a program", -1, 255), l, c);
-        return skip_rest();
+        const std::int64_t program = decimal("a program", -1, 255);
+        first(program, l, c);
+        expected_.assign(" ");
+        if (program >= 0 && program < kNameTableSize)
+          expected_.append(name_table[static_cast<std::size_t>(program)], name_sizes[static_cast<std::size_t>(program)]);
+        return check_rest(expected_);
       }
       case 0xD: {
         expect(" v=", "\" v=\" and the pressure");
@@ -932,15 +939,76 @@ class Rebuild {
       default: {
         expect(" l=x", "\" l=x\" and the least significant byte");
         const std::uint64_t l = in_.line(), c = in_.column();
-        first(hex_byte("a byte"), l, c);
+        const std::int64_t least = hex_byte("a byte");
+        first(least, l, c);
         read1();
         expect(" m=x", "\" m=x\" and the most significant byte");
-        second(hex_byte("a byte"));
-        return skip_rest();
+        const std::int64_t most = hex_byte("a byte");
+        second(most);
+        expected_.assign(" ;bend=");
+        append_decimal(expected_, least + most * 128 - 8192);
+        return check_rest(expected_);
       }
     }
   }
   void expect_rest_empty() { expect_eol(); }
+
+  // What trovink prints after a note's fields: the note name and octave,
+  // and for a note on in channel 10 the drum name.
+  const std::string& note_rest(int nibble, std::int64_t key) {
+    expected_.assign("  ");
+    if (key < 0) {
+      expected_ += "-1";
+      return expected_;
+    }
+    expected_.append(note_names[static_cast<std::size_t>(key % 12)], 2);
+    append_decimal(expected_, key / 12 - 1);
+    if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= kFirstDrumKey && key <= kLastDrumKey) {
+      const auto i = static_cast<std::size_t>(key + kDrumKeyOffset);
+      expected_ += ' ';
+      expected_.append(name_table[i], name_sizes[i]);
+    }
+    return expected_;
+  }
+  static void append_decimal(std::string& s, std::int64_t v) {
+    if (v < 0) {
+      s += '-';
+      v = -v;
+    }
+    char digits[20];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (n > 0) s += digits[--n];
+  }
+  // The rest of the line, which is not read: where it is not what the
+  // fields give (a name left as it was when its field was edited), a note
+  // says so.
+  void check_rest(const std::string& expected) {
+    const std::size_t n = expected.size();
+    const bool same = in_.window(n + 2) >= n && std::memcmp(in_.data(), expected.data(), n) == 0 &&
+                      (in_.eol_at(n) != 0 || in_.peek(n) < 0);
+    if (!same) {
+      const std::uint64_t line = in_.line(), column = in_.column();
+      note(line, column, "what follows the fields is not what they say (\"" + printable(expected) + "\"): it is not read");
+    }
+    skip_rest();
+  }
+  static std::string printable(std::string_view s) {
+    std::string t;
+    for (const char ch : s) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+        t += ch;
+      } else {
+        t += "\\x";
+        append_hex2(t, c);
+      }
+    }
+    return t;
+  }
 
   // The reads of a variable-length quantity, whose value is shown after them
   // (or not at all where the input ended in it): the track-end lines they
@@ -1294,6 +1362,8 @@ class Rebuild {
   Sink& diagnostics_;
   FileBytes file_;
   std::vector<unsigned char> scratch_;
+  std::string expected_;  // what trovink prints after a line's fields
+  std::int64_t key_ = 0;
 
   bool total_time_ = false;
   bool riff_ = false;
