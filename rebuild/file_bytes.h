@@ -55,11 +55,11 @@ class FileBytes {
   }
   // A variable-length quantity of `value` in at least `min_bytes` bytes
   // (more than it needs only where the listing shows it so), at most 5.
-  void vlq(std::uint32_t value, int min_bytes = 1) {
+  void vlq(std::uint32_t value, std::uint64_t min_bytes = 1) {
     int n = 1;
     while (n < 5 && (value >> (7 * n)) != 0) ++n;
-    if (min_bytes > n) n = min_bytes;
-    for (int i = n - 1; i > 0; --i) put(static_cast<unsigned char>(0x80 | ((i < 5 ? value >> (7 * i) : 0) & 0x7F)));
+    if (min_bytes > static_cast<std::uint64_t>(n)) fill(0x80, min_bytes - static_cast<std::uint64_t>(n));
+    for (int i = n - 1; i > 0; --i) put(static_cast<unsigned char>(0x80 | ((value >> (7 * i)) & 0x7F)));
     put(static_cast<unsigned char>(value & 0x7F));
   }
   // Writes bytes over those at `at`, which exist.

@@ -586,7 +586,7 @@ class Rebuild {
       // Fewer bytes than declared: an edit, or variable-length numbers of
       // the file written with more bytes than they need, which the listing
       // does not show.
-      if (declared_ > counted) outcome.lengths_disagree = true;
+      outcome.lengths_disagree = true;
       note(track_line_, track_column_,
            "track " + std::to_string(track_number_) + ": the header says " + std::to_string(declared_) +
                " bytes, the listing holds " + std::to_string(counted) + ": written as " + std::to_string(counted) +
@@ -674,10 +674,20 @@ class Rebuild {
   void events() {
     for (;;) {
       // The delta time: a hidden run of reads, shown after them.
-      const std::uint64_t n = quantity_reads("of a delta time");
+      const std::uint64_t n = quantity_reads("of a delta time", ended_track_);
+      ended_track_ = false;
       if (in_.at_end() || in_.looking_at("trovink:")) {
-        // The file ended at a delta time.
-        if (n > 0) passed_end(n, static_cast<std::int64_t>(quantity_before_));
+        // The file ended at a delta time: each line but the last stood for
+        // a byte of it (bit 7 set) read past a track's end, and the reads
+        // before the end come from the declared length.
+        if (n > 0) {
+          std::uint64_t bytes = n - 1;
+          std::int64_t before_end = 0;
+          if (in_track_) before_end = hidden_before_end(INT64_MAX);
+          bytes += static_cast<std::uint64_t>(before_end);
+          file_.fill(0x80, bytes);
+          passed_end(n, static_cast<std::int64_t>(quantity_before_) + before_end);
+        }
         if (in_track_) end_track_cut();
         if (!in_.at_end() && !cant_read()) fail("expected an event line");
         return;
@@ -698,7 +708,7 @@ class Rebuild {
                       ": a delta time is below 2^28");
       }
       total_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(total_) + delta);
-      const int size = quantity_size(n, delta);
+      const std::uint64_t size = quantity_size(n, delta);
       quantity_done(n, size);
       file_.vlq(delta, size);
       event(time_line);
@@ -832,6 +842,7 @@ class Rebuild {
       if (running_status_ != 0xF5) {
         note(line, column, "a \" c=\" line with no F5 message before it: written with the status F5");
         put_status(0xF5);
+        ++reads_;
       }
       return partch_value();
     }
@@ -874,6 +885,7 @@ class Rebuild {
            "the status in force is not " + std::string(kind_name(status >> 4)) + " on channel " + hex_text(ch) +
                ": written with its own status byte");
       put_status(wanted);
+      ++reads_;  // a byte the listing did not show as read
     }
     channel_data(status >> 4, true);
   }
@@ -1014,11 +1026,13 @@ class Rebuild {
   // (or not at all where the input ended in it): the track-end lines they
   // printed.  In a track that another follows, the one line is the end, and
   // the reads before it come from the declared length.
-  std::uint64_t quantity_reads(const char* what) {
+  std::uint64_t quantity_reads(const char* what, bool after_end_of_track = false) {
     quantity_before_ = reads_;
     const std::uint64_t n = end_lines();
     if (n > 0 && more_tracks_due()) {
-      const std::int64_t h = hidden_before_end(INT64_MAX);
+      // After an end of track, bytes missing before the track's end are
+      // taken for an edit (an event taken out), not for a cut delta time.
+      const std::int64_t h = after_end_of_track ? 0 : hidden_before_end(INT64_MAX);
       if (h > 0) {
         hidden_note(static_cast<std::uint64_t>(h), what);
         file_.fill(0x80, static_cast<std::uint64_t>(h));
@@ -1039,13 +1053,12 @@ class Rebuild {
     end_of_input();
   }
   // The quantity's value is known: its size in bytes, at least one per line.
-  int quantity_size(std::uint64_t n, std::uint32_t value) {
-    int size = vlq_size(value);
-    if (n > static_cast<std::uint64_t>(size)) size = n > 64 ? 64 : static_cast<int>(n);
-    return size;
+  std::uint64_t quantity_size(std::uint64_t n, std::uint32_t value) {
+    const std::uint64_t size = static_cast<std::uint64_t>(vlq_size(value));
+    return n > size ? n : size;
   }
-  void quantity_done(std::uint64_t n, int size) {
-    reads_ += static_cast<std::uint64_t>(size);
+  void quantity_done(std::uint64_t n, std::uint64_t size) {
+    reads_ += size;
     if (n > 0) passed_end(n, static_cast<std::int64_t>(reads_) - static_cast<std::int64_t>(n));
   }
 
@@ -1062,7 +1075,7 @@ class Rebuild {
     const std::uint64_t length_line = in_.line(), length_column = in_.column();
     const std::int64_t listed = decimal("a length", INT32_MIN, INT32_MAX);
     const std::uint32_t listed_bits = static_cast<std::uint32_t>(listed);
-    const int size = quantity_size(n, listed_bits);
+    const std::uint64_t size = quantity_size(n, listed_bits);
     quantity_done(n, size);
 
     // The bytes, as many as are listed; the length is then written from them.
@@ -1091,7 +1104,7 @@ class Rebuild {
     }
     const std::uint64_t count = scratch_.size();
     std::uint32_t length = static_cast<std::uint32_t>(count);
-    int length_size = quantity_size(n, length);
+    std::uint64_t length_size = quantity_size(n, length);
     if (end_of_input_ || (listed <= 0 && count == 0)) {
       length = listed_bits;
       length_size = size;
@@ -1100,6 +1113,7 @@ class Rebuild {
            "l=" + std::to_string(listed) + " but " + std::to_string(count) + " bytes: written with the length " +
                std::to_string(count));
     }
+    reads_ += length_size - size;
     if (status == 0xF0 && !end_of_input_) roland_checksum(line, column);
     if (length < 10) stale_read();
     file_.vlq(length, length_size);
@@ -1163,7 +1177,7 @@ class Rebuild {
     int digits;
     const std::uint32_t listed = hex_digits("a length", digits);
     expect(" ", "a space after the length");
-    const int size = quantity_size(n, listed);
+    const std::uint64_t size = quantity_size(n, listed);
     quantity_done(n, size);
 
     // The data's reads, with the track-end lines they printed.
@@ -1200,10 +1214,12 @@ class Rebuild {
                hex_text(static_cast<std::uint32_t>(type)) + ": the data is read as the label shows it");
     const std::uint64_t data_line = in_.line(), data_column = in_.column();
     scratch_.clear();
-    if (form == Form::text)
+    if (form == Form::text) {
       meta_text(listed);
-    else
-      meta_listing();
+      if (!in_.crlf() && !text_encoding_known_) text_encoding(data_line, data_column);
+    } else {
+      meta_listing(type);
+    }
 
     // How many reads the data took, and how many of them were bytes.  A
     // listing that ends with this line met the end of input here (past a
@@ -1280,10 +1296,12 @@ class Rebuild {
         hidden_fill_ = true;
       }
     }
-    file_.vlq(length, length == listed ? size : quantity_size(n, length));
+    const std::uint64_t length_size = length == listed ? size : quantity_size(n, length);
+    file_.vlq(length, length_size);
     file_.put(scratch_.data(), scratch_.size());
     file_.fill(0, fill);
-    reads_ = data_before + data_reads;
+    reads_ = data_before + data_reads + length_size - size;
+    ended_track_ = type == 0x2F;
     if (type == 0x51 && length < 3) stale_read();
   }
 
@@ -1311,6 +1329,38 @@ class Rebuild {
       in_.take_eol(e);
     }
   }
+  // A listing with LF line ends may be one that trovink-utf8 converted: its
+  // first text with bytes of 0x80 and above tells, as UTF-8 (which
+  // Shift_JIS text hardly ever is).
+  void text_encoding(std::uint64_t line, std::uint64_t column) {
+    const unsigned char* p = scratch_.data();
+    const std::size_t n = scratch_.size();
+    bool multibyte = false;
+    for (std::size_t i = 0; i < n;) {
+      const unsigned char c = p[i];
+      if (c < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::size_t k = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      if (k == 0 || c > 0xF4 || i + k > n) {
+        text_encoding_known_ = true;
+        return;  // not UTF-8
+      }
+      for (std::size_t j = 1; j < k; ++j)
+        if ((p[i + j] & 0xC0) != 0x80) {
+          text_encoding_known_ = true;
+          return;
+        }
+      multibyte = true;
+      i += k;
+    }
+    if (!multibyte) return;
+    fail_at(line, column,
+            "this listing was converted to UTF-8 by trovink-utf8 (UTF-8 texts, LF line ends): trovink-midi reads "
+            "trovink's own listing, whose texts are the file's bytes as trovink wrote them");
+  }
+
   // Whether the line after the line end of `e` bytes here continues a text.
   bool next_line_continues(std::size_t e, std::uint32_t shown, std::uint32_t need) {
     // Only a line that fits in what is left can: look that far.
@@ -1328,11 +1378,27 @@ class Rebuild {
     return listing::text_runs_on(p, len, shown, need);
   }
   // A byte listing: " %2x" per byte, then for a tempo " (%ld) MM=%f".
-  void meta_listing() {
+  void meta_listing(std::int64_t type) {
     while (in_.peek() == ' ' && in_.peek(1) != '(') {
       in_.skip(1);
       const std::int64_t v = hex_byte("a data byte");
       scratch_.push_back(v == kNoValue ? 0xFF : static_cast<unsigned char>(v));
+    }
+    if (type == 0x51 && scratch_.size() >= 3) {
+      // The tempo and its metronome value, as trovink prints them.
+      const std::uint32_t tempo = static_cast<std::uint32_t>(scratch_[0]) << 16 |
+                                  static_cast<std::uint32_t>(scratch_[1]) << 8 | scratch_[2];
+      names_.text.clear();
+      names_writer_.lit(" (");
+      names_writer_.dec(static_cast<std::int32_t>(tempo));
+      names_writer_.lit(") MM=");
+      if (tempo == 0)
+        names_writer_.lit("inf");
+      else
+        names_writer_.fixed6(60000000.0 / static_cast<double>(tempo));
+      names_writer_.flush();
+      expected_ = names_.text;
+      return check_rest(expected_);
     }
     if (in_.peek() == ' ') return skip_rest();
     expect_eol();
@@ -1363,6 +1429,8 @@ class Rebuild {
   FileBytes file_;
   std::vector<unsigned char> scratch_;
   std::string expected_;  // what trovink prints after a line's fields
+  StringSink names_;      // the writer of those that take trovink's own number forms
+  Writer names_writer_{names_};
   std::int64_t key_ = 0;
 
   bool total_time_ = false;
@@ -1381,6 +1449,8 @@ class Rebuild {
   bool past_last_ = false;
   bool end_of_input_ = false;
   bool hidden_fill_ = false;
+  bool text_encoding_known_ = false;
+  bool ended_track_ = false;  // the event before was an end of track  // a text has shown the listing is not UTF-8
 
   int running_status_ = 0;
   int channel_status_ = 0;
