@@ -674,8 +674,9 @@ class Rebuild {
   void events() {
     for (;;) {
       // The delta time: a hidden run of reads, shown after them.
-      const std::uint64_t n = quantity_reads("of a delta time", ended_track_);
+      const bool after_end_of_track = ended_track_;
       ended_track_ = false;
+      const std::uint64_t n = quantity_reads("of a delta time", after_end_of_track);
       if (in_.at_end() || in_.looking_at("trovink:")) {
         // The file ended at a delta time: each line but the last stood for
         // a byte of it (bit 7 set) read past a track's end, and the reads
@@ -683,7 +684,7 @@ class Rebuild {
         if (n > 0) {
           std::uint64_t bytes = n - 1;
           std::int64_t before_end = 0;
-          if (in_track_) before_end = hidden_before_end(INT64_MAX);
+          if (in_track_ && !after_end_of_track) before_end = hidden_before_end(INT64_MAX);
           bytes += static_cast<std::uint64_t>(before_end);
           file_.fill(0x80, bytes);
           passed_end(n, static_cast<std::int64_t>(quantity_before_) + before_end);
