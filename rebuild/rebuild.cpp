@@ -426,6 +426,7 @@ class Rebuild {
     const std::uint64_t length_line = in_.line(), length_column = in_.column();
     std::int64_t length = decimal("a header length", 0, 255);
     expect_eol();
+    const std::uint64_t field_at = file_.size();
     file_.put(0);
     file_.put(0);
     file_.put(0);
@@ -437,6 +438,12 @@ class Rebuild {
     expect("format  =", "the line format  =...");
     const std::int64_t format = decimal("a format", 0, 255);
     expect_eol();
+    // With a header of one byte, the format shown is the second byte of the
+    // header length field, left where the header was read.
+    if (length < 2) {
+      const unsigned char b = static_cast<unsigned char>(format);
+      file_.patch(field_at + 1, &b, 1);
+    }
     expect("track   =", "the line track   =...");
     const std::int64_t count = decimal("a track count", 0, 255);
     expect_eol();

@@ -318,6 +318,24 @@ TEST(Riff, SizesFollowTheSmfAndThePadStays) {
   EXPECT_EQ(r.file, "RIFF" + le32(4 + 8 + 33) + "RMIDdata" + le32(33) + header(1) + track("00903c40 00d001 00ff2f00"));
 }
 
+// The manual's worked edit, byte for byte and message for message.
+TEST(Manual, TheWorkedEdit) {
+  const std::string midi = unhex("4d546864 00000006 0000 0001 01e0") + track("00ff510307a120 00903c64 83603c00 00ff2f00");
+  std::string listing = list(midi, false);
+  listing = replace(listing, "tempo  =  7 a1 20", "tempo  =  9 27 c0");
+  listing = replace(listing, "nt_on k=x3c", "nt_on k=x3e");
+  listing = replace(listing, "----- k=x3c", "----- k=x3e");
+  const Rebuilt r = rebuild_listing(listing);
+  EXPECT_EQ(r.file, unhex("4d546864 00000006 0000 0001 01e0") + track("00ff51030927c0 00903e64 83603e00 00ff2f00"));
+  EXPECT_EQ(r.messages,
+            "trovink-midi: song.txt:11:45: note: what follows the fields is not what they say (\" (600000) "
+            "MM=100.000000\"): it is not read\n"
+            "trovink-midi: song.txt:12:33: note: what follows the fields is not what they say (\"  D 4\"): it is not "
+            "read\n"
+            "trovink-midi: song.txt:13:33: note: what follows the fields is not what they say (\"  D 4\"): it is not "
+            "read\n");
+}
+
 // --- the known exceptions (the manual's list) -------------------------------------
 
 // Bytes behind a NUL in a meta text, which a later short exclusive message's
@@ -340,6 +358,16 @@ TEST(Exceptions, AnOverlongVariableLengthNumber) {
   EXPECT_TRUE(r.outcome.lengths_disagree);
   EXPECT_TRUE(known_exception(r.outcome));
   EXPECT_EQ(r.file, header(2) + track("00903c40 00ff2f00") + track("00ff2f00"));
+}
+
+// Total time: a damaged file's delta time of 2^28 or more (five bytes) is
+// an error, as a time that goes back is; delta time writes it back.
+TEST(Exceptions, ADeltaOf2To28OrMoreInTotalTime) {
+  const std::string midi = header(1) + track("8180808000 903c40 00ff2f00");
+  EXPECT_EQ(rebuild_listing(list(midi, false)).file, midi);
+  const Rebuilt r = rebuild_listing(list(midi, true));
+  EXPECT_EQ(r.outcome.exit_code, 1);
+  EXPECT_NE(r.messages.find("a delta time is below 2^28"), std::string::npos) << r.messages;
 }
 
 // A text whose line feed is followed by what reads as an event line: the
