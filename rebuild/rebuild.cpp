@@ -1259,12 +1259,12 @@ class Rebuild {
         data_reads = e;
       } else if (e > 0) {
         data_reads = room >= 0 ? static_cast<std::uint64_t>(room) + e : e;
-      } else if (room > static_cast<std::int64_t>(data_reads)) {
+      } else if (shown >= listed) {
         met_end = false;  // complete, and the file ended at the next delta time
       } else {
-        // Cut short at a NUL or at 1023 bytes: as many reads as the
-        // track's declared end allows.
-        data_reads = room > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(room), listed) : 0;
+        // Cut short at a NUL or at 1023 bytes: the fewest bytes that show
+        // the same, the NUL and then the end of input.
+        data_reads = shown + (form == Form::text && shown < kMetaShown ? 2 : 1);
       }
       if (met_end) {
         end_of_input();
