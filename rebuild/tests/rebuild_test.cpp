@@ -91,6 +91,8 @@ TEST(RoundTrip, TheProjectsFilesComeBackExactly) {
   }
 }
 
+// (genmidi is a program of the build machine's: not run from a Windows test.)
+#ifndef _WIN32
 TEST(RoundTrip, GeneratedFilesComeBackExactly) {
   const fs::path dir = fs::temp_directory_path() / "trovink-midi-test-gen";
   fs::create_directories(dir);
@@ -105,6 +107,7 @@ TEST(RoundTrip, GeneratedFilesComeBackExactly) {
   }
   fs::remove_all(dir);
 }
+#endif
 
 // Every prefix (a file cut short anywhere) and every single-byte change of
 // a small file: the listing of the file written is the listing read.
