@@ -1259,8 +1259,8 @@ class Rebuild {
         data_reads = e;
       } else if (e > 0) {
         data_reads = room >= 0 ? static_cast<std::uint64_t>(room) + e : e;
-      } else if (shown >= listed) {
-        met_end = false;  // complete, and the file ended at the next delta time
+      } else if (shown >= listed || (form == Form::text && shown + 1 == listed)) {
+        met_end = false;  // complete (a text's NUL its last byte), the file ended at the next delta time
       } else {
         // Cut short at a NUL or at 1023 bytes: the fewest bytes that show
         // the same, the NUL and then the end of input.

@@ -132,6 +132,20 @@ TEST(RoundTrip, EveryPrefixAndByteChangeOfASmallFileIsAFixedPoint) {
   }
 }
 
+// The files the round-trip fuzzer found, each once a fault of the rebuild:
+// each a fixed point now, with every prefix.
+TEST(RoundTrip, TheFuzzersFindingsAreFixedPoints) {
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(TROVINK_SOURCE_DIR) / "rebuild/tests/fixtures")) {
+    const std::string midi = read_file(e.path());
+    ++files;
+    for (std::size_t i = 0; i <= midi.size(); ++i)
+      for (const bool total : {false, true})
+        ASSERT_EQ(round_trip_failure(midi.substr(0, i), total, false), "") << e.path() << " prefix " << i;
+  }
+  EXPECT_GE(files, 4);
+}
+
 // The line end of the first line is the listing's: an editor that turned
 // CR LF into LF changes nothing.
 TEST(RoundTrip, ListingsWithLfLineEndsRebuildTheSame) {
