@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "channel_names.h"
 #include "cursor.h"
 #include "file_bytes.h"
 #include "listing_lines.h"
 #include "tables.h"
-#include "channel_names.h"
 
 namespace trovink::rebuild {
 
@@ -407,7 +407,6 @@ class Rebuild {
       file_.put(0);
       file_.put(0);
       file_.put(0);
-      smf_start_ = file_.size();
     }
     if (cant_read()) return false;
     if (in_.looking_at("trovink:this file is not midi file")) {
@@ -903,7 +902,7 @@ class Rebuild {
   }
 
   // The data of a channel message after its kind word: the first data byte
-  // has been read (read1); `running_first` tells a running-status line,
+  // has been read (read1); `running` tells a running-status line,
   // whose first byte stood where the status was due and must be a data byte.
   void channel_data(int nibble, bool running) {
     auto first = [&](std::int64_t v, std::uint64_t l, std::uint64_t c) {
@@ -954,7 +953,7 @@ class Rebuild {
         expect(" v=", "\" v=\" and the pressure");
         const std::uint64_t l = in_.line(), c = in_.column();
         first(decimal("a pressure", -1, 255), l, c);
-        return expect_rest_empty();
+        return expect_eol();
       }
       default: {
         expect(" l=x", "\" l=x\" and the least significant byte");
@@ -971,7 +970,6 @@ class Rebuild {
       }
     }
   }
-  void expect_rest_empty() { expect_eol(); }
 
   // What trovink prints after a note's fields: the note name and octave,
   // and for a note on in channel 10 the drum name.
@@ -1253,12 +1251,17 @@ class Rebuild {
       met_end = true;
       const bool end_shown = shown > 0 && shown < kMetaShown && scratch_.back() == 0xFF &&
                              (form == Form::listing || std::memchr(scratch_.data(), 0, shown) == nullptr);
-      if (end_shown) {
-        data_reads = shown;
-      } else if (past_last_before_) {
-        data_reads = e;
+      if (past_last_before_) {
+        data_reads = e;  // each read printed its line
       } else if (e > 0) {
-        data_reads = room >= 0 ? static_cast<std::uint64_t>(room) + e : e;
+        // A byte listing shows every read; a text may have ended at a NUL,
+        // so the declared length tells where the end came.
+        if (form == Form::listing && shown < kMetaShown)
+          data_reads = shown;
+        else
+          data_reads = room >= 0 ? static_cast<std::uint64_t>(room) + e : e;
+      } else if (end_shown) {
+        data_reads = shown;
       } else if (shown >= listed || (form == Form::text && shown + 1 == listed)) {
         met_end = false;  // complete (a text's NUL its last byte), the file ended at the next delta time
       } else {
@@ -1443,7 +1446,7 @@ class Rebuild {
 
   bool total_time_ = false;
   bool riff_ = false;
-  std::uint64_t riff_size_at_ = 0, data_size_at_ = 0, smf_start_ = 0;
+  std::uint64_t riff_size_at_ = 0, data_size_at_ = 0;
   std::int64_t riff_size_ = 0, data_size_ = 0;
   std::int64_t smf_listed_ = 0, smf_written_ = 0;
 
