@@ -105,6 +105,7 @@ class Rebuild {
   }
 
   const FileBytes& file() const { return file_; }
+  std::uint64_t text_end_line() const { return text_end_line_; }
   Outcome outcome;
 
   // An error at the cursor: what was expected, and what stands there.
@@ -1334,6 +1335,9 @@ class Rebuild {
       const std::uint32_t shown = static_cast<std::uint32_t>(scratch_.size());
       if (shown >= need || !next_line_continues(e, shown, need)) {
         in_.take_eol(e);
+        // Taken to end at a NUL: the next line may yet be the text's own
+        // (after a line feed), which the rule cannot tell.
+        if (shown < need && !in_.at_end()) text_end_line_ = in_.line();
         return;
       }
       scratch_.push_back('\n');
@@ -1460,8 +1464,9 @@ class Rebuild {
   bool past_last_ = false;
   bool end_of_input_ = false;
   bool hidden_fill_ = false;
-  bool text_encoding_known_ = false;
-  bool ended_track_ = false;  // the event before was an end of track  // a text has shown the listing is not UTF-8
+  bool text_encoding_known_ = false;  // a text has shown the listing is not UTF-8
+  bool ended_track_ = false;          // the event before was an end of track
+  std::uint64_t text_end_line_ = 0;   // the line after a text taken to end at a NUL
 
   int running_status_ = 0;
   int channel_status_ = 0;
@@ -1482,6 +1487,9 @@ Outcome rebuild(const Options& options, std::string_view name, Source& listing, 
       return run->outcome;
     }
   } catch (const ListingError& e) {
+    // A text's line feed followed by a line that reads as a listing line
+    // but is not one: the text was taken to end there.
+    if (e.line != 0 && e.line == run->text_end_line()) run->outcome.text_taken_short = true;
     run->message(e.line, e.column, "error", e.message);
     run->outcome.exit_code = 1;
     return run->outcome;

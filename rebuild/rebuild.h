@@ -47,6 +47,11 @@ struct Outcome {
   // length numbers written with more bytes than they need, which the listing
   // does not show.  The counted length is written.
   bool lengths_disagree = false;
+  // The run stopped with an error on the line right after a meta text that
+  // it took to end at a NUL because that line reads like a listing line
+  // (an event line, a track-end line, a line beginning with "trovink"): the
+  // text held a line feed, and that line is its own.
+  bool text_taken_short = false;
 };
 
 // One run.  `name` is the listing's name in messages ("-" for standard
@@ -57,6 +62,8 @@ Outcome rebuild(const Options& options, std::string_view name, Source& listing, 
 // The one rule of the known exceptions to the fixed point (listing the file
 // written gives the listing read, from its second line on): the tests and
 // the fuzzer skip exactly these.
-inline bool known_exception(const Outcome& outcome) { return outcome.hidden_bytes_seen || outcome.lengths_disagree; }
+inline bool known_exception(const Outcome& outcome) {
+  return outcome.hidden_bytes_seen || outcome.lengths_disagree || outcome.text_taken_short;
+}
 
 }  // namespace trovink::rebuild

@@ -48,6 +48,7 @@ std::string round_trip_failure(std::string_view midi, bool total_time, bool exac
   if (r.outcome.exit_code != 0) {
     // Total time: a delta of 2^28 or more (a damaged file's) is an error.
     if (total_time && r.messages.find("a delta time is below 2^28") != std::string::npos) return {};
+    if (known_exception(r.outcome)) return {};
     return "the rebuild stopped: " + r.messages;
   }
   if (exact && r.file == midi) return {};
