@@ -590,9 +590,10 @@ class Rebuild {
     std::int64_t length = declared_;
     if (!(declared_ == counted || (declared_ < 0 && counted == 0))) {
       length = counted;
-      // Fewer bytes than declared: an edit, or variable-length numbers of
-      // the file written with more bytes than they need, which the listing
-      // does not show.
+      // An edit; or, with fewer bytes than declared, variable-length
+      // numbers of the file written with more bytes than they need (which
+      // the listing does not show), or with more, a text's line feed taken
+      // for its end.
       outcome.lengths_disagree = true;
       note(track_line_, track_column_,
            "track " + std::to_string(track_number_) + ": the header says " + std::to_string(declared_) +
