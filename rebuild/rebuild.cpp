@@ -131,10 +131,14 @@ class Rebuild {
  private:
   // --- messages ------------------------------------------------------------
 
-  // A note on what the listing does not carry and the rebuild filled in:
-  // an error under --strict.
+  // A note on what the listing does not carry and the rebuild filled in
+  // ("what: how it was filled in"): under --strict an error, which fills
+  // nothing in.
   void fill_note(std::uint64_t line, std::uint64_t column, const std::string& text) {
-    if (options_.strict) fail_at(line, column, text + " (--strict)");
+    if (options_.strict) {
+      const std::size_t how = text.rfind(": ");
+      fail_at(line, column, text.substr(0, how) + ": the listing does not carry it (--strict)");
+    }
     note(line, column, text);
   }
   // A note on an edit: what the rebuild made of it.

@@ -287,7 +287,10 @@ TEST(Notes, WhatTheListingDoesNotCarry) {
       const Rebuilt strict = rebuild_listing(listing, Options{.strict = true});
       EXPECT_EQ(strict.outcome.exit_code, 1);
       EXPECT_EQ(strict.file, "");
-      EXPECT_NE(strict.messages.find(std::string(": error: ") + c.note), std::string::npos) << strict.messages;
+      const std::string what(c.note, std::string_view(c.note).rfind(": "));
+      EXPECT_NE(strict.messages.find(": error: " + what + ": the listing does not carry it (--strict)\n"),
+                std::string::npos)
+          << strict.messages;
     }
   }
 }
