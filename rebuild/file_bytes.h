@@ -22,7 +22,7 @@ class FileBytes {
 
   std::uint64_t size() const { return size_; }
 
-  void put(unsigned char b) {
+  [[gnu::always_inline]] void put(unsigned char b) {
     if (room_ == 0) [[unlikely]]
       grow(1);
     *cur_++ = b;
@@ -90,7 +90,7 @@ class FileBytes {
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
-  void grow(std::size_t) {
+  [[gnu::noinline]] void grow(std::size_t) {
     if (size_ >= limit_) throw TooLarge{};
     blocks_.emplace_back(new unsigned char[kBlock]);
     cur_ = blocks_.back().get();

@@ -12,6 +12,7 @@
 #include "rebuild.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,21 @@ int vlq_size(std::uint32_t v) {
 bool is_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(int c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// "%2x" of a byte at q (a space pads one digit): its value, or -1.
+[[gnu::always_inline]] inline int hex2(const unsigned char* q) {
+  static constexpr auto kHex = [] {
+    std::array<signed char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = -1;
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
+    return t;
+  }();
+  const int high = q[0] == ' ' ? 0 : kHex[q[0]];
+  const int low = kHex[q[1]];
+  return (high | low) < 0 ? -1 : high << 4 | low;
+}
 
 void append_hex2(std::string& s, unsigned v) {
   constexpr char kDigits[] = "0123456789abcdef";
@@ -212,6 +228,9 @@ class Rebuild {
     if (in_.window(24) == 24) {
       const unsigned char* p = in_.data();
       std::size_t i = 0;
+      std::uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      if (eight == 0x2020202020202020ull) i = 8;
       while (i < 12 && p[i] == ' ') ++i;
       if (is_digit(p[i])) {
         std::int64_t v = 0;
@@ -927,6 +946,7 @@ class Rebuild {
       case 0x8:
       case 0x9:
       case 0xA: {
+        if (note_fields(nibble, running)) return;
         expect(" k=x", "\" k=x\" and the key");
         const std::uint64_t l = in_.line(), c = in_.column();
         key_ = hex_byte("a key");
@@ -975,6 +995,59 @@ class Rebuild {
         return check_rest(expected_);
       }
     }
+  }
+
+  // The commonest line, a note's " k=x%2x v=x%2x " and its name, read
+  // straight from the window; false (nothing taken) for any other form,
+  // which the general path reads.
+  bool note_fields(int nibble, bool running) {
+    if (in_.window(80) < 16) return false;
+    const unsigned char* p = in_.data();
+    if (!(p[0] == ' ' && p[1] == 'k' && p[2] == '=' && p[3] == 'x' && p[6] == ' ' && p[7] == 'v' && p[8] == '=' &&
+          p[9] == 'x' && !is_hex(p[12])))
+      return false;
+    const int key = hex2(p + 4), second = hex2(p + 10);
+    if (key < 0 || second < 0 || (running && key >= 0x80)) return false;
+    file_.put(static_cast<unsigned char>(key));
+    ++reads_;  // the second byte's read
+    file_.put(static_cast<unsigned char>(second));
+    in_.skip(12);
+    // The name: "  %s%d" and, for a note on in channel 10, the drum.
+    char name[96];
+    std::size_t n = 0;
+    name[n++] = ' ';
+    name[n++] = ' ';
+    name[n++] = note_names[static_cast<std::size_t>(key % 12)][0];
+    name[n++] = note_names[static_cast<std::size_t>(key % 12)][1];
+    const int octave = key / 12 - 1;
+    if (octave < 0) {
+      name[n++] = '-';
+      name[n++] = '1';
+    } else {
+      if (octave >= 10) name[n++] = static_cast<char>('0' + octave / 10);
+      name[n++] = static_cast<char>('0' + octave % 10);
+    }
+    if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= kFirstDrumKey && key <= kLastDrumKey) {
+      const auto i = static_cast<std::size_t>(key + kDrumKeyOffset);
+      name[n++] = ' ';
+      std::memcpy(name + n, name_table[i], name_sizes[i]);
+      n += name_sizes[i];
+    }
+    const std::size_t have = in_.window(n + 2);
+    if (have >= n && std::memcmp(in_.data(), name, n) == 0) {
+      if (const std::size_t e = in_.eol_at(n); e != 0) {
+        in_.skip(n);
+        in_.take_eol(e);
+        return true;
+      }
+      if (have == n) {  // the last line, without its line end
+        in_.skip(n);
+        return true;
+      }
+    }
+    expected_.assign(name, n);
+    check_rest(expected_);
+    return true;
   }
 
   // What trovink prints after a note's fields: the note name and octave,
