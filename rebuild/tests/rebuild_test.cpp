@@ -541,6 +541,35 @@ TEST_F(CommandLine, OptionsAndUsage) {
   EXPECT_FALSE(fs::exists(dir_ / "x.mid"));
 }
 
+// Standard output a terminal: no MIDI file is written there (and the
+// listing is not even read); --check writes nothing, so it runs.
+TEST(CommandLineTerminal, RefusesToWriteAMidiFileToATerminal) {
+  class Terminal final : public System {
+   public:
+    std::unique_ptr<Source> open(const std::string&, std::string&) override {
+      ++opened;
+      return std::make_unique<MemorySource>(listing);
+    }
+    std::unique_ptr<OutputFile> create(const std::string&, std::string& reason) override {
+      reason = "not to be created";
+      return nullptr;
+    }
+    bool stdout_is_terminal() override { return true; }
+    std::string listing = list(base(), false);
+    int opened = 0;
+  } terminal;
+  StringSink err;
+  const char* const argv[] = {"trovink-midi", nullptr};
+  EXPECT_EQ(rebuild::run(1, argv, terminal, err), 1);
+  EXPECT_EQ(err.text,
+            "trovink-midi: refusing to write a MIDI file to a terminal: name the output file, or redirect standard "
+            "output\n");
+  EXPECT_EQ(terminal.opened, 0);
+  const char* const check[] = {"trovink-midi", "--check", nullptr};
+  StringSink err2;
+  EXPECT_EQ(rebuild::run(2, check, terminal, err2), 0) << err2.text;
+}
+
 // The program's edges: standard input and output through a pipe.
 #ifndef _WIN32
 TEST(Process, ReadsStandardInputAndWritesStandardOutput) {
