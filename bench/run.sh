@@ -263,3 +263,54 @@ if git -C "$root" rev-parse --verify -q "$utf8_base^{commit}" >/dev/null; then
 else
   echo "bench: commit $utf8_base not in this repository: trovink-utf8 not timed beside it"
 fi
+
+# --- trovink-midi ------------------------------------------------------------
+# The file rebuilt from its listing, against csvmidi rebuilding it from
+# midicsv's CSV: `trovink-midi song.txt out.mid` and `csvmidi song.csv
+# out.mid`, both reading a file on disk and writing one, pinned like the rows
+# above, medians of hyperfine, on the 32 MB file (the 1 MB one in quick mode).
+# The target is at most a quarter of csvmidi's time (aim: a fifth).  Then
+# trovink-midi's peak resident memory (median of five runs) on each file,
+# which is at most the file rebuilt and a few MiB.  Both rebuilt files are
+# checked against the original first: trovink-midi's must be it byte for
+# byte.
+echo
+echo "== trovink-midi"
+cmake --build "$build" -j "$jobs" --target trovink-midi >/dev/null
+midi=$build/trovink-midi
+if ((quick)); then midi_mb=1 midi_runs=5; else midi_mb=32 midi_runs=10; fi
+file=$data/song-${midi_mb}MB.mid
+listing=$data/song-${midi_mb}MB.txt
+csv=$data/song-${midi_mb}MB.csv
+"$trovink" "$file" >"$listing"
+midicsv "$file" "$csv"
+"$midi" "$listing" "$data/rebuilt.mid"
+cmp "$file" "$data/rebuilt.mid" || { echo "bench: trovink-midi did not give back $file" >&2; exit 1; }
+csvmidi "$csv" "$data/rebuilt-csv.mid"
+if cmp -s "$file" "$data/rebuilt-csv.mid"; then csv_same="the same file"; else csv_same="a different file"; fi
+json=$data/times-midi-${midi_mb}MB.json
+log=$data/hyperfine-midi-${midi_mb}MB.log
+if ! hyperfine -N --warmup 1 --runs "$midi_runs" --style=basic --export-json "$json" \
+  -n trovink-midi "$pin'$midi' '$listing' '$data/rebuilt.mid'" \
+  -n csvmidi "${pin}csvmidi '$csv' '$data/rebuilt-csv.mid'" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+mapfile -t midi_medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+midi_rss=()
+for size in "${sizes[@]}"; do
+  mb=$((size / 1000000))
+  "$trovink" "$data/song-${mb}MB.mid" >"$data/rss-midi.txt"
+  for run in 1 2 3 4 5; do
+    /usr/bin/time -f %M -o "$data/rss-midi-$run.txt" "$midi" "$data/rss-midi.txt" "$data/rebuilt.mid"
+  done
+  midi_rss+=("$mb MB $(tail -qn1 "$data"/rss-midi-[1-5].txt | sort -n | sed -n 3p) KiB")
+done
+rm -f "$data/rss-midi.txt"
+awk -v mb="$midi_mb" -v listing="$(stat -c %s "$listing")" -v ours="${midi_medians[0]}" -v theirs="${midi_medians[1]}" -v same="$csv_same" 'BEGIN {
+  ratio = ours / theirs
+  printf "%d MB: trovink-midi %.4f s (listing of %.1f MB, %.1f MB/s); csvmidi %.4f s (%s); %.3f of csvmidi'"'"'s time\n",
+    mb, ours, listing / 1e6, listing / 1e6 / ours, theirs, same, ratio
+  if (mb == 32) printf "target: trovink-midi at most 1/4 of csvmidi'"'"'s time on 32 MB (aim 1/5): %.3f, %s\n", ratio, ratio <= 0.25 ? "met" : "missed"
+}'
+echo "trovink-midi peak RSS on the listing of each file: $(IFS=,; echo "${midi_rss[*]}" | sed 's/,/, /g')"

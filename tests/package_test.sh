@@ -2,7 +2,7 @@
 # Builds the Debian packages of a built tree with cpack, trovink and
 # trovink-dev, unpacks them into a temporary folder with dpkg-deb -x and
 # checks what they hold: trovink's control fields, the programs
-# (trovink-utf8 too), the manual pages, the page trovink.html (from the web
+# (trovink-utf8 and trovink-midi too), the manual pages, the page trovink.html (from the web
 # build), the copyright and changelog; the library in trovink-dev alone;
 # that lintian finds nothing to warn of in either, and that the unpacked
 # programs list a file byte for byte as the build tree's do.
@@ -50,7 +50,7 @@ root=$tmp/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 
 # Every shared library the programs need is a dependency of the package.
-for lib in $(objdump -p "$root/usr/bin/trovink" "$root/usr/bin/trovink16" "$root/usr/bin/trovink-utf8" | awk '/NEEDED/ { print $2 }' | sort -u); do
+for lib in $(objdump -p "$root/usr/bin/trovink" "$root/usr/bin/trovink16" "$root/usr/bin/trovink-utf8" "$root/usr/bin/trovink-midi" | awk '/NEEDED/ { print $2 }' | sort -u); do
   case $lib in
     libc.so.6) pkg=libc6 ;;
     libstdc++.so.6) pkg=libstdc++6 ;;
@@ -73,7 +73,7 @@ doc=$root/usr/share/doc/trovink
 grep -q '^License: Expat' "$doc/copyright" 2>/dev/null || fail "usr/share/doc/trovink/copyright lacks the MIT (Expat) licence"
 zcat "$doc/changelog.Debian.gz" 2>/dev/null | head -n 1 | grep -q "^trovink ($(field Version))" ||
   fail "changelog.Debian.gz does not begin with version $(field Version)"
-for prog in trovink trovink16 trovink-utf8; do
+for prog in trovink trovink16 trovink-utf8 trovink-midi; do
   readelf -S "$root/usr/bin/$prog" | grep -q " \.comment " && fail "usr/bin/$prog keeps its .comment section"
   readelf -S "$root/usr/bin/$prog" | grep -q " \.symtab " && fail "usr/bin/$prog is not stripped"
 done
@@ -106,6 +106,8 @@ else
   fail "usr/bin/trovink-utf8 missing or not executable"
 fi
 zcat "$man1/trovink-utf8.1.gz" 2>/dev/null | cmp -s - "$source/man/trovink-utf8.1" || fail "usr/share/man/man1/trovink-utf8.1.gz is not its manual page"
+[ -x "$root/usr/bin/trovink-midi" ] || fail "usr/bin/trovink-midi missing or not executable"
+zcat "$man1/trovink-midi.1.gz" 2>/dev/null | cmp -s - "$source/man/trovink-midi.1" || fail "usr/share/man/man1/trovink-midi.1.gz is not its manual page"
 # The page, from the web build (cmake --preset web && cmake --build --preset web).
 page=$root/usr/share/trovink/trovink.html
 if [ -f "$page" ]; then
@@ -152,6 +154,17 @@ for file do
   compare trovink "$built32" "$root/usr/bin/trovink" "$name"
   compare trovink "$built32" "$root/usr/bin/trovink" /t "$name"
   compare trovink16 "$built16" "$root/usr/bin/trovink16" "$name"
+done
+# trovink-midi gives back a file whose listing is the listing it read (the
+# file itself where it holds nothing the listing does not carry: the
+# example).
+for file do
+  [ -x "$root/usr/bin/trovink-midi" ] || break
+  "$built32" "$file" >"$tmp/listing.txt"
+  "$root/usr/bin/trovink-midi" "$tmp/listing.txt" "$tmp/rebuilt.mid" 2>/dev/null || fail "trovink-midi on the listing of $file"
+  "$built32" "$tmp/rebuilt.mid" | tail -n +2 | cmp -s - "$(tail -n +2 "$tmp/listing.txt" >"$tmp/tail.txt"; echo "$tmp/tail.txt")" ||
+    fail "usr/bin/trovink-midi: the listing of the file rebuilt from $file's differs"
+  case $file in */example.mid) cmp -s "$file" "$tmp/rebuilt.mid" || fail "usr/bin/trovink-midi does not give back $file" ;; esac
 done
 [ $status -eq 0 ] && echo "package holds both programs and the manual page; listings match"
 if [ $status -eq 0 ] && [ -n "${page_missing:-}" ]; then
