@@ -1247,7 +1247,9 @@ class Rebuild {
     if (type == kNoValue) {
       end_of_input();
       ++reads_;  // the length's first read meets the end of input too
-      if (end_lines() > 1) fail("expected the end of the line");
+      const std::uint64_t e = end_lines();
+      if (e > 1) fail("expected the end of the line");
+      if (e == 1) passed_end(1, static_cast<std::int64_t>(reads_) - 1);  // printed by that read
       return expect_eol();
     }
     file_.put(static_cast<unsigned char>(type));

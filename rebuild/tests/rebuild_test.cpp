@@ -311,6 +311,10 @@ TEST(Notes, TrackEndsInsideEventsComeBackExactly) {
       header(1) + track("00ff2f00") + track("00903c40 00ff2f00"),
       // A file cut short inside its declared length.
       header(1) + track("00903c40 00ff2f00", 100).substr(0, 14 + 8 + 6),
+      // Cut at a meta event's type: the read of its length passes the
+      // track's end (one byte short), or does not (two bytes short).
+      header(1) + track("00ff2f00 60ff", 7),
+      header(1) + track("00ff2f00 60ff", 8),
   };
   for (const std::string& midi : cases)
     for (const bool total : {false, true}) {
