@@ -16,7 +16,12 @@ set(CMAKE_INSTALL_BINDIR . CACHE PATH "Where the programs install: the top of th
 
 # The page as one file, as the web build makes it (cmake --preset web &&
 # cmake --build --preset web), for the zip.
-set(TROVINK_WEB_PAGE ${PROJECT_SOURCE_DIR}/build-web/trovink.html CACHE FILEPATH
+# Given with -DTROVINK_WEB_PAGE=FILE, or the trovink.html of the web build
+# found as cmake/find-build.cmake finds it.
+include(${CMAKE_CURRENT_LIST_DIR}/find-build.cmake)
+trovink_find_build(TROVINK_WEB_BUILD trovink.html "The web build whose trovink.html the Windows zip holds"
+                   ${PROJECT_SOURCE_DIR}/build-web)
+set(TROVINK_WEB_PAGE ${TROVINK_WEB_BUILD}/trovink.html CACHE FILEPATH
     "The page as one file (trovink.html of the web build) that the Windows zip holds")
 
 # Cross-built programs (the tests, and GoogleTest's listing of them) run

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "rebuild.h"
+#include "trovink.h"
 
 namespace trovink::rebuild {
 
@@ -15,9 +16,20 @@ constexpr std::string_view kUsage =
     "  --check          read the listing and report, write nothing\n"
     "  --strict         the notes on bytes the listing does not carry are errors\n"
     "  --fix-checksums  give edited Roland exclusive messages the checksum they need\n"
-    "  --help           show this text\n";
+    "  --help, -h       show this text\n"
+    "  --version        show the version\n";
 
 void say(Sink& err, std::string_view text) { err.write(text.data(), text.size()); }
+
+// The help text or the version, on standard output; exit code 0, or 1 when
+// it could not be written.
+int show(System& system, std::string_view text, Sink& err) {
+  std::string reason;
+  const std::unique_ptr<OutputFile> out = system.create("-", reason);
+  if (out && out->write(text.data(), text.size()) && out->commit(reason)) return 0;
+  say(err, "trovink-midi: can't write\n");
+  return 1;
+}
 
 // A sink that hands its bytes on to an output opened at the first write, so
 // that a run that writes nothing creates nothing.
@@ -61,6 +73,9 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+#ifdef _WIN32
+    if (!options_end && a == "/?") return show(system, kUsage, err);
+#endif
     if (!options_end && a.size() > 1 && a[0] == '-') {
       if (a == "--") {
         options_end = true;
@@ -71,8 +86,9 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
       } else if (a == "--fix-checksums") {
         options.fix_checksums = true;
       } else if (a == "--help" || a == "-h") {
-        say(err, kUsage);
-        return 0;
+        return show(system, kUsage, err);
+      } else if (a == "--version") {
+        return show(system, "trovink-midi " + std::string(version()) + "\n", err);
       } else {
         say(err, "trovink-midi: unknown option ");
         say(err, a);

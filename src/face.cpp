@@ -12,7 +12,8 @@ bool FileSink::write(const char* data, std::size_t size) {
   return std::fwrite(data, 1, size, f_) == size && std::fflush(f_) == 0;
 }
 
-std::optional<Command> parse_command_line(int argc, const char* const* argv) {
+std::optional<Command> parse_command_line(int argc, const char* const* argv, const FileExists& exists,
+                                          bool slash_question) {
   Command command;
   if (argc == 3) {
     const char* s = argv[1];  // only its first two characters count
@@ -22,27 +23,67 @@ std::optional<Command> parse_command_line(int argc, const char* const* argv) {
     return std::nullopt;
   }
   command.name = argv[argc - 1];
+  if (argc == 2 && exists) {
+    const std::string_view a = command.name;
+    Request request = Request::list;
+    if (a == "--help" || a == "-h" || (slash_question && a == "/?")) request = Request::help;
+    if (a == "--version") request = Request::version;
+    if (request != Request::list && !exists(a)) command.request = request;
+  }
   return command;
 }
 
-Outcome print_usage(Sink& sink) {
+namespace {
+
+// Lines through the writer (CR LF, as every line the programs write); the
+// outcome of writing them with `exit_code`.
+template <typename Lines>
+Outcome print_lines(Sink& sink, int exit_code, Lines lines) {
   Outcome outcome;
-  outcome.exit_code = 1;
+  outcome.exit_code = exit_code;
   try {
     auto out = std::make_unique<Writer>(sink);
-    out->lit("usage:trovink [/t or /d] infile.mid");
-    out->newline();
-    out->lit("      /t : total time          ");
-    out->newline();
-    out->lit("      /d : delta time (default)");
-    out->newline();
+    lines(*out);
     out->flush();
   } catch (const WriteFailed&) {
+    outcome.exit_code = 1;
     outcome.message = "trovink:can't write";
     outcome.write_failed = true;
   }
   return outcome;
 }
+
+void usage_lines(Writer& out) {
+  out.lit("usage:trovink [/t or /d] infile.mid");
+  out.newline();
+  out.lit("      /t : total time          ");
+  out.newline();
+  out.lit("      /d : delta time (default)");
+  out.newline();
+}
+
+}  // namespace
+
+Outcome print_usage(Sink& sink) { return print_lines(sink, 1, usage_lines); }
+
+Outcome print_help(Sink& sink) {
+  return print_lines(sink, 0, [](Writer& out) {
+    usage_lines(out);
+    out.lit("      --help, --version alone: this text, the version (a file of that name is listed)");
+    out.newline();
+  });
+}
+
+Outcome print_version(Sink& sink, std::string_view program) {
+  return print_lines(sink, 0, [program](Writer& out) {
+    out.chars(program.data(), program.size());
+    out.byte(' ');
+    out.chars(version().data(), version().size());
+    out.newline();
+  });
+}
+
+std::string_view version() { return TROVINK_VERSION; }
 
 std::string warnings(const Outcome& outcome, std::string_view program, std::string_view name) {
   std::string lines;

@@ -27,8 +27,19 @@ int main(int argc, char** argv) {
   trovink::FileSink err(stderr);
   constexpr bool narrow = trovink::TROVINK_NS::int_bits == 16;
   const char* const program = narrow ? "trovink16" : "trovink";
-  auto command = trovink::parse_command_line(command_line.argc(), command_line.argv());
+#ifdef _WIN32
+  constexpr bool slash_question = true;
+#else
+  constexpr bool slash_question = false;
+#endif
+  // --help and --version alone, where no file of that name exists.
+  const auto exists = [&command_line](std::string_view) { return command_line.exists(1); };
+  auto command = trovink::parse_command_line(command_line.argc(), command_line.argv(), exists, slash_question);
   if (!command) return trovink::report(trovink::print_usage(out), program, "", err);
+  if (command->request == trovink::Request::help) return trovink::report(trovink::print_help(out), program, "", err);
+  if (command->request == trovink::Request::version) {
+    return trovink::report(trovink::print_version(out, program), program, "", err);
+  }
   if (narrow) command->options.widths = trovink::Widths::i16;
   const auto file = trovink::platform::open_argument(command_line, command_line.argc() - 1);
   // The listing of this program's width alone: the other is not linked in.

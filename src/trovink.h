@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,14 +181,33 @@ struct Outcome {
 // file name).  The name is always the last argument, argv[argc - 1].  No
 // value when the usage text is due.  The widths are left at i32: trovink16
 // sets its own.
+//
+// The help and the version: with `exists` given, a sole argument "--help"
+// or "-h" (and "/?" with `slash_question`, as on Windows) asks for the help
+// text, "--version" for the version, but only where `exists` says that no
+// file of that name is there: a file named --help lists as a file, and
+// every other command line means what it always meant.  Without `exists`
+// every argument is a file name or a switch, as before.
+enum class Request { list, help, version };
 struct Command {
   Options options;
   std::string_view name;
+  Request request = Request::list;
 };
-std::optional<Command> parse_command_line(int argc, const char* const* argv);
+// Whether a file of the name given on the command line exists.
+using FileExists = std::function<bool(std::string_view name)>;
+std::optional<Command> parse_command_line(int argc, const char* const* argv, const FileExists& exists = {},
+                                          bool slash_question = false);
 
 // The usage text, three lines into `out`; exit code 1.
 Outcome print_usage(Sink& out);
+// The help text: the usage text and a line on --help and --version; exit
+// code 0.
+Outcome print_help(Sink& out);
+// "PROGRAM VERSION" on a line; exit code 0.
+Outcome print_version(Sink& out, std::string_view program);
+// The version of the programs and the library, "1.0.0".
+std::string_view version();
 
 // The lines a command-line program writes to standard error for an
 // outcome, each ending in CR LF like every line the programs write:

@@ -1,7 +1,8 @@
-// The listing of examples/example.mid, the one that the README shows: the
+// The listing of examples/example.mid, the one that the documents show: the
 // program's whole output against the committed listing (tests/expected/
 // example.txt, Shift_JIS with CR LF, as the program writes it), and the
-// README's block against that listing, so that neither can drift.
+// blocks of doc/listing.md and the README against that listing, so that
+// none can drift.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,34 +26,43 @@ TEST_P(Example, ListsTheCommittedListing) {
   EXPECT_EQ(r.out, read_project_file(kExpected));
 }
 
-// The README's example block: the indented lines from the first one after
-// the line that starts "Its listing" up to the next paragraph, without their
-// indentation; the blank line in the listing stands in the block too.
-std::string readme_example() {
-  std::istringstream readme(read_project_file("README.md"));
+// The indented block after the line "<!-- listing: NAME -->" of a Markdown
+// file, without its indentation, up to the next line that is neither
+// indented nor blank; the blank line in the listing stands in the block too.
+std::string marked_block(const std::string& file, const std::string& name) {
+  std::istringstream text(read_project_file(file));
+  const std::string marker = "<!-- listing: " + name + " -->";
   std::vector<std::string> block;
-  bool after_intro = false;
-  for (std::string line; std::getline(readme, line);) {
-    if (!after_intro) {
-      after_intro = line.starts_with("Its listing");
+  bool after_marker = false;
+  for (std::string line; std::getline(text, line);) {
+    if (!after_marker) {
+      after_marker = line == marker;
     } else if (line.starts_with("    ")) {
       block.push_back(line.substr(4));
     } else if (line.empty()) {
       if (!block.empty()) block.push_back(line);
-    } else if (!block.empty()) {
+    } else {
       break;
     }
   }
   while (!block.empty() && block.back().empty()) block.pop_back();
-  std::string text;
-  for (const auto& line : block) text += line + "\n";
-  return text;
+  std::string out;
+  for (const auto& line : block) out += line + "\n";
+  return out;
 }
 
-TEST(Example, TheReadmeShowsTheCommittedListing) {
-  const std::string shown = readme_example();
-  ASSERT_FALSE(shown.empty()) << "no example block after \"Its listing\" in README.md";
-  EXPECT_EQ(sjis(shown), read_project_file(kExpected));
+// doc/listing.md shows the whole listing; the README's sample is a run of
+// whole lines of it.
+TEST(Example, TheDocumentsShowTheCommittedListing) {
+  const std::string expected = read_project_file(kExpected);
+  const std::string whole = marked_block("doc/listing.md", "example");
+  ASSERT_FALSE(whole.empty()) << "no block after <!-- listing: example --> in doc/listing.md";
+  EXPECT_EQ(sjis(whole), expected);
+  const std::string sample = marked_block("README.md", "sample");
+  ASSERT_FALSE(sample.empty()) << "no block after <!-- listing: sample --> in README.md";
+  const std::string sample_bytes = sjis(sample);
+  const std::size_t at = ("\r\n" + expected).find("\r\n" + sample_bytes);
+  EXPECT_NE(at, std::string::npos) << "README.md's sample is not a run of lines of " << kExpected << ":\n" << sample;
 }
 
 }  // namespace

@@ -59,6 +59,61 @@ TEST(CommandLineParse, OneOrTwoArgumentsWithASwitchKnownByItsFirstTwoCharacters)
   }
 }
 
+// --help, -h and --version alone, where no file of that name exists (and
+// /? where the program takes it); every other command line as before.
+TEST(CommandLineParse, HelpAndVersionAloneWhereNoFileHasTheName) {
+  struct Case {
+    std::vector<const char*> args;
+    bool file_exists;
+    bool slash_question;
+    Request request;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, false, false, Request::help},
+      {{"-h"}, false, false, Request::help},
+      {{"--version"}, false, false, Request::version},
+      {{"/?"}, false, true, Request::help},
+      {{"/?"}, false, false, Request::list},
+      {{"--help"}, true, false, Request::list},  // a file named --help lists
+      {{"--version"}, true, false, Request::list},
+      {{"/d", "--help"}, false, false, Request::list},
+      {{"/t", "--version"}, false, false, Request::list},
+      {{"--Help"}, false, false, Request::list},
+      {{"-help"}, false, false, Request::list},
+      {{"song.mid"}, false, false, Request::list},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"trovink"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(nullptr);
+    std::vector<std::string> asked;
+    const FileExists exists = [&](std::string_view name) {
+      asked.emplace_back(name);
+      return c.file_exists;
+    };
+    const auto command = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), exists, c.slash_question);
+    const std::string shown = testing::PrintToString(c.args);
+    ASSERT_TRUE(command) << shown;
+    EXPECT_EQ(command->request, c.request) << shown;
+    EXPECT_EQ(command->name, c.args.back()) << shown;
+    if (c.file_exists) {
+      EXPECT_EQ(asked, std::vector<std::string>{c.args.back()}) << shown;
+    }
+  }
+  // Without the check every argument is a name, as it always was.
+  const char* help[] = {"trovink", "--help", nullptr};
+  EXPECT_EQ(parse_command_line(2, help)->request, Request::list);
+}
+
+TEST(CommandLineParse, TheHelpTextAndTheVersion) {
+  StringSink help;
+  EXPECT_EQ(print_help(help).exit_code, 0);
+  EXPECT_EQ(help.text, kUsage + "      --help, --version alone: this text, the version (a file of that name is listed)\r\n");
+  StringSink version;
+  EXPECT_EQ(print_version(version, "trovink16").exit_code, 0);
+  EXPECT_EQ(version.text, "trovink16 " TROVINK_VERSION "\r\n");
+}
+
 TEST(CommandLineParse, TheUsageText) {
   StringSink out;
   const Outcome outcome = print_usage(out);

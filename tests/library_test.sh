@@ -1,6 +1,6 @@
 #!/bin/sh
 # The library as others use it: installs the `dev` component into a
-# temporary prefix, builds the README's example program against it with
+# temporary prefix, builds doc/library.md's example program against it with
 # find_package(trovink), and checks that it lists files as trovink does:
 # the same standard output and exit code, for a whole file, a cut one and
 # one that cannot be opened.
@@ -17,24 +17,24 @@ fail() { echo "FAIL: $*"; status=1; }
 [ -f "$tmp/prefix/include/trovink/trovink.h" ] || fail "no include/trovink/trovink.h in the install"
 ls "$tmp"/prefix/bin "$tmp"/prefix/share/man 2>/dev/null && fail "the dev component installs programs or manual pages"
 
-# The README's blocks: the first C++ block and the first CMake block of its
-# section on the library.
-block() {  # block LANGUAGE
-  awk -v lang="$1" '
-    /^## / { in_section = ($0 == "## The library") }
-    in_section && !done && $0 == "```" lang { copying = 1; next }
-    copying && $0 == "```" { copying = 0; done = 1; next }
-    copying { print }' "$source/README.md"
+# doc/library.md's blocks: the fenced block after the line
+# "<!-- library: NAME -->".
+block() {  # block NAME
+  awk -v marker="<!-- library: $1 -->" '
+    $0 == marker { found = 1; next }
+    found && !copying && /^```/ { copying = 1; next }
+    copying && $0 == "```" { exit }
+    copying { print }' "$source/doc/library.md"
 }
 mkdir "$tmp/src"
-block cpp >"$tmp/src/lister.cpp"
-block cmake >"$tmp/src/CMakeLists.txt"
+block lister.cpp >"$tmp/src/lister.cpp"
+block CMakeLists.txt >"$tmp/src/CMakeLists.txt"
 [ -s "$tmp/src/lister.cpp" ] && [ -s "$tmp/src/CMakeLists.txt" ] ||
-  { echo "FAIL: no cpp and cmake blocks in README.md's section \"The library\""; exit 1; }
+  { echo "FAIL: no lister.cpp and CMakeLists.txt blocks (<!-- library: NAME -->) in doc/library.md"; exit 1; }
 if ! { "$cmake" -S "$tmp/src" -B "$tmp/out" -DCMAKE_PREFIX_PATH="$tmp/prefix" -DCMAKE_CXX_COMPILER="$cxx" \
          -DCMAKE_CXX_FLAGS="$cxx_flags" && "$cmake" --build "$tmp/out"; } >"$tmp/build.log" 2>&1; then
   cat "$tmp/build.log"
-  echo "FAIL: the README's example does not build against the install"
+  echo "FAIL: doc/library.md's example does not build against the install"
   exit 1
 fi
 
@@ -47,5 +47,5 @@ for name in whole.mid cut.mid missing.mid; do
   cmp -s "$tmp/expected.out" "$tmp/got.out" || fail "$name: the example's listing differs from trovink's"
 done
 (cd "$tmp" && ./out/lister cut.mid 2>&1 >/dev/null) | grep -q '^cut in track ' || fail "cut.mid: the example says nothing of the cut"
-[ $status -eq 0 ] && echo "the README's example builds against the installed library and lists as trovink does"
+[ $status -eq 0 ] && echo "doc/library.md's example builds against the installed library and lists as trovink does"
 exit $status

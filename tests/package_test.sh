@@ -44,6 +44,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = trovink ] || fail "Package: $(field Package)"
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 field Maintainer | grep -q '^[^<]*[^ <] <[^@ >]*@[^ >]*>$' || fail "Maintainer: $(field Maintainer)"
+# The maintainer is the one who signs the changelog, to the byte.
+trailer=$(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$source/packaging/debian/changelog" | head -n 1)
+[ "$(field Maintainer)" = "$trailer" ] || fail "Maintainer: $(field Maintainer), the changelog's trailer: $trailer"
+[ "$(dpkg-deb -f "$dev" Maintainer)" = "$trailer" ] || fail "trovink-dev's Maintainer: $(dpkg-deb -f "$dev" Maintainer)"
+
+# A plain install into a prefix holds none of the files that only the
+# Debian packages hold.
+cmake --install "$build" --prefix "$tmp/plain" >/dev/null || fail "cmake --install into a plain prefix"
+for debian_only in share/lintian share/doc/trovink/changelog.Debian.gz share/doc/trovink-dev/changelog.Debian.gz; do
+  [ ! -e "$tmp/plain/$debian_only" ] || fail "a plain install holds $debian_only"
+done
+[ -f "$tmp/plain/share/doc/trovink/copyright" ] || fail "a plain install has no share/doc/trovink/copyright"
 field Description | grep -q 'Standard MIDI File' || fail "Description: $(field Description)"
 
 root=$tmp/root

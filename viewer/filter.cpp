@@ -446,11 +446,16 @@ void message(Output& err, const std::string& what, const std::string& reason) {
   err.write(text.data(), text.size());  // nothing more to do if this fails
 }
 
+enum class Request { filter, help, version };
+
 struct Options {
   texts::Texts texts = texts::Texts::automatic;
   bool sixteen = false;
   bool total_time = false;
+  Request request = Request::filter;
 };
+
+constexpr std::string_view kHelpLine = "--help, -h: this text; --version: the version\n";
 
 // The options at the front of the command line; false for one it does not
 // take.  `first` is set to the first input's place.
@@ -474,6 +479,14 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
         options.texts = texts::Texts::utf8;
       else
         return false;
+    } else if (a == "--help" || a == "-h") {
+      options.request = Request::help;
+#ifdef _WIN32
+    } else if (a == "/?") {
+      options.request = Request::help;
+#endif
+    } else if (a == "--version") {
+      options.request = Request::version;
     } else if (a == "--16") {
       options.sixteen = true;
     } else if (a == "/t") {
@@ -498,6 +511,14 @@ int run(int argc, const char* const* argv, Files& files, Output& out, Output& er
   if (!parse(argc, argv, options, first)) {
     err.write(kUsage, std::strlen(kUsage));
     return 2;
+  }
+  if (options.request == Request::help) {
+    const std::string text = kUsage + std::string(kHelpLine);
+    return out.write(text.data(), text.size()) ? 0 : 1;
+  }
+  if (options.request == Request::version) {
+    const std::string text = "trovink-utf8 " + std::string(version()) + "\n";
+    return out.write(text.data(), text.size()) ? 0 : 1;
   }
   Filter filter(out, std::max<std::size_t>(buffer_size, 16), options.texts, options.sixteen);
   std::vector<std::string> names(argv + std::min(argc, first), argv + argc);

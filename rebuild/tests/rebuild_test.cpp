@@ -535,8 +535,8 @@ TEST_F(CommandLine, WritesOutThroughATemporaryFileAndLeavesNothingOnError) {
 
 TEST_F(CommandLine, OptionsAndUsage) {
   std::string err;
-  EXPECT_EQ(run({"--help"}, err), 0);
-  EXPECT_EQ(err.rfind("usage: trovink-midi [--check] [--strict] [--fix-checksums] [LISTING [OUT]]\n", 0), 0u);
+  EXPECT_EQ(run({"--version"}, err), 0);  // on standard output (tests/help_test.sh)
+  EXPECT_EQ(err, "");
   EXPECT_EQ(run({"--bogus"}, err), 1);
   EXPECT_EQ(err.rfind("trovink-midi: unknown option --bogus\nusage:", 0), 0u);
   EXPECT_EQ(run({"a", "b", "c"}, err), 1);

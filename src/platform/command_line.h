@@ -38,6 +38,8 @@ class CommandLine {
   // Opens the file that argument `i` names, for reading in binary mode;
   // nullptr (errno set) when it can't.
   std::FILE* open(int i) const;
+  // Whether a file (or a folder) of the name of argument `i` exists.
+  bool exists(int i) const;
   // Argument `i` as trovink's filename= line shows it: on Windows in the
   // ANSI code page (as Shown::ansi), elsewhere its bytes.
   std::string listed(int i) const;

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <sys/stat.h>
+
 namespace trovink::platform {
 
 CommandLine::CommandLine(int argc, char** argv, Shown) : shown_(argv, argv + argc) {
@@ -10,6 +12,11 @@ CommandLine::CommandLine(int argc, char** argv, Shown) : shown_(argv, argv + arg
 std::string CommandLine::listed(int i) const { return shown_[static_cast<std::size_t>(i)]; }
 
 std::FILE* CommandLine::open(int i) const { return std::fopen(shown_[static_cast<std::size_t>(i)].c_str(), "rb"); }
+
+bool CommandLine::exists(int i) const {
+  struct stat st;
+  return stat(shown_[static_cast<std::size_t>(i)].c_str(), &st) == 0;
+}
 
 std::FILE* open_utf8(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 

@@ -83,6 +83,10 @@ std::string CommandLine::listed(int i) const { return ansi_of(wide_[static_cast<
 
 std::FILE* CommandLine::open(int i) const { return _wfopen(wide_[static_cast<std::size_t>(i)].c_str(), L"rb"); }
 
+bool CommandLine::exists(int i) const {
+  return GetFileAttributesW(wide_[static_cast<std::size_t>(i)].c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::FILE* open_utf8(const std::string& name) { return _wfopen(wide_of_utf8(name).c_str(), L"rb"); }
 
 std::unique_ptr<Console> Console::of(std::FILE* f) {
