@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output.h"
+#include "text/output.h"
 
 namespace trovink::test {
 namespace {

@@ -1,0 +1,75 @@
+// The programs' side of the library: the command line, the usage text, and
+// the lines for standard error.
+#include <memory>
+#include <string>
+
+#include "text/output.h"
+#include "trovink.h"
+
+namespace trovink {
+
+bool FileSink::write(const char* data, std::size_t size) {
+  return std::fwrite(data, 1, size, f_) == size && std::fflush(f_) == 0;
+}
+
+std::optional<Command> parse_command_line(int argc, const char* const* argv) {
+  Command command;
+  if (argc == 3) {
+    const char* s = argv[1];  // only its first two characters count
+    if (s[0] != '/' || (s[1] != 't' && s[1] != 'd')) return std::nullopt;
+    if (s[1] == 't') command.options.time_mode = TimeMode::total;
+  } else if (argc != 2) {
+    return std::nullopt;
+  }
+  command.name = argv[argc - 1];
+  return command;
+}
+
+Outcome print_usage(Sink& sink) {
+  Outcome outcome;
+  outcome.exit_code = 1;
+  try {
+    auto out = std::make_unique<Writer>(sink);
+    out->lit("usage:trovink [/t or /d] infile.mid");
+    out->newline();
+    out->lit("      /t : total time          ");
+    out->newline();
+    out->lit("      /d : delta time (default)");
+    out->newline();
+    out->flush();
+  } catch (const WriteFailed&) {
+    outcome.message = "trovink:can't write";
+    outcome.write_failed = true;
+  }
+  return outcome;
+}
+
+std::string warnings(const Outcome& outcome, std::string_view program, std::string_view name) {
+  std::string lines;
+  if (outcome.write_failed) lines += "trovink:can't write\r\n";
+  if (!outcome.reached_end) return lines;
+  const auto begin = [&] {
+    lines += program;
+    lines += ": warning: ";
+    lines += name;
+  };
+  if (outcome.ends_inside_track) {
+    begin();
+    lines += " ends inside track " + std::to_string(outcome.track) + " of " + std::to_string(outcome.track_count) +
+             " (" + std::to_string(outcome.track_data_read) + " of " + std::to_string(outcome.track_length) +
+             " data bytes read)\r\n";
+  }
+  if (outcome.bytes_after_last_track != 0) {
+    begin();
+    lines += " has " + std::to_string(outcome.bytes_after_last_track) + " bytes after its last track\r\n";
+  }
+  return lines;
+}
+
+int report(const Outcome& outcome, std::string_view program, std::string_view name, Sink& err) {
+  const std::string lines = warnings(outcome, program, name);
+  if (!lines.empty()) err.write(lines.data(), lines.size());
+  return outcome.exit_code;
+}
+
+}  // namespace trovink
