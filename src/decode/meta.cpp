@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "decode/number.h"
 #include "decode/run.h"
 
 namespace trovink::TROVINK_NS {
@@ -80,12 +81,7 @@ Int print_meta(Int type, Run& run) {
 
   // The length: a variable-length quantity, unsigned 32 bits, high bits lost.
   ULong length = 0;
-  Int c;
-  do {
-    c = read_byte(run);
-    if (c == -1) return -1;
-    length = (length << 7) + static_cast<ULong>(c & 0x7F);
-  } while (c & 0x80);
+  if (!read_number([&] { return read_byte(run); }, length)) return -1;
   out.lit(" l=x");
   out.hex(length, 2);
   out.lit(" ");
@@ -93,6 +89,7 @@ Int print_meta(Int type, Run& run) {
   // The data.  A file may announce far more than it holds: at end of input
   // the event stops with the -1 just read, stored as 0xFF like any value.
   ULong count = 0;  // values read, the -1 at end of input included
+  Int c = 0;  // with no data, the length's last byte: 0 for a length of 0
   while (count < length) {
     c = read_byte(run);
     if (count < kStored) run.capture_buffer[count] = static_cast<unsigned char>(c);

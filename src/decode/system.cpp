@@ -1,26 +1,12 @@
 // The system messages, status F0 to FF, in a track: exclusive (F0, F7) and
 // meta (FF) events through their decoders, the system common and real-time
 // messages here.
+#include "decode/number.h"
 #include "decode/run.h"
 
 namespace trovink::TROVINK_NS {
 
 namespace {
-
-// The length of an F0 or F7 event: a variable-length quantity in a plain
-// integer, bits shifted past its top lost.  False when the input ends inside
-// it.
-bool read_exclusive_length(Run& run, Int& length) {
-  UInt value = 0;
-  for (;;) {
-    const Int c = read_byte(run);
-    if (c == -1) return false;
-    value = static_cast<UInt>(static_cast<UInt>(value << 7) + static_cast<UInt>(c & 0x7F));
-    if ((c & 0x80) == 0) break;
-  }
-  length = static_cast<Int>(value);
-  return true;
-}
 
 // " x%2x" with one more byte of a system common message.
 Int system_data_byte(Run& run) {
@@ -39,9 +25,11 @@ Int print_system_message(Int status, Run& run) {
     case 0xF0:
     case 0xF7: {
       out.lit(status == 0xF0 ? Lit("F0_sts") : Lit("F7_sts"));
-      Int length = 0;
-      if (!read_exclusive_length(run, length)) return -1;
-      return status == 0xF0 ? print_exclusive(length, run) : print_escape(length, run);
+      // The length in the build's unsigned, as a plain integer.
+      UInt length = 0;
+      if (!read_number([&] { return read_byte(run); }, length)) return -1;
+      const Int n = static_cast<Int>(length);
+      return status == 0xF0 ? print_exclusive(n, run) : print_escape(n, run);
     }
     case 0xF1:
       out.lit("\xB8\xB5\xB0\xC0\xB0\xCC\xDA\xB0\xD1\xD2\xAF\xBE\xB0\xBC\xDE");  // ｸｵｰﾀｰﾌﾚｰﾑﾒｯｾｰｼﾞ

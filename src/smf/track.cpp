@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "decode/channel.h"
+#include "decode/number.h"
 #include "smf/smf.h"
 #include "smf/chunks.h"
 #include "decode/tables.h"
@@ -181,16 +182,9 @@ template <bool kTotal>
   time_column::Total total;
   for (;;) {
     ULong delta = 0;
-    if (!read_short_delta(line.in, delta)) {
-      for (;;) {
-        const Int c = read_byte(run, line);
-        if (c == -1) {
-          line.sync();
-          return;
-        }
-        delta = delta * 128u + static_cast<ULong>(c & 0x7F);
-        if ((c & 0x80) == 0) break;
-      }
+    if (!read_short_delta(line.in, delta) && !read_number([&] { return read_byte(run, line); }, delta)) {
+      line.sync();  // the input ended inside the delta time: the track's last event was its last
+      return;
     }
     if constexpr (kTotal)
       total.print_next(line.out, delta);
