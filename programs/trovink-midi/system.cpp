@@ -1,167 +1,22 @@
 #include "system.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
 #else
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include "io/files.h"
+
 namespace trovink::rebuild {
 
-namespace {
-
-std::string reason_of(int error, const char* otherwise) { return error != 0 ? std::strerror(error) : otherwise; }
-
-class StdioSource final : public Source {
- public:
-  StdioSource(std::FILE* f, bool owned) : f_(f), owned_(owned) {}
-  ~StdioSource() override {
-    if (owned_) std::fclose(f_);
-  }
-  StdioSource(const StdioSource&) = delete;
-  StdioSource& operator=(const StdioSource&) = delete;
-  std::size_t read(unsigned char* dst, std::size_t size) override {
-    if (failed_) return 0;
-    const std::size_t n = std::fread(dst, 1, size, f_);
-    if (n < size && std::ferror(f_)) failed_ = true;
-    return n;
-  }
-  bool failed() const override { return failed_; }
-  bool close() override { return true; }
-
- private:
-  std::FILE* f_;
-  bool owned_;
-  bool failed_ = false;
-};
-
-bool write_all(std::FILE* f, const char* data, std::size_t size) {
-  return std::fwrite(data, 1, size, f) == size;
-}
-
-class StdoutFile final : public OutputFile {
- public:
-  bool write(const char* data, std::size_t size) override { return write_all(stdout, data, size); }
-  bool commit(std::string& reason) override {
-    if (std::fflush(stdout) == 0) return true;
-    reason = reason_of(errno, "can't write");
-    return false;
-  }
-};
-
-#ifdef _WIN32
-std::wstring wide(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring w(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-  w.resize(w.size() - 1);
-  return w;
-}
-#endif
-
-// A temporary file in OUT's folder, renamed over OUT when complete.
-class RenamedFile final : public OutputFile {
- public:
-  static std::unique_ptr<OutputFile> create(const std::string& name, std::string& reason) {
-    auto file = std::unique_ptr<RenamedFile>(new RenamedFile(name));
-#ifdef _WIN32
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-      file->temp_ = name + ".trovink-midi-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-      const int fd = _wopen(wide(file->temp_).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-      if (fd >= 0) {
-        file->f_ = _fdopen(fd, "wb");
-        break;
-      }
-      if (errno != EEXIST) break;
-    }
-#else
-    file->temp_ = name + ".XXXXXX";
-    const int fd = mkstemp(file->temp_.data());
-    if (fd >= 0) {
-      const mode_t mask = umask(0);
-      umask(mask);
-      fchmod(fd, 0666 & ~mask);
-      file->f_ = fdopen(fd, "wb");
-      if (file->f_ == nullptr) ::close(fd);
-    }
-#endif
-    if (file->f_ == nullptr) {
-      reason = reason_of(errno, "can't create");
-      file->temp_.clear();
-      return nullptr;
-    }
-    return file;
-  }
-  ~RenamedFile() override {
-    if (f_ != nullptr) std::fclose(f_);
-    if (!temp_.empty()) {
-#ifdef _WIN32
-      _wremove(wide(temp_).c_str());
-#else
-      std::remove(temp_.c_str());
-#endif
-    }
-  }
-  bool write(const char* data, std::size_t size) override { return write_all(f_, data, size); }
-  bool commit(std::string& reason) override {
-    const bool closed = std::fclose(f_) == 0;
-    f_ = nullptr;
-    if (!closed) {
-      reason = reason_of(errno, "can't write");
-      return false;
-    }
-#ifdef _WIN32
-    if (!MoveFileExW(wide(temp_).c_str(), wide(name_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      reason = "can't replace the file (error " + std::to_string(GetLastError()) + ")";
-      return false;
-    }
-#else
-    if (std::rename(temp_.c_str(), name_.c_str()) != 0) {
-      reason = reason_of(errno, "can't rename");
-      return false;
-    }
-#endif
-    temp_.clear();
-    return true;
-  }
-
- private:
-  explicit RenamedFile(std::string name) : name_(std::move(name)) {}
-  std::string name_;
-  std::string temp_;
-  std::FILE* f_ = nullptr;
-};
-
-}  // namespace
-
 std::unique_ptr<Source> StdioSystem::open(const std::string& name, std::string& reason) {
-  if (name == "-") return std::make_unique<StdioSource>(stdin, false);
-  errno = 0;
-#ifdef _WIN32
-  std::FILE* f = _wfopen(wide(name).c_str(), L"rb");
-#else
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-#endif
-  if (f == nullptr) {
-    reason = reason_of(errno, "can't open");
-    return nullptr;
-  }
-  std::setvbuf(f, nullptr, _IONBF, 0);  // the rebuild reads in large blocks
-  return std::make_unique<StdioSource>(f, true);
+  return io::open_input(name, reason);
 }
 
 std::unique_ptr<OutputFile> StdioSystem::create(const std::string& name, std::string& reason) {
-  if (name == "-") return std::make_unique<StdoutFile>();
-  return RenamedFile::create(name, reason);
+  return io::create_output(name, reason);
 }
 
 bool StdioSystem::stdout_is_terminal() {
@@ -172,6 +27,6 @@ bool StdioSystem::stdout_is_terminal() {
 #endif
 }
 
-bool StderrSink::write(const char* data, std::size_t size) { return write_all(stderr, data, size); }
+bool StderrSink::write(const char* data, std::size_t size) { return std::fwrite(data, 1, size, stderr) == size; }
 
 }  // namespace trovink::rebuild

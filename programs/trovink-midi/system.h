@@ -1,5 +1,5 @@
-// trovink-midi's system: files through the C library, the output through a
-// temporary file renamed into place (rename(2); MoveFileExW on Windows).
+// trovink-midi's system: its files (io/files.h: the output through a
+// temporary file renamed into place) and its terminal.
 #pragma once
 
 #include "rebuild/cli.h"

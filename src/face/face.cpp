@@ -8,10 +8,6 @@
 
 namespace trovink {
 
-bool FileSink::write(const char* data, std::size_t size) {
-  return std::fwrite(data, 1, size, f_) == size && std::fflush(f_) == 0;
-}
-
 std::optional<Command> parse_command_line(int argc, const char* const* argv) {
   Command command;
   if (argc == 3) {

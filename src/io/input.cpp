@@ -20,30 +20,6 @@ std::size_t TrickleSource::read(unsigned char* dst, std::size_t size) {
   return n;
 }
 
-std::unique_ptr<Source> FileSource::open(const char* name) {
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) return nullptr;
-  std::setvbuf(f, nullptr, _IONBF, 0);  // Input has a buffer of its own
-  return std::make_unique<FileSource>(f);
-}
-
-FileSource::~FileSource() {
-  if (f_ != nullptr) std::fclose(f_);
-}
-
-std::size_t FileSource::read(unsigned char* dst, std::size_t size) {
-  if (f_ == nullptr || failed_) return 0;  // nothing more after an error
-  const std::size_t n = std::fread(dst, 1, size, f_);
-  if (n < size && std::ferror(f_) != 0) failed_ = true;
-  return n;
-}
-
-bool FileSource::close() {
-  std::FILE* f = f_;
-  f_ = nullptr;
-  return f == nullptr || std::fclose(f) == 0;
-}
-
 int Input::refill() {
   if (at_end_) return -1;
   const std::size_t n = source_.read(buf_, kSize);

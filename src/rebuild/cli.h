@@ -4,19 +4,17 @@
 #include <memory>
 #include <string>
 
+#include "io/files.h"
 #include "io/input.h"
 #include "text/output.h"
 
 namespace trovink::rebuild {
 
-// The file written: its bytes go to a temporary file beside OUT, which takes
-// OUT's name only when commit() is called; destroyed uncommitted, it leaves
-// nothing behind.  Standard output has nothing to commit.
-class OutputFile : public Sink {
- public:
-  // Puts the file in place; false with the reason when that fails.
-  virtual bool commit(std::string& reason) = 0;
-};
+// The file written (io::OutputFile): its bytes go to a temporary file
+// beside OUT, which takes OUT's name only when commit() is called;
+// destroyed uncommitted, it leaves nothing behind.  Standard output has
+// nothing to commit.
+using io::OutputFile;
 
 // What the program needs of its system.
 class System {

@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "io/checks.h"
+#include "io/files.h"
 #include "trovink.h"
 
 namespace trovink {
@@ -180,8 +181,6 @@ inline void put_decimal(Out* e, std::uint32_t u) {
 }
 
 }  // namespace detail
-
-struct WriteFailed {};
 
 // A text constant that holds no line feed, checked at compile time; the line
 // end is always written with Writer::newline().

@@ -1,4 +1,5 @@
-// trovink-utf8's inputs and outputs through the C library's streams.
+// trovink-utf8's inputs and outputs: the files of its command line (through
+// io/files.h) and, on Windows, the console.
 #pragma once
 
 #include <cstdio>
@@ -25,18 +26,18 @@ class StdioFiles final : public Files {
   const platform::CommandLine& command_line_;
 };
 
-// A stream written with fwrite (stdout or stderr, unbuffered: the filter
-// has a buffer of its own), or, where it is a Windows console, written to
+// A stream written through a FileSink (stdout or stderr, unbuffered: the
+// filter has a buffer of its own), or, where it is a Windows console, written to
 // the console as characters.
-class StdioOutput final : public Output {
+class StdioOutput final : public Sink {
  public:
   explicit StdioOutput(std::FILE* f);
   bool write(const char* data, std::size_t size) override;
-  std::string error() const override { return error_; }
+  std::string error() const override;
 
  private:
-  std::FILE* f_;
-  std::string error_;
+  FileSink file_;
+  std::string error_;  // the console's
 #ifdef _WIN32
   std::unique_ptr<platform::Console> console_;
 #endif

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/files.h"
 #include "listing/listing_lines.h"
 #include "listing/texts.h"
 #include "trovink.h"
@@ -26,7 +27,6 @@ namespace {
 using Byte = unsigned char;
 using texts::Decoder;
 
-struct WriteFailed {};
 
 // The output buffer has this many bytes beyond its size, so that the stores
 // of a step (at most 32 bytes from the position) need only the position to
@@ -51,7 +51,7 @@ constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
 // alone (an editor changed its line ends) is stepped over by its LFs.
 class Filter {
  public:
-  Filter(Output& out, std::size_t size, texts::Texts texts, bool sixteen)
+  Filter(Sink& out, std::size_t size, texts::Texts texts, bool sixteen)
       : out_(out), size_(size), in_(size + kHistory), buf_(size + kSlack), o_(buf_.data()), dec_(texts, sixteen) {}
   Filter(const Filter&) = delete;
   Filter& operator=(const Filter&) = delete;
@@ -138,7 +138,7 @@ class Filter {
     return nullptr;
   }
 
-  Output& out_;
+  Sink& out_;
   std::size_t size_;
   std::vector<Byte> in_;
   std::vector<char> buf_;
@@ -418,7 +418,7 @@ bool is_midi(const Byte* p, std::size_t n) {
 // file, then the rest.
 class MidiSource final : public trovink::Source {
  public:
-  MidiSource(utf8::Source& source, const Byte* peeked, std::size_t n) : source_(source), n_(n) {
+  MidiSource(Source& source, const Byte* peeked, std::size_t n) : source_(source), n_(n) {
     std::memcpy(peeked_, peeked, n);
   }
   std::size_t read(unsigned char* dst, std::size_t size) override {
@@ -434,12 +434,12 @@ class MidiSource final : public trovink::Source {
   bool close() override { return true; }
 
  private:
-  utf8::Source& source_;
+  Source& source_;
   Byte peeked_[kPeek];
   std::size_t n_, at_ = 0;
 };
 
-void message(Output& err, const std::string& what, const std::string& reason) {
+void message(Sink& err, const std::string& what, const std::string& reason) {
   std::string text = "trovink-utf8: " + what;
   if (!reason.empty()) text += ": " + reason;
   text += '\n';
@@ -492,7 +492,7 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
 
 }  // namespace
 
-int run(int argc, const char* const* argv, Files& files, Output& out, Output& err, std::size_t buffer_size) {
+int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, std::size_t buffer_size) {
   Options options;
   int first = 1;
   if (!parse(argc, argv, options, first)) {

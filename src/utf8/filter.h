@@ -18,19 +18,13 @@
 #include <memory>
 #include <string>
 
+#include "trovink.h"
+
 namespace trovink::utf8 {
 
-// An input's bytes, front to back; nothing ever seeks.
-class Source {
- public:
-  virtual ~Source() = default;
-  // Reads up to `size` bytes into `dst`; 0 at the end of the input or on a
-  // read error, which error() then tells.
-  virtual std::size_t read(unsigned char* dst, std::size_t size) = 0;
-  // Why the input could not be read further (strerror's text); empty while
-  // nothing has failed.
-  virtual std::string error() const = 0;
-};
+// The inputs are Sources, read to their end (a failed read tells its reason
+// by Source::error()); standard output and standard error are Sinks, and a
+// failed write tells its reason by Sink::error().
 
 // Opens the inputs that the command line names.
 class Files {
@@ -42,15 +36,6 @@ class Files {
   // The name that the filename= line of a MIDI file listed in one step
   // shows: what trovink shows for the same command line.
   virtual std::string listed_name(const std::string& name) const { return name; }
-};
-
-// Standard output or standard error.
-class Output {
- public:
-  virtual ~Output() = default;
-  // Takes all `size` bytes, or fails; error() then tells why.
-  virtual bool write(const char* data, std::size_t size) = 0;
-  virtual std::string error() const = 0;
 };
 
 // The size of the input and output buffers.  The input buffer keeps a few
@@ -74,7 +59,7 @@ extern const char kUsage[];
 // `out` ends the run at once, with the message "trovink-utf8: write error:
 // REASON".  Returns the exit code: 0, or 1 after any of these failures or
 // after a MIDI file whose listing ended with one of trovink's messages.
-int run(int argc, const char* const* argv, Files& files, Output& out, Output& err,
+int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err,
         std::size_t buffer_size = kBufferSize);
 
 }  // namespace trovink::utf8

@@ -24,7 +24,9 @@ class MemorySource final : public Source {
     pos_ += n;
     return n;
   }
+  bool failed() const override { return !error_.empty(); }
   std::string error() const override { return error_; }
+  bool close() override { return true; }
 
  private:
   const Input& input_;
@@ -51,7 +53,7 @@ class MemoryFiles final : public Files {
   std::vector<std::string>& opened_;
 };
 
-class StringOutput final : public Output {
+class StringOutput final : public Sink {
  public:
   StringOutput(std::string& text, std::size_t room) : text_(text), room_(room) {}
   bool write(const char* data, std::size_t size) override {
@@ -70,7 +72,7 @@ class StringOutput final : public Output {
 };
 
 // Standard error, noting how much of standard output came before each message.
-class ErrorOutput final : public Output {
+class ErrorOutput final : public Sink {
  public:
   ErrorOutput(Result& result) : result_(result) {}
   bool write(const char* data, std::size_t size) override {
