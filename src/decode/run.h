@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "io/input.h"
-#include "text/output.h"
+#include "text/writer.h"
 #include "decode/track_data.h"
 #include "text/widths.h"
 

@@ -41,8 +41,12 @@ class TrackData {
   std::uint64_t data_start() const { return data_start_; }
 
   // The fast path of read_byte: a byte before the fence, taken.
-  bool before_fence() const { return in_.position() < fence_; }
+  bool before_fence() const {
+    TROVINK_IF_CHECKS(TROVINK_ASSERT(!cursor_live_);)  // the position is the cursor's until it syncs
+    return in_.position() < fence_;
+  }
   int take() {
+    TROVINK_IF_CHECKS(TROVINK_ASSERT(!cursor_live_);)
     const int c = in_.peek(0);
     in_.skip(1);
     return c;
@@ -52,6 +56,7 @@ class TrackData {
   // this one, and sets the next fence.  Returns the byte (or -1), with
   // `past_end` telling whether this read went past the declared length.
   int read_at_fence(bool& past_end) {
+    TROVINK_IF_CHECKS(TROVINK_ASSERT(!cursor_live_);)
     count_ = wrap_long(static_cast<ULong>(count_) + static_cast<ULong>(in_.position() - fence_from_));
     const int c = in_.get();
     count_ = wrap_long(static_cast<ULong>(count_) + 1u);
@@ -67,16 +72,28 @@ class TrackData {
   // anything else that reads, comes between sync() and resume().
   class Cursor {
    public:
+    // Live from here: the track data's own reads wait for sync().
     explicit Cursor(TrackData& t) : t_(t), buf_(t.in_.data()) { resume(); }
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
-    void sync() { t_.in_.set_position(pos_); }
+    TROVINK_IF_CHECKS(~Cursor() { t_.cursor_live_ = false; })  // (an exception may leave it live)
+    void sync() {
+      TROVINK_IF_CHECKS(live(true, false);)
+      t_.in_.set_position(pos_);
+    }
     void resume() {
+      TROVINK_IF_CHECKS(live(false, true);)
       pos_ = t_.in_.position();
       fence_ = t_.fence_;
     }
-    bool before_fence() const { return pos_ < fence_; }
-    int take() { return buf_[pos_++]; }
+    bool before_fence() const {
+      TROVINK_IF_CHECKS(TROVINK_ASSERT(t_.cursor_live_);)
+      return pos_ < fence_;
+    }
+    int take() {
+      TROVINK_IF_CHECKS(TROVINK_ASSERT(t_.cursor_live_);)
+      return buf_[pos_++];
+    }
     // The same for a few bytes at once: whether n bytes stand before the
     // fence, the i-th of them, and taking n.
     bool before_fence(std::size_t n) const { return before_fence() && fence_ - pos_ >= n; }
@@ -90,6 +107,15 @@ class TrackData {
     }
 
    private:
+#ifdef TROVINK_CHECKS
+    // The cursor goes from live `from` to live `to`: a sync of a cursor that
+    // is not live, or a resume of one that is, loses or repeats the bytes
+    // read since.
+    void live(bool from, bool to) {
+      TROVINK_ASSERT(t_.cursor_live_ == from);
+      t_.cursor_live_ = to;
+    }
+#endif
     TrackData& t_;
     const unsigned char* const buf_;
     std::size_t pos_;
@@ -108,6 +134,7 @@ class TrackData {
   }
 
   Input& in_;
+  TROVINK_IF_CHECKS(bool cursor_live_ = false;)
   Long length_ = 0;             // the declared length of the track's data
   Long count_ = 0;              // reads up to fence_from_
   std::size_t fence_ = 0;       // the input position where the next count is due

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "text/output.h"
+#include "text/writer.h"
 #include "trovink.h"
 
 namespace trovink {

@@ -14,3 +14,11 @@
 #else
 #define TROVINK_ASSERT(condition) static_cast<void>(sizeof((condition) ? 1 : 0))
 #endif
+
+// Declarations that only the checks use: state they keep beside the
+// program's own (TROVINK_IF_CHECKS(bool live_ = false;)).
+#ifdef TROVINK_CHECKS
+#define TROVINK_IF_CHECKS(...) __VA_ARGS__
+#else
+#define TROVINK_IF_CHECKS(...)
+#endif

@@ -12,7 +12,7 @@
 
 namespace trovink {
 
-// A Sink could not take the bytes: thrown by a writer (text/output.h, the
+// A Sink could not take the bytes: thrown by a writer (text/writer.h, the
 // filter of trovink-utf8), caught where the run ends, which tells it.
 struct WriteFailed {};
 

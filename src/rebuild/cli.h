@@ -6,7 +6,7 @@
 
 #include "io/files.h"
 #include "io/input.h"
-#include "text/output.h"
+#include "text/writer.h"
 
 namespace trovink::rebuild {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "text/output.h"
+#include "text/writer.h"
 
 namespace trovink::rebuild {
 

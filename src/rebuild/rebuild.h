@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "io/input.h"
-#include "text/output.h"
+#include "text/writer.h"
 
 namespace trovink::rebuild {
 

@@ -1,4 +1,4 @@
-#include "text/output.h"
+#include "text/writer.h"
 
 #include <cstdint>
 #include <cstring>
@@ -40,6 +40,9 @@ void Writer::drain() {
   if (n != 0 && !sink_.write(reinterpret_cast<const char*>(buf_), n)) throw WriteFailed{};
 }
 
-void Writer::flush() { drain(); }
+void Writer::flush() {
+  TROVINK_IF_CHECKS(TROVINK_ASSERT(!cursor_live_);)
+  drain();
+}
 
 }  // namespace trovink

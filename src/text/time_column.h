@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text/output.h"
+#include "text/writer.h"
 #include "text/widths.h"
 
 namespace trovink::TROVINK_NS::time_column {

@@ -13,7 +13,7 @@
 
 #include "listing/texts.h"
 #include "io/input.h"
-#include "text/output.h"
+#include "text/writer.h"
 #include "support.h"
 #include "trovink.h"
 
