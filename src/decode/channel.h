@@ -45,9 +45,7 @@ consteval BytePieces dec3_pieces(std::string_view label, std::string_view tail) 
     char s[16] = {};
     std::size_t n = 0;
     for (char c : label) s[n++] = c;
-    s[n++] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
-    s[n++] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
-    s[n++] = static_cast<char>('0' + v % 10);
+    n += static_cast<std::size_t>(detail::decimal_text(s + n, static_cast<std::uint32_t>(v), 3));
     for (char c : tail) s[n++] = c;
     t[static_cast<std::size_t>(v)] = Piece(std::string_view(s, n));
   }
@@ -80,8 +78,7 @@ inline constexpr std::array<Piece, 257> kNoteNamePieces = []() consteval {
       s[n++] = '-';
       octave = -octave;
     }
-    if (octave >= 10) s[n++] = static_cast<char>('0' + octave / 10);
-    s[n++] = static_cast<char>('0' + octave % 10);
+    n += static_cast<std::size_t>(detail::decimal_text(s + n, static_cast<std::uint32_t>(octave)));
     t[static_cast<std::size_t>(key + 1)] = Piece(std::string_view(s, n));
   }
   return t;

@@ -32,13 +32,44 @@ consteval Hex2Table make_hex2() {
 }
 inline constexpr Hex2Table kHex2 = make_hex2();
 
+// "%*u" of u, right-aligned in `width` columns and padded with `pad` (a
+// space, or '0' for "%0*u"), at s; returns the number of characters.  Every
+// decimal text of the listing is made here or by the fast paths below: the
+// tables made at compile time (these below, the time column's and the
+// channel messages' fields) and the few texts made digit by digit at run
+// time (a tempo's decimals, a total time's leading columns).
+constexpr int decimal_text(char* s, std::uint32_t u, int width = 0, char pad = ' ') {
+  char digits[10] = {};
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  int k = 0;
+  for (; k + n < width; ++k) s[k] = pad;
+  while (n > 0) s[k++] = digits[--n];
+  return k;
+}
+
+// The first N characters at s as an integer, the first lowest.
+template <std::size_t N>
+constexpr std::uint64_t text_bits(const char* s) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < N; ++i) v |= std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+  return v;
+}
+
 // "00" to "99": two decimal digits at a time.
 struct DecPairs {
   std::uint16_t pair[100];
 };
 consteval DecPairs make_dec_pairs() {
   DecPairs t{};
-  for (unsigned i = 0; i < 100; ++i) t.pair[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+  for (unsigned i = 0; i < 100; ++i) {
+    char s[2] = {};
+    decimal_text(s, i, 2, '0');
+    t.pair[i] = static_cast<std::uint16_t>(text_bits<2>(s));
+  }
   return t;
 }
 inline constexpr DecPairs kDecPairs = make_dec_pairs();
@@ -51,11 +82,10 @@ struct Dec3Table {
 consteval Dec3Table make_dec3() {
   Dec3Table t{};
   for (unsigned i = 0; i < 1000; ++i) {
-    const unsigned c0 = i >= 100 ? '0' + i / 100 : ' ';
-    const unsigned c1 = i >= 10 ? '0' + i / 10 % 10 : ' ';
-    const unsigned c2 = '0' + i % 10;
-    const unsigned digits = i >= 100 ? 3 : i >= 10 ? 2 : 1;
-    t.field[i] = c0 | c1 << 8 | c2 << 16 | digits << 24;
+    char s[3] = {}, unpadded[3] = {};
+    decimal_text(s, i, 3);
+    const auto digits = static_cast<unsigned>(decimal_text(unpadded, i));
+    t.field[i] = static_cast<std::uint32_t>(text_bits<3>(s)) | digits << 24;
   }
   return t;
 }

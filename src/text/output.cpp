@@ -26,12 +26,12 @@ void Writer::fixed6(double x) {
   if (rest > half || (rest == half && (n & 1) != 0)) ++n;  // to nearest, ties to even
   // The whole part, the point and six decimals.
   const auto whole = static_cast<std::uint32_t>(n / 1000000);
-  auto fraction = static_cast<std::uint32_t>(n % 1000000);
+  const auto fraction = static_cast<std::uint32_t>(n % 1000000);
   dec(static_cast<std::int32_t>(whole));
-  char digits[7];
+  char digits[11];  // the point and "%06u" of the fraction, below 10^6
   digits[0] = '.';
-  for (int i = 6; i >= 1; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
-  chars(digits, sizeof digits);
+  detail::decimal_text(digits + 1, fraction, 6, '0');
+  chars(digits, 7);
 }
 
 void Writer::drain() {

@@ -16,11 +16,8 @@ namespace trovink::TROVINK_NS::time_column {
 
 // "%9ld " of the times 0 to 999, the commonest deltas by far.
 consteval Piece small_time(int t) {
-  char s[10];
-  for (int i = 8; i >= 0; --i) {
-    s[i] = (i == 8 || t != 0) ? static_cast<char>('0' + t % 10) : ' ';
-    t /= 10;
-  }
+  char s[10] = {};
+  detail::decimal_text(s, static_cast<std::uint32_t>(t), 9);
   s[9] = ' ';
   return Piece(std::string_view(s, 10));
 }
@@ -47,8 +44,11 @@ struct FourDigits {
 };
 inline constexpr FourDigits kFourDigits = []() consteval {
   FourDigits t{};
-  for (std::uint32_t i = 0; i < 10000; ++i)
-    t.digits[i] = ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 | ('0' + i % 10) << 24;
+  for (std::uint32_t i = 0; i < 10000; ++i) {
+    char s[4] = {};
+    detail::decimal_text(s, i, 4, '0');
+    t.digits[i] = static_cast<std::uint32_t>(detail::text_bits<4>(s));
+  }
   return t;
 }();
 
@@ -92,10 +92,9 @@ class Total {
     }
     t.low_ = total % 10000;
     t.base_ = total - static_cast<ULong>(t.low_);
-    std::uint64_t text = 0x2020202020;  // "%5ld" of the rest: five spaces, then its digits
-    for (std::uint32_t h = high, at = 32; h != 0; h /= 10, at -= 8)
-      text = (text & ~(std::uint64_t{0xFF} << at)) | std::uint64_t{'0' + h % 10} << at;
-    t.high_text_ = text;
+    char text[10] = {};  // "%5ld" of the rest, below 100000
+    detail::decimal_text(text, high, 5);
+    t.high_text_ = detail::text_bits<5>(text);
     return t;
   }
 
