@@ -67,9 +67,16 @@ Int read_at_fence(Run& run);
 // The next byte of track data, 0 to 255, or -1 at end of input.  Every read
 // counts toward the current track; a read past its declared length ends it
 // (TrackData holds the rule).
+// Read through a cursor of its own, the one face of the track's data: live
+// for this read alone.
 inline Int read_byte(Run& run) {
-  if (run.track.before_fence()) [[likely]]
-    return static_cast<Int>(run.track.take());
+  TrackData::Cursor in(run.track);
+  if (in.before_fence()) [[likely]] {
+    const auto c = static_cast<Int>(in.take());
+    in.sync();
+    return c;
+  }
+  in.sync();
   return read_at_fence(run);
 }
 // The track loop's line: the writer's position and the track data's, held

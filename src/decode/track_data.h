@@ -40,18 +40,6 @@ class TrackData {
   Long length() const { return length_; }
   std::uint64_t data_start() const { return data_start_; }
 
-  // The fast path of read_byte: a byte before the fence, taken.
-  bool before_fence() const {
-    TROVINK_IF_CHECKS(TROVINK_ASSERT(!cursor_live_);)  // the position is the cursor's until it syncs
-    return in_.position() < fence_;
-  }
-  int take() {
-    TROVINK_IF_CHECKS(TROVINK_ASSERT(!cursor_live_);)
-    const int c = in_.peek(0);
-    in_.skip(1);
-    return c;
-  }
-
   // A read at the fence: counts the bytes taken since the fence was set and
   // this one, and sets the next fence.  Returns the byte (or -1), with
   // `past_end` telling whether this read went past the declared length.
@@ -66,8 +54,9 @@ class TrackData {
   }
 
   // The input's position and the fence held by the caller, in registers of
-  // their own (as Writer::Cursor holds the writer's): the track loop reads
-  // through one.  The bytes before the fence are taken here as above; the
+  // their own (as Writer::Cursor holds the writer's): the one face of the
+  // track's data, through which every byte before the fence is taken.  The
+  // track loop holds one for its lines, read_byte one for each read.  The
   // input's own position is behind until sync(), so a read at the fence, and
   // anything else that reads, comes between sync() and resume().
   class Cursor {
