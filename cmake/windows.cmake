@@ -5,9 +5,6 @@
 # (KERNEL32, msvcrt), so that the .exe alone is the program.
 if(MINGW)
   add_link_options(-static)
-  # The programs' entry point is wmain, which takes the command line as
-  # UTF-16: every name that Windows can hold (src/platform).
-  set(TROVINK_WIDE_MAIN -municode)
 endif()
 
 # The programs install at the top of the zip's folder (the install

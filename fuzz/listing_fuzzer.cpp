@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "input.h"
+#include "io/input.h"
 #include "trovink.h"
 
 namespace {

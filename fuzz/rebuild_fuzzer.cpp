@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "rebuild.h"
+#include "rebuild/rebuild.h"
 
 namespace {
 

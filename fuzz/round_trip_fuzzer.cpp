@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "round_trip.h"
+#include "rebuild/round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view midi(reinterpret_cast<const char*>(data), size);

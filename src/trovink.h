@@ -42,6 +42,9 @@ class Sink {
   // Takes all `size` bytes or reports failure; after a failure the run
   // writes nothing more (Outcome::write_failed).
   virtual bool write(const char* data, std::size_t size) = 0;
+  // Why a write failed, where the sink knows (the system's text); empty
+  // while nothing has failed.
+  virtual std::string error() const { return {}; }
 };
 
 // A sink that collects the bytes in memory.
@@ -62,9 +65,11 @@ class FileSink final : public Sink {
  public:
   explicit FileSink(std::FILE* f) : f_(f) {}
   bool write(const char* data, std::size_t size) override;
+  std::string error() const override { return error_; }
 
  private:
   std::FILE* f_;
+  std::string error_;
 };
 
 // The file's bytes, front to back; nothing ever seeks, so a pipe serves as
@@ -77,6 +82,8 @@ class Source {
   virtual std::size_t read(unsigned char* dst, std::size_t size) = 0;
   // True once a read has failed with an error rather than reached the end.
   virtual bool failed() const { return false; }
+  // Why a read failed (the system's text); empty while nothing has failed.
+  virtual std::string error() const { return failed() ? "read error" : ""; }
   // Closes the source; false when the close failed.  list() calls it once,
   // at the end of the listing.
   virtual bool close() = 0;
@@ -93,22 +100,25 @@ class MemorySource final : public Source {
   std::string_view bytes_;
 };
 
-// A file opened for reading in binary mode.
+// A file opened for reading in binary mode, or a stream the source does not
+// own (stdin), which it neither closes nor lets go.
 class FileSource final : public Source {
  public:
   // nullptr when the file cannot be opened.
   static std::unique_ptr<Source> open(const char* name);
-  explicit FileSource(std::FILE* f) : f_(f) {}
+  explicit FileSource(std::FILE* f, bool owned = true) : f_(f), owned_(owned) {}
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
   std::size_t read(unsigned char* dst, std::size_t size) override;
-  bool failed() const override { return failed_; }
+  bool failed() const override { return !error_.empty(); }
+  std::string error() const override { return error_; }
   bool close() override;
 
  private:
   std::FILE* f_;
-  bool failed_ = false;
+  bool owned_;
+  std::string error_;
 };
 
 // The time column: the delta time of each event (trovink's default, /d) or

@@ -1,6 +1,6 @@
 // The reader of a listing's lines on listings that trovink wrote: what each
 // line is, where the file's own texts stand and how far they run.
-#include "listing_lines.h"
+#include "listing/listing_lines.h"
 
 #include <gtest/gtest.h>
 

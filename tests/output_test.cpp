@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output.h"
+#include "text/writer.h"
 
 namespace trovink::test {
 namespace {

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "input.h"
+#include "io/input.h"
 #include "trovink.h"
 
 namespace trovink::test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/utf16.h"
+#include "io/platform/utf16.h"
 
 namespace trovink::platform {
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/cp932_table.cpp, the decoding tables of the text decoder (texts.h).
+"""Writes src/listing/cp932_table.cpp, the decoding tables of the text decoder (listing/texts.h).
 
     python3 tools/gen-cp932.py            writes the file
     python3 tools/gen-cp932.py --check    fails when the file differs from what
@@ -33,7 +33,7 @@ import ctypes.util
 import pathlib
 import sys
 
-OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "cp932_table.cpp"
+OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "listing" / "cp932_table.cpp"
 
 LEADS = list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD))
 TRAILS = range(0x40, 0xFD)
@@ -108,7 +108,7 @@ def render(table, high):
     w("// CP932 mapping, CP932.TXT) and its \"cp1252\" codec; do not edit.  The")
     w("// generator says what counts as CP932: no user-defined area (lead bytes")
     w("// F0-F9), no single bytes 80, A0 and FD-FF.")
-    w('#include "cp932_table.h"')
+    w('#include "listing/cp932_table.h"')
     w("")
     w("namespace trovink::texts::table {")
     w("")

@@ -17,9 +17,9 @@
 #include <wasm_simd128.h>
 #endif
 
-#include "listing_lines.h"
+#include "listing/listing_lines.h"
 #include "shown.h"
-#include "texts.h"
+#include "listing/texts.h"
 #include "trovink.h"
 
 namespace {

@@ -1,0 +1,135 @@
+#include "rebuild/cli.h"
+
+#include <string_view>
+
+#include "rebuild/rebuild.h"
+#include "trovink.h"
+
+namespace trovink::rebuild {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: trovink-midi [--check] [--strict] [--fix-checksums] [LISTING [OUT]]\n"
+    "Reads a listing that trovink wrote (LISTING, or standard input for - or none)\n"
+    "and writes the MIDI file it describes (OUT, or standard output for - or none).\n"
+    "  --check          read the listing and report, write nothing\n"
+    "  --strict         the notes on bytes the listing does not carry are errors\n"
+    "  --fix-checksums  give edited Roland exclusive messages the checksum they need\n"
+    "  --help, -h       show this text\n"
+    "  --version        show the version\n";
+
+void say(Sink& err, std::string_view text) { err.write(text.data(), text.size()); }
+
+// The help text or the version, on standard output; exit code 0, or 1 when
+// it could not be written.
+int show(System& system, std::string_view text, Sink& err) {
+  std::string reason;
+  const std::unique_ptr<OutputFile> out = system.create("-", reason);
+  if (out && out->write(text.data(), text.size()) && out->commit(reason)) return 0;
+  say(err, "trovink-midi: can't write\n");
+  return 1;
+}
+
+// A sink that hands its bytes on to an output opened at the first write, so
+// that a run that writes nothing creates nothing.
+class LazyOutput final : public Sink {
+ public:
+  LazyOutput(System& system, std::string name) : system_(system), name_(std::move(name)) {}
+  bool write(const char* data, std::size_t size) override {
+    if (!file_) {
+      file_ = system_.create(name_, reason_);
+      if (!file_) return false;
+    }
+    if (!file_->write(data, size)) {
+      reason_ = "can't write";
+      return false;
+    }
+    return true;
+  }
+  // After a run that wrote the whole file (or nothing: an empty file).
+  bool commit() {
+    if (!file_) {
+      file_ = system_.create(name_, reason_);
+      if (!file_) return false;
+    }
+    return file_->commit(reason_);
+  }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  System& system_;
+  std::string name_;
+  std::string reason_;
+  std::unique_ptr<OutputFile> file_;
+};
+
+}  // namespace
+
+int run(int argc, const char* const* argv, System& system, Sink& err) {
+  Options options;
+  std::string names[2] = {"-", "-"};
+  int count = 0;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+#ifdef _WIN32
+    if (!options_end && a == "/?") return show(system, kUsage, err);
+#endif
+    if (!options_end && a.size() > 1 && a[0] == '-') {
+      if (a == "--") {
+        options_end = true;
+      } else if (a == "--check") {
+        options.check = true;
+      } else if (a == "--strict") {
+        options.strict = true;
+      } else if (a == "--fix-checksums") {
+        options.fix_checksums = true;
+      } else if (a == "--help" || a == "-h") {
+        return show(system, kUsage, err);
+      } else if (a == "--version") {
+        return show(system, "trovink-midi " + std::string(version()) + "\n", err);
+      } else {
+        say(err, "trovink-midi: unknown option ");
+        say(err, a);
+        say(err, "\n");
+        say(err, kUsage);
+        return 1;
+      }
+      continue;
+    }
+    if (count == 2) {
+      say(err, "trovink-midi: too many arguments\n");
+      say(err, kUsage);
+      return 1;
+    }
+    names[count++] = std::string(a);
+  }
+  const std::string& listing_name = names[0];
+  const std::string& out_name = names[1];
+  if (!options.check && out_name == "-" && system.stdout_is_terminal()) {
+    say(err,
+        "trovink-midi: refusing to write a MIDI file to a terminal: name the output file, or redirect standard "
+        "output\n");
+    return 1;
+  }
+  std::string reason;
+  std::unique_ptr<Source> listing = system.open(listing_name, reason);
+  if (!listing) {
+    say(err, "trovink-midi: " + listing_name + ": " + reason + "\n");
+    return 1;
+  }
+  LazyOutput out(system, out_name);
+  const Outcome outcome = rebuild(options, listing_name, *listing, out, err);
+  if (outcome.exit_code != 0) {
+    if (!out.reason().empty()) say(err, "trovink-midi: " + out_name + ": " + out.reason() + "\n");
+    return 1;
+  }
+  if (!options.check && !out.commit()) {
+    say(err, "trovink-midi: " + out_name + ": " + out.reason() + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace trovink::rebuild

@@ -1,0 +1,35 @@
+// trovink-midi's command line: trovink-midi [options] [LISTING [OUT]].
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "io/files.h"
+#include "io/input.h"
+#include "text/writer.h"
+
+namespace trovink::rebuild {
+
+// The file written (io::OutputFile): its bytes go to a temporary file
+// beside OUT, which takes OUT's name only when commit() is called;
+// destroyed uncommitted, it leaves nothing behind.  Standard output has
+// nothing to commit.
+using io::OutputFile;
+
+// What the program needs of its system.
+class System {
+ public:
+  virtual ~System() = default;
+  // The listing: a file, or standard input for "-"; nullptr with the reason.
+  virtual std::unique_ptr<Source> open(const std::string& name, std::string& reason) = 0;
+  // The output: a file, or standard output for "-"; nullptr with the reason.
+  virtual std::unique_ptr<OutputFile> create(const std::string& name, std::string& reason) = 0;
+  // True when standard output is a terminal.
+  virtual bool stdout_is_terminal() = 0;
+};
+
+// One run; messages go to `err`.  Returns the exit code: 0, or 1 after any
+// error.
+int run(int argc, const char* const* argv, System& system, Sink& err);
+
+}  // namespace trovink::rebuild

@@ -1,0 +1,31 @@
+// The round trip that trovink-midi keeps: list a file with trovink, rebuild
+// it from the listing, list the rebuilt file again.  For the tests and the
+// fuzzer alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rebuild/rebuild.h"
+
+namespace trovink::rebuild {
+
+// trovink's listing of `midi` (delta time, or total time with /t).
+std::string list(std::string_view midi, bool total_time);
+
+struct Rebuilt {
+  Outcome outcome;
+  std::string file;      // the file written (empty after an error)
+  std::string messages;  // what went to standard error
+};
+// trovink-midi over `listing`.
+Rebuilt rebuild_listing(std::string_view listing, const Options& options = {});
+
+// The round trip of `midi`: an empty text when it holds, else what broke.
+// It holds when the rebuild reads the listing without an error and the
+// listing of the file written equals the first from its second line on
+// (and, with `exact`, the file is `midi` itself); a known exception
+// (known_exception) holds too.
+std::string round_trip_failure(std::string_view midi, bool total_time, bool exact, const Options& options = {});
+
+}  // namespace trovink::rebuild

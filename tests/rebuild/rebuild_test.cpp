@@ -1,0 +1,597 @@
+// trovink-midi: the round trip over files, edits and their bytes, the notes
+// on what a listing does not carry, bad listings and their messages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rebuild/cli.h"
+#include "rebuild/round_trip.h"
+#include "system.h"
+
+namespace trovink::rebuild {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string unhex(std::string_view hex) {
+  std::string s;
+  int high = -1;
+  for (const char c : hex) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      s += static_cast<char>(high << 4 | v);
+      high = -1;
+    }
+  }
+  return s;
+}
+
+std::string be32(std::size_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string header(int tracks) { return unhex("4d546864 00000006 0001") + unhex(tracks == 1 ? "0001" : "0002") + unhex("01e0"); }
+std::string track(std::string_view data_hex) {
+  const std::string data = unhex(data_hex);
+  return "MTrk" + be32(data.size()) + data;
+}
+// A track chunk with a declared length of its own.
+std::string track(std::string_view data_hex, std::size_t length) { return "MTrk" + be32(length) + unhex(data_hex); }
+
+// A small file with the common kinds of event (its listing is in the tests
+// below): a name, a tempo, a GS reset; a program, notes under running status
+// in two channels, a control change and a bend.
+constexpr std::string_view kTrack0 = "00ff0304536f6e67 00ff510307a120 00f00a4110421240007f0041f7 00ff2f00";
+constexpr std::string_view kTrack1 =
+    "00c000 00903c64 603c00 00992464 002650 60804040 00b00764 00e00040 00ff2f00";
+std::string base() { return header(2) + track(kTrack0) + track(kTrack1); }
+
+std::string replace(std::string s, std::string_view from, std::string_view to) {
+  const std::size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << "not in the listing: " << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+// --- the round trip over files ------------------------------------------------
+
+std::vector<fs::path> project_files() {
+  std::vector<fs::path> files;
+  for (const char* dir : {"examples", "tests/fixtures", "fuzz/seeds"})
+    for (const auto& e : fs::directory_iterator(fs::path(TROVINK_SOURCE_DIR) / dir))
+      if (e.path().extension() == ".mid") files.push_back(e.path());
+  return files;
+}
+
+// Every well-formed file comes back byte for byte, in both time modes; one
+// that holds what the listing does not carry (an undefined system message
+// F9 or FD; a text of 1,500 bytes and texts with bytes after a NUL) comes
+// back as the nearest file with the same listing.
+TEST(RoundTrip, TheProjectsFilesComeBackExactly) {
+  const auto files = project_files();
+  ASSERT_GE(files.size(), 8u);
+  for (const auto& f : files) {
+    const std::string midi = read_file(f);
+    const bool exact = f.filename() != "system_messages.mid" && f.filename() != "texts.mid";
+    for (const bool total : {false, true})
+      EXPECT_EQ(round_trip_failure(midi, total, exact), "") << f << (total ? " /t" : " /d");
+  }
+}
+
+// (genmidi is a program of the build machine's: not run from a Windows test.)
+#ifndef _WIN32
+TEST(RoundTrip, GeneratedFilesComeBackExactly) {
+  const fs::path dir = fs::temp_directory_path() / "trovink-midi-test-gen";
+  fs::create_directories(dir);
+  for (const int size : {3854, 40000, 400000}) {
+    const fs::path file = dir / ("gen" + std::to_string(size) + ".mid");
+    const std::string command = std::string("\"") + TROVINK_GENMIDI_BINARY + "\" " + std::to_string(size) + " \"" +
+                                file.string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string midi = read_file(file);
+    ASSERT_EQ(midi.size(), static_cast<std::size_t>(size));
+    for (const bool total : {false, true}) EXPECT_EQ(round_trip_failure(midi, total, true), "") << size;
+  }
+  fs::remove_all(dir);
+}
+#endif
+
+// Every prefix (a file cut short anywhere) and every single-byte change of
+// a small file: the listing of the file written is the listing read.
+TEST(RoundTrip, EveryPrefixAndByteChangeOfASmallFileIsAFixedPoint) {
+  for (const std::string& midi : {base(), read_file(fs::path(TROVINK_SOURCE_DIR) / "examples/example.mid")}) {
+    int failures = 0;
+    auto check = [&](const std::string& d, const std::string& what) {
+      for (const bool total : {false, true}) {
+        const std::string why = round_trip_failure(d, total, false);
+        if (!why.empty() && ++failures <= 5) ADD_FAILURE() << what << (total ? " /t: " : " /d: ") << why;
+      }
+    };
+    for (std::size_t i = 0; i <= midi.size(); ++i) check(midi.substr(0, i), "prefix " + std::to_string(i));
+    for (std::size_t i = 0; i < midi.size(); ++i)
+      for (const unsigned char v : {0x00, 0x7F, 0x80, 0xFF, 0x01, 0xF0, 0x90}) {
+        if (static_cast<unsigned char>(midi[i]) == v) continue;
+        std::string d = midi;
+        d[i] = static_cast<char>(v);
+        check(d, "byte " + std::to_string(i) + " = " + std::to_string(v));
+      }
+    EXPECT_EQ(failures, 0);
+  }
+}
+
+// The files the round-trip fuzzer found, each once a fault of the rebuild:
+// each a fixed point now, with every prefix.
+TEST(RoundTrip, TheFuzzersFindingsAreFixedPoints) {
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(TROVINK_SOURCE_DIR) / "tests/rebuild/fixtures")) {
+    const std::string midi = read_file(e.path());
+    ++files;
+    for (std::size_t i = 0; i <= midi.size(); ++i)
+      for (const bool total : {false, true})
+        ASSERT_EQ(round_trip_failure(midi.substr(0, i), total, false), "") << e.path() << " prefix " << i;
+  }
+  EXPECT_GE(files, 4);
+}
+
+// The line end of the first line is the listing's: an editor that turned
+// CR LF into LF changes nothing.
+TEST(RoundTrip, ListingsWithLfLineEndsRebuildTheSame) {
+  std::string listing = list(base(), false);
+  std::string lf;
+  for (std::size_t i = 0; i < listing.size(); ++i)
+    if (!(listing[i] == '\r' && i + 1 < listing.size() && listing[i + 1] == '\n')) lf += listing[i];
+  const Rebuilt r = rebuild_listing(lf);
+  EXPECT_EQ(r.outcome.exit_code, 0) << r.messages;
+  EXPECT_EQ(r.file, base());
+  // And a last line without its line end.
+  lf.pop_back();
+  EXPECT_EQ(rebuild_listing(lf).file, base());
+}
+
+// --- edits and their bytes -------------------------------------------------------
+
+struct Edit {
+  const char* what;
+  const char* from;  // in the listing of base()
+  const char* to;
+  std::string_view track0, track1;  // the tracks' data written (hex)
+  const char* note;                 // a part of the note it gives, or ""
+  Options options = {};
+};
+
+TEST(Edits, TheFieldsAreTheTruth) {
+  const Options fix{.fix_checksums = true};
+  const Edit edits[] = {
+      {"a key", "nt_on k=x3c v=x64", "nt_on k=x3e v=x64", kTrack0,
+       "00c000 00903e64 603c00 00992464 002650 60804040 00b00764 00e00040 00ff2f00",
+       "what follows the fields is not what they say (\"  D 4\")"},
+      {"a velocity, and the name kept", "k=x24 v=x64", "k=x24 v=x 1", kTrack0,
+       "00c000 00903c64 603c00 00992401 002650 60804040 00b00764 00e00040 00ff2f00", ""},
+      {"a running-status line's channel", "ch=9 ----- k=x26", "ch=3 ----- k=x26", kTrack0,
+       "00c000 00903c64 603c00 00992464 00932650 60804040 00b00764 00e00040 00ff2f00",
+       "the status in force is not nt_on on channel 3: written with its own status byte"},
+      {"the line that set the running status taken out", "        0 ch=9 nt_on k=x24 v=x64  C 2 (GM) Bass Drum 1\r\n",
+       "", kTrack0, "00c000 00903c64 603c00 00992650 60804040 00b00764 00e00040 00ff2f00",
+       "the status in force is not nt_on on channel 9"},
+      {"a program", "p=  0 GM pf grand piano", "p= 19 GM pf grand piano", kTrack0,
+       "00c013 00903c64 603c00 00992464 002650 60804040 00b00764 00e00040 00ff2f00",
+       "what follows the fields is not what they say (\" GM o church organ"},
+      {"a bend", "m=x40 ;bend=0", "m=x50 ;bend=0", kTrack0,
+       "00c000 00903c64 603c00 00992464 002650 60804040 00b00764 00e00050 00ff2f00",
+       "(\" ;bend=2048\")"},
+      {"a delta time", "       96 ch=0 n_off", "      200 ch=0 n_off", kTrack0,
+       "00c000 00903c64 603c00 00992464 002650 8148804040 00b00764 00e00040 00ff2f00",
+       "track 1: the header says 33 bytes, the listing holds 34: written as 34"},
+      {"an event added: the track's length counted", "        0 ch=0 pitch", "        5 ch=0 c_prs v=64\r\n        0 ch=0 pitch",
+       kTrack0, "00c000 00903c64 603c00 00992464 002650 60804040 00b00764 05d040 00e00040 00ff2f00",
+       "track 1: the header says 33 bytes, the listing holds 36: written as 36"},
+      {"a tempo, its metronome value left", "tempo  =  7 a1 20", "tempo  =  f 42 40",
+       "00ff0304536f6e67 00ff51030f4240 00f00a4110421240007f0041f7 00ff2f00", kTrack1,
+       "(\" (1000000) MM=60.000000\")"},
+      {"a longer text: its length follows", "l=x 4 track_n=Song", "l=x 4 track_n=Song 2",
+       "00ff0306536f6e672032 00ff510307a120 00f00a4110421240007f0041f7 00ff2f00", kTrack1,
+       "track 0: the header says 32 bytes, the listing holds 34: written as 34"},
+      {"a shorter text keeps l= and ends in NULs", "track_n=Song", "track_n=So",
+       "00ff0304536f0000 00ff510307a120 00f00a4110421240007f0041f7 00ff2f00", kTrack1,
+       "the text is shown up to its NUL: the 2 bytes from the NUL on written as 00"},
+      {"an exclusive byte taken out: its length follows", "40  0 7f  0 41 f7", "40  0 7f 41 f7",
+       "00ff0304536f6e67 00ff510307a120 00f0094110421240007f41f7 00ff2f00", kTrack1,
+       "l=10 but 9 bytes: written with the length 9"},
+      {"a Roland data byte: the checksum no longer fits", "7f  0 41 f7", "7f  1 41 f7",
+       "00ff0304536f6e67 00ff510307a120 00f00a4110421240007f0141f7 00ff2f00", kTrack1,
+       "the Roland checksum 41 does not fit the message's bytes, which need 40 (--fix-checksums writes it)"},
+      {"--fix-checksums writes the checksum it needs", "7f  0 41 f7", "7f  1 41 f7",
+       "00ff0304536f6e67 00ff510307a120 00f00a4110421240007f0140f7 00ff2f00", kTrack1,
+       "the Roland checksum 41 does not fit the message's bytes, which need 40: written as 40", fix},
+  };
+  const std::string listing = list(base(), false);
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    const Rebuilt r = rebuild_listing(replace(listing, e.from, e.to), e.options);
+    ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
+    EXPECT_EQ(r.file, header(2) + track(e.track0) + track(e.track1));
+    if (*e.note == '\0')
+      EXPECT_EQ(r.messages, "");
+    else
+      EXPECT_NE(r.messages.find(e.note), std::string::npos) << r.messages;
+  }
+}
+
+// Total time: each delta is the difference to the time before.
+TEST(Edits, TotalTimeGivesTheDifferences) {
+  const std::string listing = list(base(), true);
+  const Rebuilt r = rebuild_listing(replace(listing, "      192 meta t=x2f", "      250 meta t=x2f"));
+  ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
+  EXPECT_EQ(r.file, header(2) + track(kTrack0) +
+                        track("00c000 00903c64 603c00 00992464 002650 60804040 00b00764 00e00040 3aff2f00"));
+  const Rebuilt back = rebuild_listing(replace(listing, "      192 ch=0 contc", "      100 ch=0 contc"));
+  EXPECT_EQ(back.outcome.exit_code, 1);
+  EXPECT_NE(back.messages.find("the time 100 is before the time before it (192): a delta time is below 2^28"),
+            std::string::npos)
+      << back.messages;
+}
+
+// --- what the listing does not carry -------------------------------------------
+
+struct Filled {
+  const char* what;
+  std::string midi;
+  const char* note;  // "" where the file comes back exactly
+};
+
+// Each case writes the nearest file with the same listing, with a note that
+// --strict makes an error.
+TEST(Notes, WhatTheListingDoesNotCarry) {
+  std::string big_text = "00ff01" + std::string("8850");  // a text of 1104 bytes
+  for (int i = 0; i < 1104; ++i) big_text += "61";
+  const Filled cases[] = {
+      {"an undefined system message F9", header(1) + track("00f9 00ff2f00"),
+       "undefined system message F4, F9 or FD: written as F4"},
+      {"a text with bytes after its NUL", header(1) + track("00ff0105 41004243 44 00ff2f00"),
+       "the text is shown up to its NUL: the 4 bytes from the NUL on written as 00"},
+      {"a NUL-ended text (one NUL: exact)", header(1) + track("00ff010341 4200 00ff2f00"), ""},
+      {"a meta event of 1024 bytes or more", header(1) + track(big_text + "00ff2f00"),
+       "a meta event of 1104 bytes shows only its first 1023: the other 81 written as 00"},
+      {"bytes after a chunk that is not MIDI", header(2) + track("00ff2f00") + "XYZW" + be32(4) + "more",
+       "the bytes after the chunk that is not MIDI are not in the listing: none written"},
+      {"a track's end inside a meta event's data, another track after it",
+       header(2) + track("00ff010541424344 45", 6) + track("00ff2f00"),
+       "track 0 ends inside an event: the 2 bytes of a meta event's data read before its end are not in the listing"},
+  };
+  for (const Filled& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool total : {false, true}) {
+      const std::string listing = list(c.midi, total);
+      const Rebuilt r = rebuild_listing(listing);
+      ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
+      if (*c.note == '\0') {
+        EXPECT_EQ(r.file, c.midi);
+        EXPECT_EQ(r.messages, "");
+        continue;
+      }
+      EXPECT_NE(r.messages.find(std::string(": note: ") + c.note), std::string::npos) << r.messages;
+      EXPECT_EQ(round_trip_failure(c.midi, total, false), "");
+      const Rebuilt strict = rebuild_listing(listing, Options{.strict = true});
+      EXPECT_EQ(strict.outcome.exit_code, 1);
+      EXPECT_EQ(strict.file, "");
+      const std::string what(c.note, std::string_view(c.note).rfind(": "));
+      EXPECT_NE(strict.messages.find(": error: " + what + ": the listing does not carry it (--strict)\n"),
+                std::string::npos)
+          << strict.messages;
+    }
+  }
+}
+
+// Damaged files whose listing shows a track's end inside an event: the
+// declared length stays where the listing shows the file holding exactly
+// that, and the file comes back exactly.
+TEST(Notes, TrackEndsInsideEventsComeBackExactly) {
+  const std::string cases[] = {
+      // The middle track's abandoned note: the next header follows.
+      header(2) + track("00903c") + track("00ff2f00"),
+      // The last track: one track-end line per byte read past its end.
+      header(1) + track("00f00541104212f7 00903c40", 5),
+      // The block before a meta label, in the last track.
+      header(1) + track("00ff010561626364 65 00ff2f00", 6),
+      // Past the last announced track: a second chunk's bytes as events.
+      header(1) + track("00ff2f00") + track("00903c40 00ff2f00"),
+      // A file cut short inside its declared length.
+      header(1) + track("00903c40 00ff2f00", 100).substr(0, 14 + 8 + 6),
+      // Cut at a meta event's type: the read of its length passes the
+      // track's end (one byte short), or does not (two bytes short).
+      header(1) + track("00ff2f00 60ff", 7),
+      header(1) + track("00ff2f00 60ff", 8),
+  };
+  for (const std::string& midi : cases)
+    for (const bool total : {false, true}) {
+      const Rebuilt r = rebuild_listing(list(midi, total));
+      EXPECT_EQ(r.outcome.exit_code, 0) << r.messages;
+      EXPECT_EQ(r.file, midi) << list(midi, total) << r.messages;
+      EXPECT_EQ(r.messages, "");
+    }
+}
+
+// RIFF: the sizes as listed, moved by what an edit adds; the pad byte kept.
+TEST(Riff, SizesFollowTheSmfAndThePadStays) {
+  const std::string smf = header(1) + track("00903c40 00ff2f00");  // 14 + 16 = 30 bytes
+  auto le32 = [](std::size_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const std::string riff = "RIFF" + le32(4 + 8 + 30) + "RMIDdata" + le32(30) + smf;
+  EXPECT_EQ(round_trip_failure(riff, false, true), "");
+  const std::string padded = "RIFF" + le32(4 + 8 + 31 + 1) + "RMIDdata" + le32(31) + header(1) +
+                             track("00903c40 00c001 00ff2f00") + std::string(1, '\0');
+  EXPECT_EQ(round_trip_failure(padded, false, true), "");
+  // An event added: both sizes grow with the track.
+  const Rebuilt r =
+      rebuild_listing(replace(list(riff, false), "        0 meta t=x2f", "        0 ch=0 c_prs v=1\r\n        0 meta t=x2f"));
+  EXPECT_EQ(r.file, "RIFF" + le32(4 + 8 + 33) + "RMIDdata" + le32(33) + header(1) + track("00903c40 00d001 00ff2f00"));
+}
+
+// The manual's worked edit, byte for byte and message for message.
+TEST(Manual, TheWorkedEdit) {
+  const std::string midi = unhex("4d546864 00000006 0000 0001 01e0") + track("00ff510307a120 00903c64 83603c00 00ff2f00");
+  std::string listing = list(midi, false);
+  listing = replace(listing, "tempo  =  7 a1 20", "tempo  =  9 27 c0");
+  listing = replace(listing, "nt_on k=x3c", "nt_on k=x3e");
+  listing = replace(listing, "----- k=x3c", "----- k=x3e");
+  const Rebuilt r = rebuild_listing(listing);
+  EXPECT_EQ(r.file, unhex("4d546864 00000006 0000 0001 01e0") + track("00ff51030927c0 00903e64 83603e00 00ff2f00"));
+  EXPECT_EQ(r.messages,
+            "trovink-midi: song.txt:11:45: note: what follows the fields is not what they say (\" (600000) "
+            "MM=100.000000\"): it is not read\n"
+            "trovink-midi: song.txt:12:33: note: what follows the fields is not what they say (\"  D 4\"): it is not "
+            "read\n"
+            "trovink-midi: song.txt:13:33: note: what follows the fields is not what they say (\"  D 4\"): it is not "
+            "read\n");
+}
+
+// --- the known exceptions (the manual's list) -------------------------------------
+
+// Bytes behind a NUL in a meta text, which a later short exclusive message's
+// decoding still sees: the rebuild writes 00 there, and tells it.
+TEST(Exceptions, BytesBehindANulThatALaterLineSees) {
+  const std::string midi = header(1) + track("00ff0105 007f0901f7 00f0017e 00ff2f00");
+  const Rebuilt r = rebuild_listing(list(midi, false));
+  EXPECT_TRUE(r.outcome.hidden_bytes_seen);
+  EXPECT_TRUE(known_exception(r.outcome));
+  EXPECT_NE(list(r.file, false).substr(20), list(midi, false).substr(20));
+}
+
+// A variable-length number written with more bytes than it needs, inside a
+// track: the listing shows its value only, and the track's length then
+// disagrees with its events; the counted length is written.
+TEST(Exceptions, AnOverlongVariableLengthNumber) {
+  const std::string midi = header(2) + track("8000903c40 00ff2f00") + track("00ff2f00");
+  const Rebuilt r = rebuild_listing(list(midi, false));
+  EXPECT_EQ(r.outcome.exit_code, 0);
+  EXPECT_TRUE(r.outcome.lengths_disagree);
+  EXPECT_TRUE(known_exception(r.outcome));
+  EXPECT_EQ(r.file, header(2) + track("00903c40 00ff2f00") + track("00ff2f00"));
+}
+
+// Total time: a damaged file's delta time of 2^28 or more (five bytes) is
+// an error, as a time that goes back is; delta time writes it back.
+TEST(Exceptions, ADeltaOf2To28OrMoreInTotalTime) {
+  const std::string midi = header(1) + track("8180808000 903c40 00ff2f00");
+  EXPECT_EQ(rebuild_listing(list(midi, false)).file, midi);
+  const Rebuilt r = rebuild_listing(list(midi, true));
+  EXPECT_EQ(r.outcome.exit_code, 1);
+  EXPECT_NE(r.messages.find("a delta time is below 2^28"), std::string::npos) << r.messages;
+}
+
+// A text whose line feed is followed by what reads as an event line: the
+// text is taken to end at a NUL there.
+TEST(Exceptions, ATextWhoseLineFeedIsFollowedByAnEventLine) {
+  const std::string text = "ab\n        0 start";
+  std::string hex = "00ff01";
+  hex += "12";
+  for (const char c : text) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
+    hex += b;
+  }
+  const std::string midi = header(1) + track(hex + "00ff2f00");
+  const Rebuilt r = rebuild_listing(list(midi, false));
+  EXPECT_EQ(r.outcome.exit_code, 0);
+  EXPECT_TRUE(known_exception(r.outcome));
+  // A line feed followed by a line that is not one of the listing's stays
+  // in the text.
+  const std::string midi2 = header(1) + track("00ff0105 61620a6364 00ff2f00");
+  EXPECT_EQ(rebuild_listing(list(midi2, false)).file, midi2);
+}
+
+// --- bad listings ----------------------------------------------------------------
+
+struct Bad {
+  const char* what;
+  std::string listing;
+  const char* message;  // the whole of what goes to standard error
+};
+
+TEST(BadListings, StopWithOneMessageAndWriteNothing) {
+  const std::string good = list(base(), false);
+  const std::string total = list(base(), true);
+  const Bad cases[] = {
+      {"random bytes", "\x01\x02garbage\r\n",
+       "trovink-midi: song.txt:1:1: error: expected the line filename=... that begins trovink's listing, found "
+       "\"\\x01\\x02garbage\"\n"},
+      {"the first line alone", "filename=song.mid\r\n",
+       "trovink-midi: song.txt:2:1: error: expected the line standard MIDI file, found the end of the listing\n"},
+      {"a missing header line", replace(good, "division=480\r\n", ""),
+       "trovink-midi: song.txt:6:1: error: expected the line division=..., found \"mode    =delta time\"\n"},
+      {"a typo in a hex field", replace(good, "k=x3c v=x64", "k=x3g v=x64"),
+       "trovink-midi: song.txt:18:26: error: expected \" v=x\" and the second byte, found \"g v=x64  C 4\"\n"},
+      {"a byte above ff", replace(good, "k=x3c v=x64", "k=x13c v=x64"),
+       "trovink-midi: song.txt:18:25: error: a key: a byte is at most ff, found 13c\n"},
+      {"a misspelt kind word", replace(good, "nt_on k=x3c", "nt_no k=x3c"),
+       "trovink-midi: song.txt:18:16: error: expected the kind of a channel message (n_off, nt_on, after, contc, "
+       "progc, c_prs, pitch or -----), found \"nt_no k=x3c v=x64  C 4\"\n"},
+      {"a cut-off line", good.substr(0, good.find("k=x3c") + 4),
+       "trovink-midi: song.txt:18:26: error: expected \" v=x\" and the second byte, found the end of the listing\n"},
+      {"a running-status line with no channel status before it",
+       replace(good, "        0 ch=0 progc p=  0 GM pf grand piano   LA acou piano 1 PCM a piano 1  \r\n        0 ch=0 nt_on k=x3c v=x64  C 4\r\n", ""),
+       "trovink-midi: song.txt:17:11: error: a running-status line (-----) with no channel status in force before "
+       "it in its track\n"},
+      {"fields of another kind than the running status", replace(good, "ch=0 ----- k=x3c v=x 0  C 4", "ch=0 ----- v=3"),
+       "trovink-midi: song.txt:19:11: error: a running-status line whose fields are not those of the status in force "
+       "(nt_on)\n"},
+      {"a meta label misspelt", replace(good, "endtrack", "endtrak"),
+       "trovink-midi: song.txt:14:28: error: expected the label of a meta event (txt_dat=, tempo  =, endtrack and so "
+       "on), found \"endtrak\"\n"},
+      {"total time that goes back", replace(total, "      192 ch=0 contc", "       10 ch=0 contc"),
+       "trovink-midi: song.txt:23:1: error: the time 10 is before the time before it (192): a delta time is below "
+       "2^28\n"},
+      {"a listing of trovink16", replace(good, "division=480", "division=-32768"),
+       "trovink-midi: song.txt:6:10: error: this is a listing of trovink16 (16-bit widths), which trovink-midi does "
+       "not rebuild: list the file with trovink\n"},
+      {"a listing that trovink-utf8 converted",
+       "filename=a.mid\nstandard MIDI file\nheader length=6\nformat  =0\ntrack   =1\ndivision=96\nmode    =delta "
+       "time\n\n----------\ntrack 0 data length=12\n        0 meta t=x 5 l=x 6 lyric  =\xE3\x81\x82\xE3\x81\x84\n",
+       "trovink-midi: song.txt:11:36: error: this listing was converted to UTF-8 by trovink-utf8 (UTF-8 texts, LF line "
+       "ends): trovink-midi reads trovink's own listing, whose texts are the file's bytes as trovink wrote them\n"},
+      {"an event after the last track's header count", replace(good, "track   =2", "track   =1"),
+       "trovink-midi: song.txt:16:1: error: expected an event line, found \"track 1 data length=33\"\n"},
+  };
+  for (const Bad& b : cases) {
+    SCOPED_TRACE(b.what);
+    const Rebuilt r = rebuild_listing(b.listing);
+    EXPECT_EQ(r.outcome.exit_code, 1);
+    EXPECT_EQ(r.file, "");
+    EXPECT_EQ(r.messages, b.message);
+  }
+}
+
+// --- the command line --------------------------------------------------------------
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("trovink-midi-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const fs::path& p, const std::string& s) {
+    std::ofstream f(p, std::ios::binary);
+    f << s;
+  }
+  int run(std::vector<std::string> args, std::string& err) {
+    std::vector<const char*> argv = {"trovink-midi"};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    StdioSystem system;
+    StringSink sink;
+    const int code = rebuild::run(static_cast<int>(argv.size() - 1), argv.data(), system, sink);
+    err = sink.text;
+    return code;
+  }
+  std::vector<fs::path> entries() {
+    std::vector<fs::path> v;
+    for (const auto& e : fs::directory_iterator(dir_)) v.push_back(e.path().filename());
+    return v;
+  }
+  fs::path dir_;
+};
+
+TEST_F(CommandLine, WritesOutThroughATemporaryFileAndLeavesNothingOnError) {
+  const fs::path listing = dir_ / "song.txt", out = dir_ / "song.mid", bad = dir_ / "bad.txt";
+  write(listing, list(base(), false));
+  std::string err;
+  EXPECT_EQ(run({listing.string(), out.string()}, err), 0) << err;
+  EXPECT_EQ(read_file(out), base());
+  // A bad listing leaves OUT as it was, and no temporary file.
+  write(bad, replace(list(base(), false), "k=x3c", "k=xzz"));
+  write(out, "old");
+  EXPECT_EQ(run({bad.string(), out.string()}, err), 1);
+  EXPECT_EQ(read_file(out), "old");
+  EXPECT_EQ(entries().size(), 3u);
+  EXPECT_NE(err.find("bad.txt:18:25: error: expected a key, found \"zz v=x64  C 4\""), std::string::npos) << err;
+  // An existing OUT is replaced.
+  EXPECT_EQ(run({listing.string(), out.string()}, err), 0);
+  EXPECT_EQ(read_file(out), base());
+  EXPECT_EQ(entries().size(), 3u);
+  // --check writes nothing.
+  fs::remove(out);
+  EXPECT_EQ(run({"--check", listing.string(), out.string()}, err), 0);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CommandLine, OptionsAndUsage) {
+  std::string err;
+  EXPECT_EQ(run({"--version"}, err), 0);  // on standard output (tests/help_test.sh)
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(run({"--bogus"}, err), 1);
+  EXPECT_EQ(err.rfind("trovink-midi: unknown option --bogus\nusage:", 0), 0u);
+  EXPECT_EQ(run({"a", "b", "c"}, err), 1);
+  EXPECT_EQ(err.rfind("trovink-midi: too many arguments\n", 0), 0u);
+  EXPECT_EQ(run({(dir_ / "none.txt").string(), (dir_ / "x.mid").string()}, err), 1);
+  EXPECT_NE(err.find("none.txt: "), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "x.mid"));
+}
+
+// Standard output a terminal: no MIDI file is written there (and the
+// listing is not even read); --check writes nothing, so it runs.
+TEST(CommandLineTerminal, RefusesToWriteAMidiFileToATerminal) {
+  class Terminal final : public System {
+   public:
+    std::unique_ptr<Source> open(const std::string&, std::string&) override {
+      ++opened;
+      return std::make_unique<MemorySource>(listing);
+    }
+    std::unique_ptr<OutputFile> create(const std::string&, std::string& reason) override {
+      reason = "not to be created";
+      return nullptr;
+    }
+    bool stdout_is_terminal() override { return true; }
+    std::string listing = list(base(), false);
+    int opened = 0;
+  } terminal;
+  StringSink err;
+  const char* const argv[] = {"trovink-midi", nullptr};
+  EXPECT_EQ(rebuild::run(1, argv, terminal, err), 1);
+  EXPECT_EQ(err.text,
+            "trovink-midi: refusing to write a MIDI file to a terminal: name the output file, or redirect standard "
+            "output\n");
+  EXPECT_EQ(terminal.opened, 0);
+  const char* const check[] = {"trovink-midi", "--check", nullptr};
+  StringSink err2;
+  EXPECT_EQ(rebuild::run(2, check, terminal, err2), 0) << err2.text;
+}
+
+// The program's edges: standard input and output through a pipe.
+#ifndef _WIN32
+TEST(Process, ReadsStandardInputAndWritesStandardOutput) {
+  const fs::path dir = fs::temp_directory_path() / "trovink-midi-test-process";
+  fs::create_directories(dir);
+  {
+    std::ofstream f(dir / "song.txt", std::ios::binary);
+    f << list(base(), false);
+  }
+  const std::string command = std::string("\"") + TROVINK_MIDI_BINARY + "\" < \"" + (dir / "song.txt").string() +
+                              "\" > \"" + (dir / "out.mid").string() + "\" && \"" + TROVINK_MIDI_BINARY + "\" - - < \"" +
+                              (dir / "song.txt").string() + "\" | cmp - \"" + (dir / "out.mid").string() + "\"";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_file(dir / "out.mid"), base());
+  fs::remove_all(dir);
+}
+#endif
+
+}  // namespace
+}  // namespace trovink::rebuild
