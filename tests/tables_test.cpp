@@ -1,4 +1,4 @@
-// Every row of the name tables through a listing: tests/fixtures/tables.mid
+// Every row of the name tables through a listing: tests/golden/tables.mid
 // holds an event for each row (the instruments of every program number,
 // every controller with the values that name themselves, the note names and
 // the drums of every key, every manufacturer ID, the texts of the Roland,
@@ -77,7 +77,7 @@ TROVINK_BOTH_PROGRAMS(Tables);
 TEST_P(Tables, EveryRowListsAsTheCommittedListing) {
   const std::string file = tables_fixture();
   const std::filesystem::path top = TROVINK_SOURCE_DIR;
-  const std::filesystem::path fixture = top / "tests" / "fixtures" / "tables.mid";
+  const std::filesystem::path fixture = top / "tests" / "golden" / "tables.mid";
   const std::filesystem::path expected = top / "tests" / "expected" / "tables.txt";
   MemorySource source(file);
   const Listing r = list_source(GetParam(), &source, "tables.mid");
@@ -86,7 +86,7 @@ TEST_P(Tables, EveryRowListsAsTheCommittedListing) {
     std::ofstream(fixture, std::ios::binary) << file;
     std::ofstream(expected, std::ios::binary) << r.out;
   }
-  ASSERT_TRUE(read_project_file("tests/fixtures/tables.mid") == file)
+  ASSERT_TRUE(read_project_file("tests/golden/tables.mid") == file)
       << fixture << " is not what the test builds: TROVINK_WRITE_FIXTURES=1 writes it";
   EXPECT_TRUE(r.out == read_project_file("tests/expected/tables.txt"))
       << "the listing of " << fixture << " differs from " << expected;
