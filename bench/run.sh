@@ -6,6 +6,7 @@
 #   bash bench/run.sh           files of 8, 32 and 128 MB (1 MB = 1,000,000 bytes)
 #   bash bench/run.sh --quick   one file of 1 MB and few runs: proves that the
 #                               benchmark works; its times mean little
+#   TROVINK_BENCH_BASE=COMMIT   trovink beside COMMIT's (HEAD^ unless given)
 #
 # It installs what it lacks (Debian packages midicsv, abcmidi, hyperfine and
 # time), builds trovink, trovink16 and genmidi in Release in build-bench/ (or
@@ -181,6 +182,46 @@ if ((!quick)); then
 fi
 echo
 echo "hyperfine's results and logs: $data/times-*.json, $data/hyperfine-*.log"
+
+# --- trovink beside the commit before ----------------------------------------
+# trovink, trovink /t and trovink16 on the 32 MB file (1 MB with --quick),
+# against the same programs built from the commit before
+# ($TROVINK_BENCH_BASE, HEAD^ unless given: for a branch, the commit it
+# starts from) out of `git archive`, in one hyperfine run, both pinned.
+echo
+echo "== trovink beside the commit before"
+if ((quick)); then side_mb=1; else side_mb=32; fi
+side_file=$data/song-${side_mb}MB.mid
+side_base=${TROVINK_BENCH_BASE:-HEAD^}
+side_src=$build/base-src
+side_build=$build/base
+if git -C "$root" rev-parse --verify -q "$side_base^{commit}" >/dev/null; then
+  side_name=$(git -C "$root" rev-parse --short "$side_base^{commit}")
+  rm -rf "$side_src"
+  mkdir -p "$side_src"
+  git -C "$root" archive "$side_base" | tar -x -C "$side_src"
+  cmake -S "$side_src" -B "$side_build" -DCMAKE_BUILD_TYPE=Release -DTROVINK_TESTS=OFF >/dev/null
+  cmake --build "$side_build" -j "$jobs" --target trovink trovink16 >/dev/null
+  json=$data/times-base-${side_mb}MB.json
+  log=$data/hyperfine-base-${side_mb}MB.log
+  if ! hyperfine -N --warmup 2 --runs "$(runs_for "${side_mb}000000")" --output=null --style=basic --export-json "$json" \
+    -n "trovink $side_name" "$pin'$side_build/trovink' '$side_file'" -n "trovink" "$pin'$trovink' '$side_file'" \
+    -n "trovink /t $side_name" "$pin'$side_build/trovink' /t '$side_file'" -n "trovink /t" "$pin'$trovink' /t '$side_file'" \
+    -n "trovink16 $side_name" "$pin'$side_build/trovink16' '$side_file'" -n "trovink16" "$pin'$trovink16' '$side_file'" \
+    >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
+  mapfile -t side < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+  for i in 0 2 4; do
+    awk -v mb="$side_mb" -v name="$(echo "trovink trovink/t trovink16" | cut -d' ' -f$((i / 2 + 1)) | sed 's|/t| /t|')" \
+      -v base="$side_name" -v old="${side[$i]}" -v new="${side[$((i + 1))]}" 'BEGIN {
+      printf "%d MB: %-10s %s %.4f s, this tree %.4f s, %+.1f%%\n", mb, name, base, old, new, (new / old - 1) * 100
+    }'
+  done
+else
+  echo "no commit $side_base to compare with (set TROVINK_BENCH_BASE)"
+fi
 
 # --- trovink-utf8 ------------------------------------------------------------
 # The listing read through trovink-utf8: `trovink f | trovink-utf8 > /dev/null`

@@ -1,13 +1,15 @@
-// Every row of the name tables through a listing: tests/golden/tables.mid
+// Every row of the name tables through a listing: tests/tables/tables.mid
 // holds an event for each row (the instruments of every program number,
 // every controller with the values that name themselves, the note names and
 // the drums of every key, every manufacturer ID, the texts of the Roland,
 // Kawai, Korg, Yamaha and universal exclusive messages by the bytes that
-// choose them, every meta type), and its listing, tests/expected/tables.txt
+// choose them, every meta type), and its listing, tests/tables/tables.txt
 // (the same by trovink and trovink16), is compared whole: a changed entry of
 // any table changes it.  The fixture is built here;
-// TROVINK_WRITE_FIXTURES=1 writes it and its listings anew (for a change
-// that is meant, read the difference of the listings).
+// TROVINK_WRITE_FIXTURES=1 writes it and its listing anew (for a change that
+// is meant, read the difference of the listings).  It stands apart from
+// tests/fixtures, every file of which the page's test shows whole, for its
+// 16,000 lines.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,8 +79,8 @@ TROVINK_BOTH_PROGRAMS(Tables);
 TEST_P(Tables, EveryRowListsAsTheCommittedListing) {
   const std::string file = tables_fixture();
   const std::filesystem::path top = TROVINK_SOURCE_DIR;
-  const std::filesystem::path fixture = top / "tests" / "golden" / "tables.mid";
-  const std::filesystem::path expected = top / "tests" / "expected" / "tables.txt";
+  const std::filesystem::path fixture = top / "tests" / "tables" / "tables.mid";
+  const std::filesystem::path expected = top / "tests" / "tables" / "tables.txt";
   MemorySource source(file);
   const Listing r = list_source(GetParam(), &source, "tables.mid");
   EXPECT_EQ(r.code, 0);
@@ -86,9 +88,9 @@ TEST_P(Tables, EveryRowListsAsTheCommittedListing) {
     std::ofstream(fixture, std::ios::binary) << file;
     std::ofstream(expected, std::ios::binary) << r.out;
   }
-  ASSERT_TRUE(read_project_file("tests/golden/tables.mid") == file)
+  ASSERT_TRUE(read_project_file("tests/tables/tables.mid") == file)
       << fixture << " is not what the test builds: TROVINK_WRITE_FIXTURES=1 writes it";
-  EXPECT_TRUE(r.out == read_project_file("tests/expected/tables.txt"))
+  EXPECT_TRUE(r.out == read_project_file("tests/tables/tables.txt"))
       << "the listing of " << fixture << " differs from " << expected;
 }
 
