@@ -1,10 +1,7 @@
 // The entry point of trovink-utf8: listings from files or standard input,
 // UTF-8 text on standard output.
 #include <cstdio>
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#elif defined(__linux__)
+#if defined(__linux__)
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -19,11 +16,7 @@ int main(int argc, char** argv) {
 #endif
   const trovink::platform::CommandLine command_line(argc, argv, trovink::platform::Shown::utf8);
   // Bytes in and out as they are, with no CR LF translation.
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
+  trovink::platform::binary_streams();
 #ifdef F_SETPIPE_SZ
   // Reading from trovink through a pipe: a pipe of 1 MiB in place of the
   // usual 64 KiB lets both programs run with far fewer switches between

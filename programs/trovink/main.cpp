@@ -1,10 +1,6 @@
 // The entry point of trovink and trovink16: the listing on standard output,
 // the write failure and the warnings on standard error.
 #include <cstdio>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #include "io/platform/argument_source.h"
 #include "trovink.h"
@@ -18,10 +14,7 @@ int main(int argc, char** argv) {
   const trovink::platform::CommandLine command_line(argc, argv, trovink::platform::Shown::ansi);
   // The listing is bytes with its own CR LF line ends: no translation, and
   // the writer's buffer is the only one.
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
+  trovink::platform::binary_streams();
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   trovink::FileSink out(stdout);
   trovink::FileSink err(stderr);

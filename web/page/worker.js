@@ -50,7 +50,7 @@ const ready = createTrovink({
 });
 
 let m = null; // the module
-let session = 0;
+let view = 0;
 let listing = false; // the file is a listing that trovink saved
 
 // A C string in the module's memory, freed by the caller.
@@ -74,7 +74,7 @@ async function show(msg) {
   if (msg.file) {
     const bytes = new Uint8Array(msg.file instanceof ArrayBuffer ? msg.file : await msg.file.arrayBuffer());
     // Room first: making it may grow the memory, and HEAPU8 with it.
-    const at = m._trovink_file(session, bytes.length);
+    const at = m._trovink_file(view, bytes.length);
     m.HEAPU8.set(bytes, at);
     listing = isListing(bytes);
   }
@@ -84,16 +84,16 @@ async function show(msg) {
   let exit = 0;
   if (listing && !msg.measure) {
     // A listing of trovink16 is named so when the page saved it.
-    m._trovink_show_listing(session, msg.texts, /\.16(\.utf8)?\.txt$/i.test(msg.name) ? 1 : 0);
+    m._trovink_show_listing(view, msg.texts, /\.16(\.utf8)?\.txt$/i.test(msg.name) ? 1 : 0);
   } else {
     const name = cString(msg.name);
-    exit = m._trovink_show(session, name, msg.total ? 1 : 0, msg.bits, msg.texts, msg.measure ? 1 : 0);
+    exit = m._trovink_show(view, name, msg.total ? 1 : 0, msg.bits, msg.texts, msg.measure ? 1 : 0);
     m._free(name);
   }
   const ms = performance.now() - t0;
-  const lines = m._trovink_lines(session);
+  const lines = m._trovink_lines(view);
   tracks = [];
-  m._trovink_tracks(session);
+  m._trovink_tracks(view);
   // A failed run's message: the listing's last line, which the program
   // writes it on.
   const message = exit !== 0 && lines > 0 ? rowsOf(lines - 1, 1, false, false)[0].parts.join('') : '';
@@ -107,16 +107,16 @@ async function show(msg) {
 
 function rowsOf(first, count, filtered, marked) {
   rows = [];
-  m._trovink_rows(session, first, count, filtered ? 1 : 0, marked ? 1 : 0);
+  m._trovink_rows(view, first, count, filtered ? 1 : 0, marked ? 1 : 0);
   return rows;
 }
 
 function filter(msg) {
   const t0 = performance.now();
   const needle = cString(msg.needle);
-  const n = m._trovink_filter(session, needle, msg.exact ? 1 : 0);
+  const n = m._trovink_filter(view, needle, msg.exact ? 1 : 0);
   m._free(needle);
-  const at = m._trovink_found(session) >> 2;
+  const at = m._trovink_found(view) >> 2;
   const lines = m.HEAPU32.slice(at, at + n);
   postMessage({ type: 'found', gen: msg.gen, lines, ms: performance.now() - t0 }, [lines.buffer]);
 }
@@ -124,8 +124,8 @@ function filter(msg) {
 function save(msg) {
   const parts = [];
   output = (kind, bytes) => parts.push(bytes.slice());
-  if (msg.shown) m._trovink_save_shown(session);
-  else m._trovink_save(session);
+  if (msg.shown) m._trovink_save_shown(view);
+  else m._trovink_save(view);
   const type = msg.shown ? 'text/plain;charset=utf-8' : 'text/plain;charset=Shift_JIS';
   postMessage({ type: 'saved', blob: new Blob(parts, { type }), shown: msg.shown });
 }
@@ -151,14 +151,14 @@ async function drain() {
 ready.then(
   (module) => {
     m = module;
-    session = m._trovink_session();
+    view = m._trovink_view();
     onmessage = (event) => {
       queue.push(event.data);
       drain().catch((e) => postMessage({ type: 'failed', message: String((e && e.message) || e) }));
     };
     postMessage({ type: 'ready' });
     // Before the first file: the browser compiles the hot code fully once it has run.
-    m._trovink_warm_up(session);
+    m._trovink_warm_up(view);
   },
   (e) => postMessage({ type: 'failed', message: String((e && e.message) || e) }),
 );

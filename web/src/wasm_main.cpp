@@ -1,4 +1,4 @@
-// The page's entry into the listing, run in the page's worker.  A Session
+// The page's entry into the listing, run in the page's worker.  A View
 // holds what the page shows of one listing: trovink or trovink16 lists the
 // file's bytes held in memory, and the listing is decoded line by line as
 // it is written, into the text the page shows and searches (shown.h).  The
@@ -316,7 +316,7 @@ std::string warm_up_file() {
 }  // namespace
 
 // One file's listing as the page shows it.
-struct Session {
+struct View {
   std::string bytes;  // the file
   std::string name;
   Choices choices;
@@ -330,12 +330,12 @@ struct Session {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE Session* trovink_session() { return new Session; }
+EMSCRIPTEN_KEEPALIVE View* trovink_view() { return new View; }
 
-EMSCRIPTEN_KEEPALIVE void trovink_session_free(Session* s) { delete s; }
+EMSCRIPTEN_KEEPALIVE void trovink_view_free(View* s) { delete s; }
 
 // Room for the file's `size` bytes, which the page then writes there.
-EMSCRIPTEN_KEEPALIVE char* trovink_file(Session* s, std::size_t size) {
+EMSCRIPTEN_KEEPALIVE char* trovink_file(View* s, std::size_t size) {
   s->bytes.assign(size, '\0');
   return s->bytes.data();
 }
@@ -344,7 +344,7 @@ EMSCRIPTEN_KEEPALIVE char* trovink_file(Session* s, std::size_t size) {
 // the listing for the page, its texts as `texts` picks (automatic,
 // japanese, western, utf-8); tells the outcome (page_outcome) and returns
 // the exit code.  With `measure` set the listing goes nowhere.
-EMSCRIPTEN_KEEPALIVE int trovink_show(Session* s, const char* name, int total_time, int bits, int texts, int measure) {
+EMSCRIPTEN_KEEPALIVE int trovink_show(View* s, const char* name, int total_time, int bits, int texts, int measure) {
   s->name = name;
   s->choices = {total_time, bits == 16 ? 16 : 32, texts};
   s->shown = trovink::web::Shown();
@@ -366,19 +366,19 @@ EMSCRIPTEN_KEEPALIVE int trovink_show(Session* s, const char* name, int total_ti
 }
 
 // Lists, shows and searches a made-up file a few times, and forgets it.
-EMSCRIPTEN_KEEPALIVE void trovink_warm_up(Session* s) {
+EMSCRIPTEN_KEEPALIVE void trovink_warm_up(View* s) {
   s->bytes = warm_up_file();
   for (int i = 0; i < 4; ++i) {
     trovink_show(s, "warm.mid", i & 1, 32, 0, 0);
     s->shown.find("roland", false);
     s->shown.find("Roland", true);
   }
-  *s = Session();
+  *s = View();
 }
 
 // Shows the file as a listing that trovink wrote (a saved listing; by
 // trovink16 when `sixteen`).
-EMSCRIPTEN_KEEPALIVE void trovink_show_listing(Session* s, int texts, int sixteen) {
+EMSCRIPTEN_KEEPALIVE void trovink_show_listing(View* s, int texts, int sixteen) {
   s->choices.texts = texts;
   s->shown = trovink::web::Shown();
   s->found.clear();
@@ -389,7 +389,7 @@ EMSCRIPTEN_KEEPALIVE void trovink_show_listing(Session* s, int texts, int sixtee
 }
 
 // The listing's bytes again, to page_output in blocks (kind 1).
-EMSCRIPTEN_KEEPALIVE int trovink_save(Session* s) {
+EMSCRIPTEN_KEEPALIVE int trovink_save(View* s) {
   BlockSink out(1);
   const int exit = list(s->bytes, s->name, s->choices, out).exit_code;
   out.flush();
@@ -397,20 +397,20 @@ EMSCRIPTEN_KEEPALIVE int trovink_save(Session* s) {
 }
 
 // The text as shown, UTF-8 with LF line ends, to page_output (kind 3).
-EMSCRIPTEN_KEEPALIVE void trovink_save_shown(Session* s) {
+EMSCRIPTEN_KEEPALIVE void trovink_save_shown(View* s) {
   s->shown.each_piece([](const char* data, std::size_t size) { page_output(3, data, size); });
 }
 
-EMSCRIPTEN_KEEPALIVE std::size_t trovink_lines(Session* s) { return s->shown.lines(); }
+EMSCRIPTEN_KEEPALIVE std::size_t trovink_lines(View* s) { return s->shown.lines(); }
 
-EMSCRIPTEN_KEEPALIVE void trovink_tracks(Session* s) {
+EMSCRIPTEN_KEEPALIVE void trovink_tracks(View* s) {
   for (const trovink::web::Track& t : s->shown.tracks())
     page_track(t.number.data(), t.number.size(), t.line, t.lines, t.name.data(), t.name.size());
 }
 
 // The lines that hold the UTF-8 `needle`, ignoring case unless `exact`;
 // returns how many.
-EMSCRIPTEN_KEEPALIVE std::size_t trovink_filter(Session* s, const char* needle, int exact) {
+EMSCRIPTEN_KEEPALIVE std::size_t trovink_filter(View* s, const char* needle, int exact) {
   s->exact = exact != 0;
   s->found = s->shown.find(needle, s->exact);
   s->needle = trovink::web::search_form(needle, s->exact);
@@ -418,12 +418,12 @@ EMSCRIPTEN_KEEPALIVE std::size_t trovink_filter(Session* s, const char* needle, 
 }
 
 // The filter's lines, in order (trovink_filter's count of them).
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* trovink_found(Session* s) { return s->found.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* trovink_found(View* s) { return s->found.data(); }
 
 // Rows `first` to first + count - 1 of the whole listing, or of the
 // filter's lines when `filtered`, to page_row; with `marked` each with the
 // places that the filter's needle matches.
-EMSCRIPTEN_KEEPALIVE void trovink_rows(Session* s, std::size_t first, std::size_t count, int filtered, int marked) {
+EMSCRIPTEN_KEEPALIVE void trovink_rows(View* s, std::size_t first, std::size_t count, int filtered, int marked) {
   const std::size_t total = filtered ? s->found.size() : s->shown.lines();
   for (std::size_t i = first; i < first + count && i < total; ++i) {
     const std::size_t line = filtered ? s->found[i] : i;

@@ -56,4 +56,9 @@ class CommandLine {
 // in binary mode; nullptr (errno set) when it can't be opened.
 std::FILE* open_utf8(const std::string& name);
 
+// Standard input, output and error as bytes, with no CR LF translation (on
+// Windows; elsewhere they are bytes already).  The programs write their own
+// line ends.
+void binary_streams();
+
 }  // namespace trovink::platform

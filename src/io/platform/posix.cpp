@@ -20,4 +20,6 @@ bool CommandLine::exists(int i) const {
 
 std::FILE* open_utf8(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 
+void binary_streams() {}
+
 }  // namespace trovink::platform
