@@ -147,6 +147,12 @@ TEST(ListingLines, WhereARunningTextStops) {
     const std::string listing = event + "a\r\n" + c.next + "\r\n";
     EXPECT_EQ(describe(listing), std::string("event text 35-36+ label@27\n") + c.kind + "\n") << c.next;
   }
+  // Each system message's word begins an event line; "continue" begins with
+  // the c of ch= too.
+  for (const char* next : {"        0 continue", "        0 start", "        0 stop"}) {
+    const std::string listing = std::string("        0 meta t=x 1 l=x40 txt_dat=a\r\n") + next + "\r\n";
+    EXPECT_EQ(describe(listing), "event text 35-36+ label@27\nevent closed\n") << next;
+  }
 }
 
 // trovink16 counts track numbers in 16 bits: after the track-end line of

@@ -204,7 +204,8 @@ bool event_start(const Byte* p, std::size_t n, std::size_t& begin, std::size_t& 
   if (i == 0 || ++i >= n) return false;
   switch (p[i]) {
     case 'c':
-      return starts(p, n, i, kChannel) && i + 4 < n && hex(p[i + 3]) >= 0 && p[i + 4] == ' ';
+      if (starts(p, n, i, kChannel)) return i + 4 < n && hex(p[i + 3]) >= 0 && p[i + 4] == ' ';
+      return starts(p, n, i, word("continue"));
     case 'm':
       return starts(p, n, i, kMeta);
     case '-':

@@ -1,6 +1,11 @@
-// The file being rebuilt, in memory: blocks of 1 MiB, so that it never needs
-// more than its own size and one block, and a length written before the
-// bytes it counts is patched in place once they are known.
+// The file being rebuilt, in memory: the bytes that the listing shows, in
+// blocks of 1 MiB, and the runs of filler written where it shows none (a
+// text's bytes after its NUL, a meta event's bytes past those shown, a
+// track's hidden bytes), kept as runs and not as bytes.  So the memory a run
+// takes follows what the listing carries, not the size of the file; a length
+// written before the bytes it counts is patched in place once they are
+// known.  Without `keep`, nothing but the size is kept (a run that writes
+// nothing).
 #pragma once
 
 #include <cstddef>
@@ -18,40 +23,48 @@ struct TooLarge {};
 
 class FileBytes {
  public:
-  explicit FileBytes(std::uint64_t limit) : limit_(limit) {}
+  explicit FileBytes(std::uint64_t limit, bool keep = true) : limit_(limit), keep_(keep) {}
 
   std::uint64_t size() const { return size_; }
 
   [[gnu::always_inline]] void put(unsigned char b) {
     if (room_ == 0) [[unlikely]]
-      grow(1);
-    *cur_++ = b;
+      grow();
+    if (keep_) *cur_++ = b;
     --room_;
     ++size_;
   }
   void put(const unsigned char* p, std::size_t n) {
     while (n > 0) {
-      if (room_ == 0) grow(n);
+      if (room_ == 0) grow();
       const std::size_t k = n < room_ ? n : room_;
-      std::memcpy(cur_, p, k);
-      cur_ += k;
+      if (keep_) {
+        std::memcpy(cur_, p, k);
+        cur_ += k;
+      }
       room_ -= k;
       size_ += k;
       p += k;
       n -= k;
     }
   }
+  // `n` bytes of `b`: a few as bytes, more as a run.
   void fill(unsigned char b, std::uint64_t n) {
     if (n > limit_ - size_) throw TooLarge{};
-    while (n > 0) {
-      if (room_ == 0) grow(1);
-      const std::size_t k = n < room_ ? static_cast<std::size_t>(n) : room_;
-      std::memset(cur_, b, k);
-      cur_ += k;
-      room_ -= k;
-      size_ += k;
-      n -= k;
+    if (n <= kShortFill) {
+      for (std::uint64_t i = 0; i < n; ++i) put(b);
+      return;
     }
+    if (keep_) {
+      if (!runs_.empty() && runs_.back().at + runs_.back().count == size_ && runs_.back().byte == b)
+        runs_.back().count += n;
+      else
+        runs_.push_back(Run{size_, size_ - filled_, n, b});
+    }
+    filled_ += n;
+    size_ += n;
+    // The block's room ends at the limit counted in file bytes.
+    if (room_ > limit_ - size_) room_ = static_cast<std::size_t>(limit_ - size_);
   }
   // A variable-length quantity of `value` in at least `min_bytes` bytes
   // (more than it needs only where the listing shows it so), at most 5.
@@ -62,9 +75,13 @@ class FileBytes {
     for (int i = n - 1; i > 0; --i) put(static_cast<unsigned char>(0x80 | ((value >> (7 * i)) & 0x7F)));
     put(static_cast<unsigned char>(value & 0x7F));
   }
-  // Writes bytes over those at `at`, which exist.
+  // Writes bytes over those at `at`, which were put (never filler).
   void patch(std::uint64_t at, const unsigned char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i, ++at) blocks_[at / kBlock][at % kBlock] = p[i];
+    if (!keep_) return;
+    for (std::size_t i = 0; i < n; ++i, ++at) {
+      const std::uint64_t k = at - filled_before(at);
+      blocks_[k / kBlock][k % kBlock] = p[i];
+    }
   }
   void patch_be32(std::uint64_t at, std::uint32_t v) {
     const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
@@ -79,30 +96,71 @@ class FileBytes {
 
   // Hands the whole file to `sink`; false when it did not take it.
   bool write_to(Sink& sink) const {
-    std::uint64_t left = size_;
-    for (const auto& block : blocks_) {
-      const std::size_t n = left < kBlock ? static_cast<std::size_t>(left) : kBlock;
-      if (n > 0 && !sink.write(reinterpret_cast<const char*>(block.get()), n)) return false;
-      left -= n;
+    std::uint64_t from = 0;  // in the shown bytes
+    for (const Run& r : runs_) {
+      if (!shown(sink, from, r.shown_at)) return false;
+      from = r.shown_at;
+      unsigned char chunk[4096];
+      std::memset(chunk, r.byte, sizeof chunk);
+      for (std::uint64_t left = r.count; left > 0;) {
+        const std::size_t k = left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+        if (!sink.write(reinterpret_cast<const char*>(chunk), k)) return false;
+        left -= k;
+      }
     }
-    return true;
+    return shown(sink, from, size_ - filled_);
   }
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
-  [[gnu::noinline]] void grow(std::size_t) {
+  static constexpr std::uint64_t kShortFill = 64;
+  struct Run {
+    std::uint64_t at;        // where it stands in the file
+    std::uint64_t shown_at;  // the shown bytes before it
+    std::uint64_t count;
+    unsigned char byte;
+  };
+
+  [[gnu::noinline]] void grow() {
     if (size_ >= limit_) throw TooLarge{};
-    blocks_.emplace_back(new unsigned char[kBlock]);
-    cur_ = blocks_.back().get();
     room_ = kBlock;
+    if (keep_) {
+      blocks_.emplace_back(new unsigned char[kBlock]);
+      cur_ = blocks_.back().get();
+    }
     if (limit_ - size_ < room_) room_ = static_cast<std::size_t>(limit_ - size_);
+  }
+  // The filler bytes before the file offset `at`, which is not in a run.
+  std::uint64_t filled_before(std::uint64_t at) const {
+    std::size_t lo = 0, hi = runs_.size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (runs_[mid].at < at) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo == 0 ? 0 : runs_[lo - 1].at - runs_[lo - 1].shown_at + runs_[lo - 1].count;
+  }
+  // The shown bytes [from, to).
+  bool shown(Sink& sink, std::uint64_t from, std::uint64_t to) const {
+    while (from < to) {
+      const std::size_t in = static_cast<std::size_t>(from % kBlock);
+      std::uint64_t k = kBlock - in;
+      if (k > to - from) k = to - from;
+      if (!sink.write(reinterpret_cast<const char*>(blocks_[from / kBlock].get() + in), static_cast<std::size_t>(k)))
+        return false;
+      from += k;
+    }
+    return true;
   }
 
   std::uint64_t limit_;
+  bool keep_;
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::vector<Run> runs_;
   unsigned char* cur_ = nullptr;
-  std::size_t room_ = 0;
-  std::uint64_t size_ = 0;
+  std::size_t room_ = 0;    // in the block, and within the limit
+  std::uint64_t size_ = 0;  // of the file
+  std::uint64_t filled_ = 0;  // filler bytes in runs
 };
 
 }  // namespace trovink::rebuild

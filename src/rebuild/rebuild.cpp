@@ -111,7 +111,7 @@ void append_hex2(std::string& s, unsigned v) {
 class Rebuild {
  public:
   Rebuild(const Options& options, std::string_view name, Source& listing, Sink& diagnostics)
-      : options_(options), name_(name), in_(listing), diagnostics_(diagnostics), file_(options.max_output) {}
+      : options_(options), name_(name), in_(listing), diagnostics_(diagnostics), file_(options.max_output, !options.check) {}
 
   void run() {
     first_line();
@@ -1200,7 +1200,7 @@ class Rebuild {
     }
     reads_ += length_size - size;
     if (status == 0xF0 && !end_of_input_) roland_checksum(line, column);
-    if (length < 10) stale_read();
+    if (length < 10 || listed < 10) stale_read();  // a negative length decodes nothing of its own
     file_.vlq(length, length_size);
     file_.put(scratch_.data(), scratch_.size());
     if (listed == -1) end_of_input();  // trovink's listing stops after a length of -1
@@ -1462,6 +1462,7 @@ class Rebuild {
     const std::size_t most = e + (need - shown) + 2;
     const std::size_t n = in_.window(most < Cursor::kLookahead ? most : Cursor::kLookahead);
     if (n <= e) return false;  // the listing ends
+    if (n < most && rest_ends_text(in_.data() + e, n - e, need - shown)) return true;
     const unsigned char* p = in_.data() + e;
     std::size_t len = n - e;
     if (const void* lf = std::memchr(p, '\n', len)) {
@@ -1471,6 +1472,23 @@ class Rebuild {
       return false;  // longer than what is left
     }
     return listing::text_runs_on(p, len, shown, need);
+  }
+  // Whether the rest of the listing, [p, p + n), is the end of a text that
+  // met the end of input: it fits in the `left` bytes the text may still
+  // show (this line end counted) and its last byte is the ff stored for the
+  // end.  Then the input ended inside the text, and every line of the rest
+  // is the text's own, whatever it reads like: taking them for events would
+  // ask for the text's hidden bytes, which the input never held.
+  bool rest_ends_text(const unsigned char* p, std::size_t n, std::size_t left) {
+    if (n > 0 && p[n - 1] == '\n') {
+      --n;
+      if (in_.crlf() && n > 0 && p[n - 1] == '\r') --n;
+    }
+    if (n == 0 || p[n - 1] != 0xFF) return false;
+    std::size_t bytes = 1;  // the line end before the rest
+    for (std::size_t i = 0; i < n; ++i, ++bytes)
+      if (in_.crlf() && p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+    return bytes <= left;
   }
   // A byte listing: " %2x" per byte, then for a tempo " (%ld) MM=%f".
   void meta_listing(std::int64_t type) {

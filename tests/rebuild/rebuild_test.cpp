@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rebuild/cli.h"
+#include "rebuild/file_bytes.h"
 #include "rebuild/round_trip.h"
 #include "system.h"
 
@@ -134,17 +135,79 @@ TEST(RoundTrip, EveryPrefixAndByteChangeOfASmallFileIsAFixedPoint) {
 }
 
 // The files the round-trip fuzzer found, each once a fault of the rebuild:
-// each a fixed point now, with every prefix.
+// each a fixed point now, with every prefix, within the fuzzer's bound on
+// the file written (a few bytes never ask for 16 MiB).
 TEST(RoundTrip, TheFuzzersFindingsAreFixedPoints) {
+  Options bounded;
+  bounded.max_output = std::uint64_t{1} << 24;
   int files = 0;
   for (const auto& e : fs::directory_iterator(fs::path(TROVINK_SOURCE_DIR) / "tests/rebuild/fixtures")) {
     const std::string midi = read_file(e.path());
     ++files;
     for (std::size_t i = 0; i <= midi.size(); ++i)
       for (const bool total : {false, true})
-        ASSERT_EQ(round_trip_failure(midi.substr(0, i), total, false), "") << e.path() << " prefix " << i;
+        ASSERT_EQ(round_trip_failure(midi.substr(0, i), total, false, bounded), "") << e.path() << " prefix " << i;
   }
-  EXPECT_GE(files, 4);
+  EXPECT_GE(files, 8);
+}
+
+// A file cut inside a text that declares 133 million bytes, whose text
+// holds a line feed and then what reads like a listing's first line: the
+// text is the listing's last line, so the input ended inside it, and the
+// file written ends there too.
+TEST(RoundTrip, AFileCutInsideATextIsNotWrittenPastItsEnd) {
+  const std::string midi = read_file(fs::path(TROVINK_SOURCE_DIR) / "tests/rebuild/fixtures/finding-7.mid");
+  const Rebuilt r = rebuild_listing(list(midi, false));
+  EXPECT_EQ(r.outcome.exit_code, 0) << r.messages;
+  EXPECT_EQ(r.file.size(), midi.size());
+  EXPECT_EQ(r.file.substr(12), midi.substr(12));  // all but the high bytes of the header length and track count, which the listing hides
+}
+
+// Filler is held as runs: lengths patched between them land on their bytes,
+// a gigabyte of it takes no memory until it is written, and the limit
+// counts it.
+TEST(FileBytes, FillerIsHeldAsRuns) {
+  FileBytes f(std::uint64_t{1} << 40);
+  const unsigned char abc[3] = {'a', 'b', 'c'}, xyz[3] = {'x', 'y', 'z'}, big[4] = {'D', 'X', 'Y', 'Z'};
+  f.put(abc, 3);
+  f.fill(0, 100);
+  f.put('d');
+  f.put(xyz, 3);
+  f.fill(0x80, 2);   // a short fill, as bytes
+  f.fill(0x80, 70);  // a run
+  f.fill(0x80, 30);  // the same run, longer
+  f.put(abc, 3);
+  f.patch(103, big, 4);
+  f.patch(209, big, 1);
+  StringSink out;
+  ASSERT_TRUE(f.write_to(out));
+  EXPECT_EQ(out.text, "abc" + std::string(100, '\0') + "DXYZ" + std::string(102, '\x80') + "Dbc");
+  EXPECT_EQ(f.size(), out.text.size());
+
+  struct Counter final : Sink {
+    std::uint64_t bytes = 0;
+    char last = 0;
+    bool write(const char* p, std::size_t n) override {
+      bytes += n;
+      last = p[n - 1];
+      return true;
+    }
+  } counted;
+  FileBytes g(std::uint64_t{1} << 40);
+  g.fill(0, std::uint64_t{1} << 30);
+  g.put('e');
+  ASSERT_TRUE(g.write_to(counted));
+  EXPECT_EQ(counted.bytes, (std::uint64_t{1} << 30) + 1);
+  EXPECT_EQ(counted.last, 'e');
+
+  FileBytes small(100);
+  small.put(abc, 3);
+  EXPECT_THROW(small.fill(0, 98), TooLarge);
+  FileBytes counting(100, false);  // --check: the size alone
+  counting.fill(0, 90);
+  counting.put(abc, 3);
+  EXPECT_EQ(counting.size(), 93u);
+  EXPECT_THROW({ for (int i = 0; i < 10; ++i) counting.put('a'); }, TooLarge);
 }
 
 // The line end of the first line is the listing's: an editor that turned
