@@ -36,6 +36,8 @@ class Cursor {
     return end_ - pos_ < n ? end_ - pos_ : n;
   }
   const unsigned char* data() const { return buf_.get() + pos_; }
+  // The last byte of the listing, once its end has been met (-1 for none).
+  int last_byte() const { return last_byte_; }
   void skip(std::size_t n) { pos_ += n; }
 
   // True when the next bytes are `s`.
@@ -108,6 +110,7 @@ class Cursor {
       const std::size_t got = source_.read(buf_.get() + end_, kSize - end_);
       if (got == 0) at_eof_ = true;
       end_ += got;
+      if (got > 0) last_byte_ = buf_[end_ - 1];
     }
   }
 
@@ -116,6 +119,7 @@ class Cursor {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool at_eof_ = false;
+  int last_byte_ = -1;
   bool crlf_ = true;
   std::uint64_t base_ = 0;  // offset of buf_[0] in the listing
   std::uint64_t line_ = 1;

@@ -192,6 +192,11 @@ class Rebuild {
       fail(std::string("expected ") + what);
   }
   bool at_eol() { return in_.eol_at(0) != 0 || in_.at_end(); }
+  // A blank line that an editor added at the end of the listing: taken.
+  void take_trailing_blank() {
+    const std::size_t e = in_.eol_at(0);
+    if (e != 0 && in_.peek(e) < 0) in_.take_eol(e);
+  }
   // The line end; a last line without one is accepted.
   void expect_eol() {
     const std::size_t e = in_.eol_at(0);
@@ -348,17 +353,20 @@ class Rebuild {
   // A fatal message of trovink's where the file ended or was not a MIDI file.
   bool cant_read() {
     if (!in_.take("trovink:can't read")) return false;
+    ending_line_ = in_.line();
     expect_eol();
     listing_must_end();
     return true;
   }
   void listing_must_end() {
+    take_trailing_blank();
     if (!in_.at_end()) fail("expected the end of the listing after trovink's message");
   }
   bool not_midi() {
     if (!in_.looking_at("trovink:this file is not midi file")) return false;
     const std::uint64_t line = in_.line(), column = in_.column();
     in_.skip(std::strlen("trovink:this file is not midi file"));
+    ending_line_ = in_.line();
     expect_eol();
     listing_must_end();
     fill_note(line, column, "the bytes after the chunk that is not MIDI are not in the listing: none written");
@@ -524,6 +532,7 @@ class Rebuild {
 
   // The lines after a track's end where the next track's header is due.
   bool track_header() {
+    take_trailing_blank();
     if (in_.at_end()) fail("expected the header of track " + std::to_string(track_number_));
     if (cant_read()) return false;
     if (chunk_not_track()) return false;
@@ -639,6 +648,22 @@ class Rebuild {
                " bytes, but the listing goes on beyond them with no end of the track: written as " +
                std::to_string(reads));
     }
+    const std::uint64_t held = file_.size() - (length_at_ + 4);  // the track's data bytes written
+    std::string cut;
+    if (length >= 0 && held < static_cast<std::uint64_t>(length)) {
+      // As trovink tells of such a file.
+      cut = "the file ends inside track " + std::to_string(track_number_) + " of " + std::to_string(track_count_) +
+            " (" + std::to_string(held) + " of " + std::to_string(length) +
+            " data bytes), as the listing does: it was cut short";
+    } else if (track_number_ + 1 < track_count_) {
+      // The track's end line, and the tracks after it, are missing.
+      cut = "the listing ends inside track " + std::to_string(track_number_) + " of " +
+            std::to_string(track_count_) + ", before its end line: it was cut short";
+    }
+    if (!cut.empty()) {
+      if (options_.strict || options_.check) fail_at(in_.line(), in_.column(), cut);
+      message(in_.line(), in_.column(), "warning", cut);
+    }
     close_track(length);
   }
   void close_track(std::int64_t length) {
@@ -655,6 +680,7 @@ class Rebuild {
       in_.skip(17);
       decimal("a track number", INT64_MIN, INT64_MAX);
       expect(" end", "\" end\" after the track number");
+      ending_line_ = in_.line();
       expect_eol();
       ++n;
     }
@@ -699,6 +725,7 @@ class Rebuild {
   // listing ends with this line.
   void end_of_input() { end_of_input_ = true; }
   void after_line() {
+    if (end_of_input_) take_trailing_blank();
     if (end_of_input_ && !in_.at_end()) fail("expected the end of the listing after a value shown for the end of input");
   }
 
@@ -708,6 +735,7 @@ class Rebuild {
       const bool after_end_of_track = ended_track_;
       ended_track_ = false;
       const std::uint64_t n = quantity_reads("of a delta time", after_end_of_track);
+      take_trailing_blank();
       if (in_.at_end() || in_.looking_at("trovink:")) {
         // The file ended at a delta time: each line but the last stood for
         // a byte of it (bit 7 set) read past a track's end, and the reads
@@ -716,10 +744,12 @@ class Rebuild {
           std::uint64_t bytes = n - 1;
           std::int64_t before_end = 0;
           if (in_track_ && !after_end_of_track) before_end = hidden_before_end(INT64_MAX);
+          if (before_end > 0) hidden_note(static_cast<std::uint64_t>(before_end), "of a delta time");
           bytes += static_cast<std::uint64_t>(before_end);
           file_.fill(0x80, bytes);
           passed_end(n, static_cast<std::int64_t>(quantity_before_) + before_end);
         }
+        cut_line();
         if (in_track_) end_track_cut();
         if (!in_.at_end() && !cant_read()) fail("expected an event line");
         return;
@@ -749,9 +779,12 @@ class Rebuild {
   }
 
   void hidden_note(std::uint64_t count, const char* what) {
+    const bool delta = std::strcmp(what, "of a delta time") == 0;
     fill_note(track_line_, track_column_,
               "track " + std::to_string(track_number_) + " ends inside an event: the " + std::to_string(count) +
-                  " bytes " + what + " read before its end are not in the listing, written as filler");
+                  " bytes " + what + " read before its end are not in the listing" +
+                  (delta ? " (an End of Track line taken out, unless the file was damaged so)" : "") +
+                  ", written as filler");
   }
 
   // --- events ------------------------------------------------------------------
@@ -1525,7 +1558,19 @@ class Rebuild {
 
   // --- the end -------------------------------------------------------------------
 
+  // trovink ends every line of its listings with a line end: a last line
+  // without one was cut, unless it is one that can end a listing (a
+  // track-end line, a message of trovink's), which an editor may have left
+  // so.
+  void cut_line() {
+    if (!in_.at_end() || in_.last_byte() == '\n' || in_.last_byte() < 0 || in_.line() == ending_line_) return;
+    fail_at(in_.line(), in_.column(),
+            "the listing ends inside this line, which has no line end: it was cut short (trovink ends every line "
+            "with one)");
+  }
+
   void finish() {
+    cut_line();
     if (riff_) {
       // The sizes as listed, moved by what the listing now holds more or
       // less than it said: an unedited listing keeps them, damaged or not.
@@ -1565,6 +1610,7 @@ class Rebuild {
   bool text_encoding_known_ = false;  // a text has shown the listing is not UTF-8
   bool ended_track_ = false;          // the event before was an end of track
   std::uint64_t text_end_line_ = 0;   // the line after a text taken to end at a NUL
+  std::uint64_t ending_line_ = 0;     // the last line that may end a listing (a track end, a message)
 
   int running_status_ = 0;
   int channel_status_ = 0;

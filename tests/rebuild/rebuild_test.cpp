@@ -379,12 +379,28 @@ TEST(Notes, TrackEndsInsideEventsComeBackExactly) {
       header(1) + track("00ff2f00 60ff", 7),
       header(1) + track("00ff2f00 60ff", 8),
   };
-  for (const std::string& midi : cases)
+  // The files cut short come with the warning that trovink gives for them,
+  // and are errors under --strict and --check.
+  const std::string cut[std::size(cases)] = {
+      "", "", "", "", "track 0 of 1 (8 of 100 data bytes)", "", "track 0 of 1 (6 of 8 data bytes)",
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
     for (const bool total : {false, true}) {
+      const std::string& midi = cases[i];
       const Rebuilt r = rebuild_listing(list(midi, total));
       EXPECT_EQ(r.outcome.exit_code, 0) << r.messages;
       EXPECT_EQ(r.file, midi) << list(midi, total) << r.messages;
-      EXPECT_EQ(r.messages, "");
+      if (cut[i].empty()) {
+        EXPECT_EQ(r.messages, "");
+        continue;
+      }
+      const std::string warning = "warning: the file ends inside " + cut[i] + ", as the listing does: it was cut short\n";
+      EXPECT_NE(r.messages.find(warning), std::string::npos) << r.messages;
+      for (const Options o : {Options{.check = true}, Options{.strict = true}}) {
+        const Rebuilt e = rebuild_listing(list(midi, total), o);
+        EXPECT_EQ(e.outcome.exit_code, 1);
+        EXPECT_NE(e.messages.find("error: the file ends inside " + cut[i]), std::string::npos) << e.messages;
+      }
     }
 }
 
@@ -422,6 +438,89 @@ TEST(Manual, TheWorkedEdit) {
             "read\n"
             "trovink-midi: song.txt:13:33: note: what follows the fields is not what they say (\"  D 4\"): it is not "
             "read\n");
+}
+
+// --- a listing kept whole ----------------------------------------------------------
+
+// Every cut of a listing: an error where it cuts a line, a file written cut
+// with trovink's warning where it cuts a track between lines, and never a
+// file that is silently short.
+TEST(Structure, EveryCutOfAListingIsTold) {
+  const std::string midi = read_file(fs::path(TROVINK_SOURCE_DIR) / "examples/example.mid");
+  const std::string listing = list(midi, false);
+  const std::size_t first_line = listing.find('\n') + 1;
+  int errors = 0, warned = 0;
+  for (std::size_t i = first_line; i < listing.size(); ++i) {
+    const std::string cut = listing.substr(0, i);
+    const Rebuilt r = rebuild_listing(cut);
+    if (r.outcome.exit_code != 0) {
+      ++errors;
+      EXPECT_EQ(r.file, "") << i;
+      continue;
+    }
+    const bool whole = r.file == midi;  // only the last line end taken off
+    if (!whole) {
+      ++warned;
+      EXPECT_EQ(cut.back(), '\n') << "a line cut at " << i << " gave a file: " << r.messages;
+      EXPECT_TRUE(r.messages.find(": warning: the file ends inside track ") != std::string::npos ||
+                  r.messages.find(": warning: the listing ends inside track ") != std::string::npos)
+          << i << r.messages;
+    } else {
+      EXPECT_EQ(i, listing.size() - 2) << r.messages;  // only the last line end taken off
+    }
+  }
+  EXPECT_GT(errors, 0);
+  EXPECT_GT(warned, 0);
+}
+
+struct Shape {
+  const char* what;
+  std::string listing;
+  int exit_code;
+  const char* message;  // a part of what goes to standard error ("" for nothing at all)
+  Options options = {};
+};
+
+TEST(Structure, LineEndsBlankLinesAndATakenOutEndOfTrack) {
+  const std::string good = list(base(), false);
+  const std::string end_of_track = "        0 meta t=x2f l=x 0 endtrack\r\n";
+  const std::size_t last_eot = good.rfind(end_of_track);
+  std::string no_last_eot = good;
+  no_last_eot.erase(last_eot, end_of_track.size());
+  std::string no_first_eot = good;
+  no_first_eot.erase(good.find(end_of_track), end_of_track.size());
+  const Shape cases[] = {
+      {"a blank line at the end", good + "\r\n", 0, ""},
+      {"a blank LF line at the end", good + "\n", 0, ""},
+      {"the last line end taken off", good.substr(0, good.size() - 2), 0, ""},
+      {"cut inside the last line", good.substr(0, good.size() - 6), 1, ": error: "},
+      {"cut inside an event line", good.substr(0, good.find("k=x3c") + 2), 1, ": error: "},
+      {"cut after a whole event's fields", good.substr(0, good.find("k=x3c v=x64") + 11), 1,
+       ": error: the listing ends inside this line, which has no line end: it was cut short"},
+      {"cut before a track's end line", good.substr(0, good.find("---------- track 0 end")), 0,
+       ": warning: the file ends inside track 0 of 2 (32 of 33 data bytes), as the listing does: it was cut short"},
+      {"the last track's End of Track taken out", no_last_eot, 0,
+       "note: track 1 ends inside an event: the 4 bytes of a delta time read before its end are not in the "
+       "listing (an End of Track line taken out, unless the file was damaged so), written as filler"},
+      {"the same under --strict", no_last_eot, 1,
+       "error: track 1 ends inside an event: the listing does not carry it (--strict)", Options{.strict = true}},
+      {"the first track's End of Track taken out", no_first_eot, 0,
+       "note: track 0 ends inside an event: the 4 bytes of a delta time read before its end are not in the "
+       "listing (an End of Track line taken out"},
+  };
+  for (const Shape& c : cases) {
+    const Rebuilt r = rebuild_listing(c.listing, c.options);
+    EXPECT_EQ(r.outcome.exit_code, c.exit_code) << c.what << "\n" << r.messages;
+    if (*c.message == '\0') {
+      EXPECT_EQ(r.messages, "") << c.what;
+      EXPECT_EQ(r.file, base()) << c.what;
+    } else {
+      EXPECT_NE(r.messages.find(c.message), std::string::npos) << c.what << "\n" << r.messages;
+    }
+    if (c.exit_code != 0) {
+      EXPECT_EQ(r.file, "") << c.what;
+    }
+  }
 }
 
 // --- the known exceptions (the manual's list) -------------------------------------
