@@ -83,13 +83,17 @@ if [ "$mode" = files ]; then
   is new.mid "regular file"; holds new.mid midi; only new.mid
   [ "$(stat -c %a new.mid)" = 644 ] || fail "mode $(stat -c %a new.mid), not 644 under umask 022"
 
+  # The mode kept, and the owner where the user may give it (root may).
   new_row mode-600
   printf old >out.mid
   chmod 600 out.mid
+  [ "$(id -u)" = 0 ] && chown 65534:65534 out.mid
+  owner=$(stat -c %u:%g out.mid)
   run ../../ex.txt out.mid
   expect 0 ""
   is out.mid "regular file"; holds out.mid midi; only out.mid
   [ "$(stat -c %a out.mid)" = 600 ] || fail "mode $(stat -c %a out.mid), not 600"
+  [ "$(stat -c %u:%g out.mid)" = "$owner" ] || fail "owner $(stat -c %u:%g out.mid), not $owner"
 
   new_row hard-link
   printf old >a.mid
