@@ -1,7 +1,7 @@
 // Opening and closing files, for every program: the reason of a failure as
 // the system tells it, the input files (FileSource, declared in trovink.h),
-// the output files that take their place only when complete, and the
-// write-failure error.
+// the output files that take their place only when complete (opened by
+// io/platform/output.h), and the write-failure error.
 #pragma once
 
 #include <cstdio>
@@ -29,22 +29,18 @@ std::unique_ptr<Source> opened(std::FILE* f, std::string& reason);
 // Standard input as a source, left open at the end.
 std::unique_ptr<Source> standard_input();
 
-// `name` for reading ("-" is standard input), on Windows `name` in the ANSI
-// code page; nullptr with the reason when it can't be opened.
-std::unique_ptr<Source> open_input(const std::string& name, std::string& reason);
-
-// An output file that takes its place when complete.
+// An output file that takes its place when complete (io/platform/output.h
+// tells how each kind of file is written).
 class OutputFile : public Sink {
  public:
   // Puts the file in place; false with the reason when that fails.
   virtual bool commit(std::string& reason) = 0;
+  // True when the file is a terminal.
+  virtual bool terminal() const { return false; }
 };
 
-// `name` for writing: a temporary file in its folder, renamed over it by
-// commit() (rename(2); MoveFileExW on Windows, `name` in the ANSI code
-// page) and removed if it never is; "-" is standard output.  nullptr with
-// the reason when it can't be created.
-std::unique_ptr<OutputFile> create_output(const std::string& name, std::string& reason);
+// Standard output as an output file: commit() flushes it.
+std::unique_ptr<OutputFile> standard_output();
 
 }  // namespace io
 }  // namespace trovink

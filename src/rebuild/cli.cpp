@@ -31,33 +31,39 @@ int show(System& system, std::string_view text, Sink& err) {
   return 1;
 }
 
+constexpr std::string_view kTerminal = "refusing to write a MIDI file to a terminal";
+
 // A sink that hands its bytes on to an output opened at the first write, so
-// that a run that writes nothing creates nothing.
+// that a run that writes nothing creates nothing.  The rebuild writes only
+// once the whole file is built, so a file written in place (a hard link) is
+// not cut while the listing may still fail.  A terminal is refused as it is
+// opened, whatever name led to it.
 class LazyOutput final : public Sink {
  public:
   LazyOutput(System& system, std::string name) : system_(system), name_(std::move(name)) {}
   bool write(const char* data, std::size_t size) override {
-    if (!file_) {
-      file_ = system_.create(name_, reason_);
-      if (!file_) return false;
-    }
+    if (!open()) return false;
     if (!file_->write(data, size)) {
-      reason_ = "can't write";
+      reason_ = file_->error().empty() ? "can't write" : file_->error();
       return false;
     }
     return true;
   }
   // After a run that wrote the whole file (or nothing: an empty file).
-  bool commit() {
-    if (!file_) {
-      file_ = system_.create(name_, reason_);
-      if (!file_) return false;
-    }
-    return file_->commit(reason_);
-  }
+  bool commit() { return open() && file_->commit(reason_); }
   const std::string& reason() const { return reason_; }
 
  private:
+  bool open() {
+    if (file_) return true;
+    file_ = system_.create(name_, reason_);
+    if (file_ && file_->terminal()) {
+      file_.reset();
+      reason_ = kTerminal;
+    }
+    return file_ != nullptr;
+  }
+
   System& system_;
   std::string name_;
   std::string reason_;
@@ -108,9 +114,7 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
   const std::string& listing_name = names[0];
   const std::string& out_name = names[1];
   if (!options.check && out_name == "-" && system.stdout_is_terminal()) {
-    say(err,
-        "trovink-midi: refusing to write a MIDI file to a terminal: name the output file, or redirect standard "
-        "output\n");
+    say(err, "trovink-midi: " + std::string(kTerminal) + ": name the output file, or redirect standard output\n");
     return 1;
   }
   std::string reason;

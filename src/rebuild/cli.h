@@ -10,10 +10,11 @@
 
 namespace trovink::rebuild {
 
-// The file written (io::OutputFile): its bytes go to a temporary file
-// beside OUT, which takes OUT's name only when commit() is called;
-// destroyed uncommitted, it leaves nothing behind.  Standard output has
-// nothing to commit.
+// The file written (io::OutputFile): a regular file's bytes go to a
+// temporary file beside it, which takes its name only when commit() is
+// called, and destroyed uncommitted it leaves nothing behind; a device, a
+// FIFO or a hard link is written where it is (io/platform/output.h).
+// Standard output has nothing to commit.
 using io::OutputFile;
 
 // What the program needs of its system.

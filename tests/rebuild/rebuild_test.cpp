@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "io/platform/output.h"
 #include "rebuild/cli.h"
 #include "rebuild/file_bytes.h"
 #include "rebuild/round_trip.h"
@@ -751,6 +758,30 @@ TEST(Process, ReadsStandardInputAndWritesStandardOutput) {
                               (dir / "song.txt").string() + "\" | cmp - \"" + (dir / "out.mid").string() + "\"";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(dir / "out.mid"), base());
+  fs::remove_all(dir);
+}
+
+// A signal that ends the run while the temporary file is there takes the
+// file with it, and still ends the process as that signal.
+TEST(Process, ASignalLeavesNoTemporaryFile) {
+  const fs::path dir = fs::temp_directory_path() / "trovink-midi-test-signal";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string reason;
+      const auto out = platform::create_output((dir / "out.mid").string(), "out.mid", reason);
+      if (out && out->write("MThd", 4) && !fs::is_empty(dir)) raise(signal_number);
+      _exit(3);  // the file was not made, or the signal did not end the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_TRUE(fs::is_empty(dir));
+  }
   fs::remove_all(dir);
 }
 #endif

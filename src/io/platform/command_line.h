@@ -24,6 +24,13 @@ enum class Shown {
   utf8,
 };
 
+// A file's name as the system takes it: on Windows UTF-16, elsewhere bytes.
+#ifdef _WIN32
+using SystemName = std::wstring;
+#else
+using SystemName = std::string;
+#endif
+
 class CommandLine {
  public:
 #ifdef _WIN32
@@ -38,6 +45,8 @@ class CommandLine {
   // Opens the file that argument `i` names, for reading in binary mode;
   // nullptr (errno set) when it can't.
   std::FILE* open(int i) const;
+  // The name that argument `i` gives the system.
+  SystemName system_name(int i) const;
   // Whether a file (or a folder) of the name of argument `i` exists.
   bool exists(int i) const;
   // Argument `i` as trovink's filename= line shows it: on Windows in the
@@ -55,6 +64,9 @@ class CommandLine {
 // A file named by a text in UTF-8 (not from the command line), for reading
 // in binary mode; nullptr (errno set) when it can't be opened.
 std::FILE* open_utf8(const std::string& name);
+
+// `name`, a text in UTF-8, as the system takes it.
+SystemName system_name_of_utf8(const std::string& name);
 
 // Standard input, output and error as bytes, with no CR LF translation (on
 // Windows; elsewhere they are bytes already).  The programs write their own
