@@ -157,6 +157,20 @@ class Rebuild {
     }
     note(line, column, text);
   }
+  // A value that a MIDI file cannot hold as it is (a status byte among a
+  // message's data, a delta time beyond the variable-length numbers'
+  // range), which damaged files hold and their listings show: written as
+  // listed, with a note; under --strict an error.
+  void value_note(std::uint64_t line, std::uint64_t column, const std::string& text) {
+    if (options_.strict) fail_at(line, column, text + " (--strict)");
+    note(line, column, text + ": written as listed");
+  }
+  void data_byte_note(std::uint64_t line, std::uint64_t column, std::int64_t v, const char* where) {
+    if (v < 0x80) return;
+    value_note(line, column,
+               "the data byte " + hex_text(static_cast<std::uint32_t>(v)) + " is 80 or more, a status byte inside " +
+                   where);
+  }
   // A note on an edit: what the rebuild made of it.
   void note(std::uint64_t line, std::uint64_t column, const std::string& text) {
     message(line, column, "note", text);
@@ -769,6 +783,11 @@ class Rebuild {
                            : " is too far after the time before it (" + std::to_string(total_) + ")") +
                       ": a delta time is below 2^28");
       }
+      if (!total_time_ && (shown < 0 || shown >= (std::int64_t{1} << 28)))
+        value_note(time_line, time_column,
+                   "the delta time " + std::to_string(shown) +
+                       " is not within 0 to 268435455, what a variable-length number holds: players read its five "
+                       "bytes as " + std::to_string(delta));
       total_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(total_) + delta);
       const std::uint64_t size = quantity_size(n, delta);
       quantity_done(n, size);
@@ -969,24 +988,31 @@ class Rebuild {
         return;
       }
       if (running && v >= 0x80) fail_at(l, c, "the first byte of a running-status line is below 80, found " + hex_text(static_cast<std::uint32_t>(v)));
-      if (!end_of_input_) file_.put(static_cast<unsigned char>(v));
+      if (!end_of_input_) {
+        data_byte_note(l, c, v, "a channel message");
+        file_.put(static_cast<unsigned char>(v));
+      }
     };
-    auto second = [&](std::int64_t v) {
+    auto second = [&](std::int64_t v, std::uint64_t l, std::uint64_t c) {
       if (v == kNoValue) end_of_input();
-      if (!end_of_input_) file_.put(static_cast<unsigned char>(v));
+      if (!end_of_input_) {
+        data_byte_note(l, c, v, "a channel message");
+        file_.put(static_cast<unsigned char>(v));
+      }
     };
     switch (nibble) {
       case 0x8:
       case 0x9:
       case 0xA: {
-        if (note_fields(nibble, running)) return;
+        if (note_fields(nibble)) return;
         expect(" k=x", "\" k=x\" and the key");
         const std::uint64_t l = in_.line(), c = in_.column();
         key_ = hex_byte("a key");
         first(key_, l, c);
         read1();
         expect(" v=x", "\" v=x\" and the second byte");
-        second(hex_byte("a velocity"));
+        const std::uint64_t vl = in_.line(), vc = in_.column();
+        second(hex_byte("a velocity"), vl, vc);
         return check_rest(note_rest(nibble, key_));
       }
       case 0xB: {
@@ -995,7 +1021,8 @@ class Rebuild {
         first(decimal("a controller", -1, 255), l, c);
         read1();
         expect(" v=", "\" v=\" and the value");
-        second(decimal("a value", -1, 255));
+        const std::uint64_t vl = in_.line(), vc = in_.column();
+        second(decimal("a value", -1, 255), vl, vc);
         return skip_rest();
       }
       case 0xC: {
@@ -1021,8 +1048,9 @@ class Rebuild {
         first(least, l, c);
         read1();
         expect(" m=x", "\" m=x\" and the most significant byte");
+        const std::uint64_t ml = in_.line(), mc = in_.column();
         const std::int64_t most = hex_byte("a byte");
-        second(most);
+        second(most, ml, mc);
         expected_.assign(" ;bend=");
         append_decimal(expected_, least + most * 128 - 8192);
         return check_rest(expected_);
@@ -1033,14 +1061,14 @@ class Rebuild {
   // The commonest line, a note's " k=x%2x v=x%2x " and its name, read
   // straight from the window; false (nothing taken) for any other form,
   // which the general path reads.
-  bool note_fields(int nibble, bool running) {
+  bool note_fields(int nibble) {
     if (in_.window(80) < 16) return false;
     const unsigned char* p = in_.data();
     if (!(p[0] == ' ' && p[1] == 'k' && p[2] == '=' && p[3] == 'x' && p[6] == ' ' && p[7] == 'v' && p[8] == '=' &&
           p[9] == 'x' && !is_hex(p[12])))
       return false;
     const int key = hex2(p + 4), second = hex2(p + 10);
-    if (key < 0 || second < 0 || (running && key >= 0x80)) return false;
+    if (key < 0 || second < 0 || key >= 0x80 || second >= 0x80) return false;  // the general path tells of these
     file_.put(static_cast<unsigned char>(key));
     ++reads_;  // the second byte's read
     file_.put(static_cast<unsigned char>(second));
@@ -1232,6 +1260,14 @@ class Rebuild {
                std::to_string(count));
     }
     reads_ += length_size - size;
+    if (status == 0xF0) {
+      // Status bytes inside the message, but for the F7 that ends it.
+      for (std::size_t i = 0; i < scratch_.size(); ++i)
+        if (scratch_[i] >= 0x80 && !(scratch_[i] == 0xF7 && i + 1 == scratch_.size())) {
+          data_byte_note(length_line, length_column, scratch_[i], "an exclusive message (only its last byte may be F7)");
+          break;
+        }
+    }
     if (status == 0xF0 && !end_of_input_) roland_checksum(line, column);
     if (length < 10 || listed < 10) stale_read();  // a negative length decodes nothing of its own
     file_.vlq(length, length_size);

@@ -447,6 +447,57 @@ TEST(Manual, TheWorkedEdit) {
             "read\n");
 }
 
+// --- values a MIDI file cannot hold as they are ---------------------------------------
+
+// Written as listed (a damaged file's listing shows them, and comes back),
+// with a note that names the line; an error under --strict.
+TEST(Values, OutOfRangeValuesAreToldAndWrittenAsListed) {
+  const std::string good = list(base(), false);
+  const struct {
+    const char* what;
+    const char* from;
+    const char* to;
+    std::string_view track1;  // the second track's data written (hex)
+    const char* note;
+  } cases[] = {
+      {"a negative delta time", "       96 ch=0 n_off", "     -240 ch=0 n_off",
+       "00c000 00903c64 603c00 00992464 002650 8ffffffe10804040 00b00764 00e00040 00ff2f00",
+       ":22:1: note: the delta time -240 is not within 0 to 268435455, what a variable-length number holds: players "
+       "read its five bytes as 4294967056: written as listed"},
+      {"a delta time of 2^28", "       96 ch=0 n_off", "268435456 ch=0 n_off",
+       "00c000 00903c64 603c00 00992464 002650 8180808000804040 00b00764 00e00040 00ff2f00",
+       ":22:1: note: the delta time 268435456 is not within"},
+      {"a controller's value of 128", "p=  7 v=100", "p=  7 v=128",
+       "00c000 00903c64 603c00 00992464 002650 60804040 00b00780 00e00040 00ff2f00",
+       ":23:30: note: the data byte 80 is 80 or more, a status byte inside a channel message: written as listed"},
+      {"a velocity of x80", "k=x3c v=x64", "k=x3c v=x80",
+       "00c000 00903c80 603c00 00992464 002650 60804040 00b00764 00e00040 00ff2f00",
+       ":18:31: note: the data byte 80 is 80 or more"},
+      {"a bend's most significant byte", "m=x40 ;bend=0", "m=x80 ;bend=0",
+       "00c000 00903c64 603c00 00992464 002650 60804040 00b00764 00e00080 00ff2f00",
+       ":24:31: note: the data byte 80 is 80 or more"},
+  };
+  for (const auto& c : cases) {
+    const std::string listing = replace(good, c.from, c.to);
+    const Rebuilt r = rebuild_listing(listing);
+    EXPECT_EQ(r.outcome.exit_code, 0) << c.what << r.messages;
+    EXPECT_EQ(r.file, header(2) + track(kTrack0) + track(c.track1)) << c.what;
+    EXPECT_NE(r.messages.find(c.note), std::string::npos) << c.what << "\n" << r.messages;
+    const Rebuilt strict = rebuild_listing(listing, Options{.strict = true});
+    EXPECT_EQ(strict.outcome.exit_code, 1) << c.what;
+    EXPECT_NE(strict.messages.find(" (--strict)\n"), std::string::npos) << c.what << strict.messages;
+  }
+  // Inside an exclusive message, but for its last F7.
+  const Rebuilt sysex = rebuild_listing(replace(good, "12 40  0 7f", "12 40 90 7f"));
+  EXPECT_NE(sysex.messages.find("note: the data byte 90 is 80 or more, a status byte inside an exclusive message"),
+            std::string::npos)
+      << sysex.messages;
+  // A damaged file that holds such bytes comes back byte for byte.
+  const std::string damaged = header(1) + track("00903c90 00b00780 8fffffff10903c00 00ff2f00");
+  const Rebuilt back = rebuild_listing(list(damaged, false));
+  EXPECT_EQ(back.file, damaged) << back.messages;
+}
+
 // --- a listing kept whole ----------------------------------------------------------
 
 // Every cut of a listing: an error where it cuts a line, a file written cut
