@@ -53,6 +53,25 @@ constexpr std::string_view kActiveSensing = "\xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xB
 // The same words as trovink-utf8 shows them: a listing converted to UTF-8.
 constexpr std::string_view kUndefinedUtf8 = "\xE6\x9C\xAA\xE5\xAE\x9A\xE7\xBE\xA9";  // 未定義
 constexpr bool utf8_halfwidth_lead(int a, int b) { return a == 0xEF && (b == 0xBD || b == 0xBE); }
+// The words of the names that trovink prints after the fields in Shift_JIS,
+// in UTF-8: one of them in a listing tells that it was converted.
+constexpr std::string_view kOwnWordsUtf8[] = {
+    kUndefinedUtf8,
+    "\xE6\xB1\x8E\xE7\x94\xA8\xE6\x93\x8D\xE4\xBD\x9C",  // 汎用操作
+    "\xEF\xBE\x8E\xEF\xBE\x9E\xEF\xBD\xB2\xEF\xBD\xBD\xEF\xBE\x98\xEF\xBD\xBB\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x8C\xEF\xBE\x9E",  // ﾎﾞｲｽﾘｻﾞｰﾌﾞ
+    "\xE6\xB6\xB2\xE6\x99\xB6\xE8\xA1\xA8\xE7\xA4\xBA",  // 液晶表示
+    "\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x80\xE8\xA6\x81\xE6\xB1\x82",  // ﾃﾞｰﾀ要求
+    "\xEF\xBC\xB0\xEF\xBC\xB0\xEF\xBC\xA7",  // ＰＰＧ
+    "\xEF\xBC\xAA\xEF\xBC\xA5\xEF\xBC\xAE",  // ＪＥＮ
+    "\xE6\x98\x8E\xE5\x89\xB5\xE7\xA4\xBE",  // 明創社
+    "\xE6\x98\x9F\xE9\x87\x8E\xE6\xA5\xBD\xE5\x99\xA8",  // 星野楽器
+    "\xE6\x97\xA5\xE4\xBC\xB8\xE9\x9F\xB3\xE6\xB3\xA2\xE8\xA3\xBD\xE4\xBD\x9C\xE6\x89\x80",  // 日伸音波製作所
+    "\xEF\xBD\xBC\xEF\xBD\xBD\xEF\xBE\x83\xEF\xBE\x91\xEF\xBE\x8C\xEF\xBE\x9F\xEF\xBE\x9B\xEF\xBE\x80\xEF\xBE\x9E\xEF\xBD\xB8\xEF\xBE\x84",  // ｼｽﾃﾑﾌﾟﾛﾀﾞｸﾄ
+};
+constexpr std::string_view kConverted =
+    "this listing was converted to UTF-8 (by trovink-utf8 or an editor): trovink-midi reads trovink's own "
+    "listing, in Shift_JIS as trovink wrote it; list the MIDI file again with trovink, or convert the listing "
+    "back (iconv -f UTF-8 -t CP932)";
 
 // The meta labels, by type; every other type is "other  =".
 enum class Form { text, listing };
@@ -234,9 +253,20 @@ class Rebuild {
       }
       std::size_t i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - in_.data());
       if (in_.crlf() && i > 0 && in_.data()[i - 1] == '\r') --i;
+      own_words(in_.data(), i);
       in_.skip(i);
       in_.take_eol(in_.eol_at(0));
       return;
+    }
+  }
+  // The names after a line's fields, [p, p + n): one of the program's own
+  // words in UTF-8 stops the run.
+  void own_words(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (p[i] != 0xE6 && p[i] != 0xEF) continue;
+      for (const std::string_view w : kOwnWordsUtf8)
+        if (n - i >= w.size() && std::memcmp(p + i, w.data(), w.size()) == 0)
+          fail_at(in_.line(), in_.column() + i, std::string(kConverted));
     }
   }
 
@@ -857,9 +887,7 @@ class Rebuild {
     if (in_.take("stop")) return system_word(0xFC);
     if (in_.take(kActiveSensing)) return system_word(0xFE);
     if (in_.looking_at(kUndefinedUtf8) || utf8_halfwidth_lead(in_.peek(), in_.peek(1)))
-      fail_at(in_.line(), in_.column(),
-              "this listing was converted to UTF-8 by trovink-utf8; trovink-midi reads trovink's own listing "
-              "(Shift_JIS, as trovink wrote it)");
+      fail_at(in_.line(), in_.column(), std::string(kConverted));
     fail("expected the kind of an event (ch=, ---- -----, F0_sts, F7_sts, meta or a system message)");
   }
 
@@ -1372,7 +1400,6 @@ class Rebuild {
     scratch_.clear();
     if (form == Form::text) {
       meta_text(listed);
-      if (!in_.crlf() && !text_encoding_known_) text_encoding(data_line, data_column);
     } else {
       meta_listing(type);
     }
@@ -1455,6 +1482,12 @@ class Rebuild {
                   "the text is shown up to its NUL: the " + std::to_string(fill) +
                       " bytes from the NUL on written as 00");
         hidden_fill_ = true;
+      } else {
+        // The NUL that ends many texts, or a space at the end that an
+        // editor trimmed: the listing cannot tell.
+        note(data_line, data_column,
+             "the text is 1 byte shorter than its l=x: written with a NUL at its end (the NUL of a NUL-ended "
+             "text; a trailing space that an editor trimmed is lost)");
       }
     }
     const std::uint64_t length_size = length == listed ? size : quantity_size(n, length);
@@ -1493,38 +1526,6 @@ class Rebuild {
       in_.take_eol(e);
     }
   }
-  // A listing with LF line ends may be one that trovink-utf8 converted: its
-  // first text with bytes of 0x80 and above tells, as UTF-8 (which
-  // Shift_JIS text hardly ever is).
-  void text_encoding(std::uint64_t line, std::uint64_t column) {
-    const unsigned char* p = scratch_.data();
-    const std::size_t n = scratch_.size();
-    bool multibyte = false;
-    for (std::size_t i = 0; i < n;) {
-      const unsigned char c = p[i];
-      if (c < 0x80) {
-        ++i;
-        continue;
-      }
-      const std::size_t k = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-      if (k == 0 || c > 0xF4 || i + k > n) {
-        text_encoding_known_ = true;
-        return;  // not UTF-8
-      }
-      for (std::size_t j = 1; j < k; ++j)
-        if ((p[i + j] & 0xC0) != 0x80) {
-          text_encoding_known_ = true;
-          return;
-        }
-      multibyte = true;
-      i += k;
-    }
-    if (!multibyte) return;
-    fail_at(line, column,
-            "this listing was converted to UTF-8 by trovink-utf8 (UTF-8 texts, LF line ends): trovink-midi reads "
-            "trovink's own listing, whose texts are the file's bytes as trovink wrote them");
-  }
-
   // Whether the line after the line end of `e` bytes here continues a text.
   bool next_line_continues(std::size_t e, std::uint32_t shown, std::uint32_t need) {
     // Only a line that fits in what is left can: look that far.
@@ -1643,7 +1644,6 @@ class Rebuild {
   bool past_last_ = false;
   bool end_of_input_ = false;
   bool hidden_fill_ = false;
-  bool text_encoding_known_ = false;  // a text has shown the listing is not UTF-8
   bool ended_track_ = false;          // the event before was an end of track
   std::uint64_t text_end_line_ = 0;   // the line after a text taken to end at a NUL
   std::uint64_t ending_line_ = 0;     // the last line that may end a listing (a track end, a message)

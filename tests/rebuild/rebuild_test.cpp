@@ -333,7 +333,6 @@ TEST(Notes, WhatTheListingDoesNotCarry) {
        "undefined system message F4, F9 or FD: written as F4"},
       {"a text with bytes after its NUL", header(1) + track("00ff0105 41004243 44 00ff2f00"),
        "the text is shown up to its NUL: the 4 bytes from the NUL on written as 00"},
-      {"a NUL-ended text (one NUL: exact)", header(1) + track("00ff010341 4200 00ff2f00"), ""},
       {"a meta event of 1024 bytes or more", header(1) + track(big_text + "00ff2f00"),
        "a meta event of 1104 bytes shows only its first 1023: the other 81 written as 00"},
       {"bytes after a chunk that is not MIDI", header(2) + track("00ff2f00") + "XYZW" + be32(4) + "more",
@@ -364,6 +363,28 @@ TEST(Notes, WhatTheListingDoesNotCarry) {
           << strict.messages;
     }
   }
+}
+
+// A text one byte shorter than its length: the NUL of a NUL-ended text (the
+// file comes back exactly), or a trailing space an editor trimmed; the
+// listing cannot tell, so each such text gets a note.  And a listing with
+// LF line ends whose texts are UTF-8 (the file's own) is not one that was
+// converted.
+TEST(Notes, ATextOneByteShortAndUtf8TextsWithLfLineEnds) {
+  const std::string midi = header(1) + track("00ff010341 4200 00ff0503ce bb00 00ff2f00");
+  const Rebuilt r = rebuild_listing(list(midi, false));
+  EXPECT_EQ(r.outcome.exit_code, 0);
+  EXPECT_EQ(r.file, midi);
+  const std::string note = "note: the text is 1 byte shorter than its l=x: written with a NUL at its end";
+  EXPECT_NE(r.messages.find(":11:36: " + note), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find(":12:36: " + note), std::string::npos) << r.messages;
+  const std::string cafe = header(1) + track("00ff0305436166c3a9 00ff2f00");  // Café, in UTF-8
+  std::string lf;
+  for (const char c : list(cafe, false))
+    if (c != '\r') lf += c;
+  const Rebuilt back = rebuild_listing(lf);
+  EXPECT_EQ(back.outcome.exit_code, 0) << back.messages;
+  EXPECT_EQ(back.file, cafe);
 }
 
 // Damaged files whose listing shows a track's end inside an event: the
@@ -680,11 +701,12 @@ TEST(BadListings, StopWithOneMessageAndWriteNothing) {
       {"a listing of trovink16", replace(good, "division=480", "division=-32768"),
        "trovink-midi: song.txt:6:10: error: this is a listing of trovink16 (16-bit widths), which trovink-midi does "
        "not rebuild: list the file with trovink\n"},
-      {"a listing that trovink-utf8 converted",
-       "filename=a.mid\nstandard MIDI file\nheader length=6\nformat  =0\ntrack   =1\ndivision=96\nmode    =delta "
-       "time\n\n----------\ntrack 0 data length=12\n        0 meta t=x 5 l=x 6 lyric  =\xE3\x81\x82\xE3\x81\x84\n",
-       "trovink-midi: song.txt:11:36: error: this listing was converted to UTF-8 by trovink-utf8 (UTF-8 texts, LF line "
-       "ends): trovink-midi reads trovink's own listing, whose texts are the file's bytes as trovink wrote them\n"},
+      {"a listing converted to UTF-8: one of the program's own words in UTF-8",
+       replace(list(header(1) + track("00b01000 00ff2f00"), false), "\x94\xC4\x97\x70\x91\x80\x8D\xEC",
+               "\xE6\xB1\x8E\xE7\x94\xA8\xE6\x93\x8D\xE4\xBD\x9C"),  // 汎用操作
+       "trovink-midi: song.txt:11:34: error: this listing was converted to UTF-8 (by trovink-utf8 or an editor): "
+       "trovink-midi reads trovink's own listing, in Shift_JIS as trovink wrote it; list the MIDI file again with "
+       "trovink, or convert the listing back (iconv -f UTF-8 -t CP932)\n"},
       {"an event after the last track's header count", replace(good, "track   =2", "track   =1"),
        "trovink-midi: song.txt:16:1: error: expected an event line, found \"track 1 data length=33\"\n"},
   };
