@@ -151,10 +151,12 @@ class Rebuild {
   void message(std::uint64_t line, std::uint64_t column, const char* kind, const std::string& text) {
     std::string m = "trovink-midi: ";
     m.append(name_);
-    m += ':';
-    m += std::to_string(line);
-    m += ':';
-    m += std::to_string(column);
+    if (line != 0) {  // a message with no place in the listing has none
+      m += ':';
+      m += std::to_string(line);
+      m += ':';
+      m += std::to_string(column);
+    }
     m += ": ";
     m += kind;
     m += ": ";
@@ -385,12 +387,34 @@ class Rebuild {
         in_.set_crlf(i > 0 && in_.peek(i - 1) == '\r');
         in_.skip(i);
         in_.take_eol(1);
-        return;
+        return name_lines(i);
       }
       if (i + 1 >= Cursor::kLookahead) {  // a name this long: skip it in steps
         in_.skip(i);
         i = 0;
       }
+    }
+  }
+
+  // A file name that holds line feeds goes on over the next lines, up to
+  // the line that plainly follows it (the rule of listing_lines.h).
+  void name_lines(std::size_t shown) {
+    for (;;) {
+      const std::size_t n = in_.window(Cursor::kLookahead);
+      const unsigned char* p = in_.data();
+      const void* lf = std::memchr(p, '\n', n);
+      if (lf == nullptr) return;
+      std::size_t len = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+      const std::size_t e = in_.crlf() && len > 0 && p[len - 1] == '\r' ? 2 : 1;
+      len -= e - 1;
+      const std::string_view line(reinterpret_cast<const char*>(p), len);
+      if (line.starts_with("trovink") || line.starts_with("filename=") || line == "RIFF format" ||
+          line == "standard MIDI file" || listing::is_event_start(p, len))
+        return;
+      shown += len + 1;
+      if (shown > listing::kMaxNameBytes) return;
+      in_.skip(len);
+      in_.take_eol(e);
     }
   }
 
@@ -582,6 +606,8 @@ class Rebuild {
     if (chunk_not_track()) return false;
     const std::uint64_t line = in_.line(), column = in_.column();
     expect("track ", "the line track N data length=...");
+    // trovink16 counts tracks in 16 bits: past 32767 comes -32768.
+    if (in_.peek() == '-') trovink16(in_.line(), in_.column());
     decimal("a track number", 0, INT64_MAX);
     static constexpr unsigned char kMTrk[4] = {'M', 'T', 'r', 'k'};
     file_.put(kMTrk, 4);
@@ -722,6 +748,7 @@ class Rebuild {
     std::uint64_t n = 0;
     while (in_.looking_at("---------- track ")) {
       in_.skip(17);
+      if (in_.peek() == '-') trovink16(in_.line(), in_.column());
       decimal("a track number", INT64_MIN, INT64_MAX);
       expect(" end", "\" end\" after the track number");
       ending_line_ = in_.line();
@@ -1659,14 +1686,18 @@ class Rebuild {
 
 Outcome rebuild(const Options& options, std::string_view name, Source& listing, Sink& out, Sink& diagnostics) {
   auto run = std::make_unique<Rebuild>(options, name, listing, diagnostics);
+  // A read that failed ends the listing there: the system's reason is the
+  // error, whatever the rebuild made of the end.
+  auto read_failed = [&] {
+    run->message(0, 0, "error", "can't read the listing: " + listing.error());
+    run->outcome.exit_code = 1;
+    return run->outcome;
+  };
   try {
     run->run();
-    if (listing.failed()) {
-      run->message(0, 0, "error", "the listing could not be read");
-      run->outcome.exit_code = 1;
-      return run->outcome;
-    }
+    if (listing.failed()) return read_failed();
   } catch (const ListingError& e) {
+    if (listing.failed()) return read_failed();
     // A text's line feed followed by a line that reads as a listing line
     // but is not one: the text was taken to end there.
     if (e.line != 0 && e.line == run->text_end_line()) run->outcome.text_taken_short = true;
@@ -1674,6 +1705,7 @@ Outcome rebuild(const Options& options, std::string_view name, Source& listing, 
     run->outcome.exit_code = 1;
     return run->outcome;
   } catch (const TooLarge&) {
+    if (listing.failed()) return read_failed();
     std::string m = "the file would be larger than " + std::to_string(options.max_output) + " bytes";
     run->message(0, 0, "error", m);
     run->outcome.exit_code = 1;

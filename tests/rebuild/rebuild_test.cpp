@@ -775,6 +775,32 @@ TEST_F(CommandLine, WritesOutThroughATemporaryFileAndLeavesNothingOnError) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// Messages that name the cause: the system's reason for a listing that
+// can't be read, trovink16 by name, no place where the listing has none, a
+// file name that holds a line feed.
+TEST_F(CommandLine, MessagesNameTheCause) {
+  std::string err;
+  EXPECT_EQ(run({dir_.string(), (dir_ / "x.mid").string()}, err), 1);
+  EXPECT_EQ(err, "trovink-midi: " + dir_.string() + ": error: can't read the listing: Is a directory\n");
+
+  // 32,768 tracks in trovink16: the track after 32767 is -32768.
+  std::string sixteen = "filename=a.mid\r\nstandard MIDI file\r\nheader length=6\r\nformat  =1\r\ntrack   =2\r\n"
+                        "division=96\r\nmode    =delta time\r\n\r\n----------\r\ntrack -32768 data length=4\r\n";
+  const Rebuilt r16 = rebuild_listing(sixteen);
+  EXPECT_NE(r16.messages.find("song.txt:10:7: error: this is a listing of trovink16"), std::string::npos) << r16.messages;
+
+  Options small;
+  small.max_output = 20;
+  const Rebuilt big = rebuild_listing(list(base(), false), small);
+  EXPECT_EQ(big.messages, "trovink-midi: song.txt: error: the file would be larger than 20 bytes\n");
+
+  std::string named = list(base(), false);
+  named.replace(0, named.find('\r'), "filename=two\r\nlines.mid");
+  const Rebuilt two = rebuild_listing(named);
+  EXPECT_EQ(two.outcome.exit_code, 0) << two.messages;
+  EXPECT_EQ(two.file, base());
+}
+
 TEST_F(CommandLine, OptionsAndUsage) {
   std::string err;
   EXPECT_EQ(run({"--version"}, err), 0);  // on standard output (tests/help_test.sh)
