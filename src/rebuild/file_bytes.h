@@ -25,7 +25,15 @@ class FileBytes {
  public:
   explicit FileBytes(std::uint64_t limit, bool keep = true) : limit_(limit), keep_(keep) {}
 
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return size_ + static_cast<std::uint64_t>(splice_); }
+
+  // The one byte at `at` taken out (-1), or a 00 put in before it (+1),
+  // when the file is written: a RIFF chunk's pad byte, once the size of the
+  // chunk before it is known.
+  void splice(std::uint64_t at, int change) {
+    splice_at_ = at;
+    splice_ = change;
+  }
 
   [[gnu::always_inline]] void put(unsigned char b) {
     if (room_ == 0) [[unlikely]]
@@ -96,6 +104,44 @@ class FileBytes {
 
   // Hands the whole file to `sink`; false when it did not take it.
   bool write_to(Sink& sink) const {
+    if (splice_ != 0) {
+      Spliced spliced(sink, splice_at_, splice_);
+      return write_all(spliced);
+    }
+    return write_all(sink);
+  }
+
+ private:
+  // The sink that takes out or puts in the byte of a splice.
+  class Spliced final : public Sink {
+   public:
+    Spliced(Sink& to, std::uint64_t at, int change) : to_(to), at_(at), change_(change) {}
+    bool write(const char* p, std::size_t n) override {
+      if (done_ || pos_ + n <= at_) {
+        pos_ += n;
+        return to_.write(p, n);
+      }
+      const std::size_t before = static_cast<std::size_t>(at_ - pos_);
+      done_ = true;
+      pos_ += n;
+      if (before > 0 && !to_.write(p, before)) return false;
+      if (change_ > 0) {
+        const char zero = 0;
+        if (!to_.write(&zero, 1)) return false;
+        return to_.write(p + before, n - before);
+      }
+      return n - before - 1 == 0 || to_.write(p + before + 1, n - before - 1);
+    }
+
+   private:
+    Sink& to_;
+    std::uint64_t at_;
+    int change_;
+    std::uint64_t pos_ = 0;
+    bool done_ = false;
+  };
+
+  bool write_all(Sink& sink) const {
     std::uint64_t from = 0;  // in the shown bytes
     for (const Run& r : runs_) {
       if (!shown(sink, from, r.shown_at)) return false;
@@ -111,7 +157,6 @@ class FileBytes {
     return shown(sink, from, size_ - filled_);
   }
 
- private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   static constexpr std::uint64_t kShortFill = 64;
   struct Run {
@@ -161,6 +206,8 @@ class FileBytes {
   std::size_t room_ = 0;    // in the block, and within the limit
   std::uint64_t size_ = 0;  // of the file
   std::uint64_t filled_ = 0;  // filler bytes in runs
+  std::uint64_t splice_at_ = 0;
+  int splice_ = 0;
 };
 
 }  // namespace trovink::rebuild

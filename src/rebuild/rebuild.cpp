@@ -1639,8 +1639,17 @@ class Rebuild {
       // The sizes as listed, moved by what the listing now holds more or
       // less than it said: an unedited listing keeps them, damaged or not.
       const std::int64_t moved = smf_written_ - smf_listed_;
+      // Where the data chunk is the MIDI file and another chunk follows it,
+      // the pad byte that evens out its size follows the new size: taken
+      // out, or put in.
+      int pad = 0;
+      const std::uint64_t smf_end = data_size_at_ + 4 + static_cast<std::uint64_t>(smf_written_);
+      if (data_size_at_ != 0 && data_size_ == smf_listed_ && moved % 2 != 0 && file_.size() > smf_end) {
+        pad = data_size_ % 2 != 0 ? -1 : 1;
+        file_.splice(smf_end, pad);
+      }
       if (data_size_at_ != 0) file_.patch_le32(data_size_at_, static_cast<std::uint32_t>(data_size_ + moved));
-      if (riff_size_at_ != 0) file_.patch_le32(riff_size_at_, static_cast<std::uint32_t>(riff_size_ + moved));
+      if (riff_size_at_ != 0) file_.patch_le32(riff_size_at_, static_cast<std::uint32_t>(riff_size_ + moved + pad));
     }
   }
 

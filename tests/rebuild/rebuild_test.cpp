@@ -432,8 +432,8 @@ TEST(Notes, TrackEndsInsideEventsComeBackExactly) {
     }
 }
 
-// RIFF: the sizes as listed, moved by what an edit adds; the pad byte kept.
-TEST(Riff, SizesFollowTheSmfAndThePadStays) {
+// RIFF: the sizes as listed, moved by what an edit adds.
+TEST(Riff, SizesAndThePadByteFollowTheSmf) {
   const std::string smf = header(1) + track("00903c40 00ff2f00");  // 14 + 16 = 30 bytes
   auto le32 = [](std::size_t v) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
@@ -448,6 +448,23 @@ TEST(Riff, SizesFollowTheSmfAndThePadStays) {
   const Rebuilt r =
       rebuild_listing(replace(list(riff, false), "        0 meta t=x2f", "        0 ch=0 c_prs v=1\r\n        0 meta t=x2f"));
   EXPECT_EQ(r.file, "RIFF" + le32(4 + 8 + 33) + "RMIDdata" + le32(33) + header(1) + track("00903c40 00d001 00ff2f00"));
+
+  // With a LIST chunk after the data chunk, its pad byte follows the data
+  // chunk's new size, and the RIFF size with it: taken out where an edit
+  // makes the size even, put in where it makes it odd.
+  const std::string list_chunk = "LIST" + le32(16) + "INFOINAM" + le32(4) + "Song";
+  const std::string odd = "RIFF" + le32(4 + 8 + 33 + 1 + 24) + "RMIDdata" + le32(33) + header(1) +
+                          track("00ff0503616263 00ff2f00") + std::string(1, '\0') + list_chunk;
+  const std::string even = "RIFF" + le32(4 + 8 + 34 + 24) + "RMIDdata" + le32(34) + header(1) +
+                           track("00ff050461626364 00ff2f00") + list_chunk;
+  EXPECT_EQ(round_trip_failure(odd, false, true), "");
+  EXPECT_EQ(round_trip_failure(even, false, true), "");
+  const Rebuilt taken = rebuild_listing(replace(list(odd, false), "lyric  =abc", "lyric  =abcd"));
+  EXPECT_EQ(taken.file, even) << taken.messages;
+  const std::string odd5 = "RIFF" + le32(4 + 8 + 35 + 1 + 24) + "RMIDdata" + le32(35) + header(1) +
+                           track("00ff05056162636465 00ff2f00") + std::string(1, '\0') + list_chunk;
+  const Rebuilt put = rebuild_listing(replace(list(even, false), "lyric  =abcd", "lyric  =abcde"));
+  EXPECT_EQ(put.file, odd5) << put.messages;
 }
 
 // The manual's worked edit, byte for byte and message for message.
