@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +41,33 @@ constexpr std::size_t kHistory = 8192;
 
 constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
 
+// A buffer of bytes that grows without setting its new bytes: a line of
+// many MiB takes the memory of its bytes, not of the capacity kept beyond
+// them (pages never written are never given), and where the system can
+// move the pages (glibc's realloc of a large block), growing copies none.
+template <typename T>
+class Bytes {
+ public:
+  explicit Bytes(std::size_t n) { resize(n); }
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  ~Bytes() { std::free(data_); }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Keeps the first min(n, size()) bytes.
+  void resize(std::size_t n) {
+    void* p = std::realloc(data_, n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc{};
+    data_ = static_cast<T*>(p);
+    size_ = n;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // The lines of one input after another, decoded.  Most lines of a listing
 // are events whose bytes are all below 0x80: they come out as they are, a
 // CR LF as LF, sixteen bytes a step, without a look at what the line is.
@@ -60,6 +89,7 @@ class Filter {
   void begin() {
     dec_.reset();
     have_ = pos_ = scanned_ = written_ = 0;
+    current_ = history_ = Known{};
     seen_ = 0;
     slow_ = true;
     check_start_ = false;
@@ -106,9 +136,30 @@ class Filter {
   void catch_up(const Byte* line, std::size_t n);
   void compact();
   // The start of the line that holds the byte at `at`.
-  std::size_t line_start(std::size_t at) const {
-    const void* lf = at == 0 ? nullptr : memrchr(in_.data(), '\n', at);
-    return lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const Byte*>(lf) - in_.data()) + 1;
+  // `known` is where the last look stood and what it found: only the
+  // bytes since are read (a line of any length is read once, not once for
+  // every read of the input that ends inside it).
+  struct Known {
+    std::size_t at = 0, start = 0;  // no line feed in [start, at)
+  };
+  std::size_t line_start(Known& known, std::size_t at) const {
+    if (at >= known.at) {
+      const void* lf = memrchr(in_.data() + known.at, '\n', at - known.at);
+      if (lf != nullptr) known.start = static_cast<std::size_t>(static_cast<const Byte*>(lf) - in_.data()) + 1;
+      known.at = at;
+    } else if (at < known.start) {
+      const void* lf = at == 0 ? nullptr : memrchr(in_.data(), '\n', at);
+      known.start = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const Byte*>(lf) - in_.data()) + 1;
+      known.at = at;
+    }
+    return known.start;
+  }
+  // The bytes before `from` were dropped; `from` starts a line.
+  static void drop(Known& known, std::size_t from) {
+    if (known.at < from)
+      known = Known{};
+    else
+      known = Known{known.at - from, known.start - from};
   }
   // Room for n more bytes of output, growing the buffer when it is smaller.
   void room(std::size_t n) {
@@ -140,8 +191,8 @@ class Filter {
 
   Sink& out_;
   std::size_t size_;
-  std::vector<Byte> in_;
-  std::vector<char> buf_;
+  Bytes<Byte> in_;
+  Bytes<char> buf_;
   char* o_;
   Decoder dec_;
   std::size_t have_ = 0;     // bytes in in_
@@ -149,6 +200,8 @@ class Filter {
   std::size_t seen_ = 0;     // the start of the line after the last one the decoder read (kUnseen: not in in_)
   std::size_t scanned_ = 0;  // bytes of the line at pos_ known to hold no line feed (slow_)
   std::size_t written_ = 0;  // bytes of the line at pos_ already written (slow_)
+  Known current_;            // the line that decoding stands in
+  Known history_;            // the first line of the history kept
   bool slow_ = true;         // the line at pos_ goes through the decoder
   bool check_start_ = false; // its first byte decides that
   bool mode_known_ = false;  // the first line end was seen:
@@ -158,12 +211,14 @@ class Filter {
 // Keeps the current line and kHistory bytes of lines before it; the rest
 // of the buffer is done with.
 void Filter::compact() {
-  const std::size_t current = slow_ ? pos_ : line_start(pos_);
-  const std::size_t from = current > kHistory ? line_start(current - kHistory) : 0;
+  const std::size_t current = slow_ ? pos_ : line_start(current_, pos_);
+  const std::size_t from = current > kHistory ? line_start(history_, current - kHistory) : 0;
   if (from == 0) return;
   std::memmove(in_.data(), in_.data() + from, have_ - from);
   have_ -= from;
   pos_ -= from;
+  drop(current_, from);
+  drop(history_, from);
   seen_ = seen_ == kUnseen || seen_ < from ? kUnseen : seen_ - from;
 }
 
@@ -375,7 +430,7 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
     // The decoder reads the line from its start; a byte of 0x80 or above
     // may stand after bytes already written.
     const auto at = static_cast<std::size_t>(p - base);
-    const std::size_t begin = stop == high ? line_start(at) : at;
+    const std::size_t begin = stop == high ? line_start(current_, at) : at;
     written_ = at - begin;
     p = base + begin;
     slow_ = true;
