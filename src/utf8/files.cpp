@@ -1,6 +1,9 @@
 #include "utf8/files.h"
 
 #include <cerrno>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "io/files.h"
 
@@ -24,7 +27,7 @@ std::unique_ptr<Source> StdioFiles::open(const std::string& name, std::string& r
   return io::opened(argument < command_line_.argc() ? command_line_.open(argument) : platform::open_utf8(name), reason);
 }
 
-StdioOutput::StdioOutput(std::FILE* f) : file_(f) {
+StdioOutput::StdioOutput(std::FILE* f) : file_(f), f_(f) {
 #ifdef _WIN32
   console_ = platform::Console::of(f);
 #endif
@@ -39,6 +42,14 @@ bool StdioOutput::write(const char* data, std::size_t size) {
   }
 #endif
   return file_.write(data, size);
+}
+
+bool StdioOutput::terminal() const {
+#ifdef _WIN32
+  return console_ != nullptr;
+#else
+  return isatty(fileno(f_)) != 0;
+#endif
 }
 
 std::string StdioOutput::error() const { return error_.empty() ? file_.error() : error_; }

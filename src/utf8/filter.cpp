@@ -21,8 +21,12 @@
 namespace trovink::utf8 {
 
 const char kUsage[] =
-    "usage: trovink-utf8 [--texts=auto|japanese|western|utf-8] [--16] [/t or /d] [FILE...]\n"
-    "FILE: a listing of trovink, or a MIDI file to list; none or -: standard input\n";
+    "usage: trovink-utf8 [--texts=auto|japanese|western|utf-8] [--controls=auto|raw|pictures] [--16] [/t or /d] "
+    "[FILE...]\n"
+    "FILE: a listing of trovink, or a MIDI file to list; none or -: standard input\n"
+    "--controls=auto: control characters (ESC, BEL, a text's own CR and LF, ...) show as their pictures\n"
+    "  (U+2400 to U+241F, U+2421 for DEL, U+FFFD for C1) on a terminal, as they are in a file or a pipe;\n"
+    "  pictures: always; raw: never\n";
 
 namespace {
 
@@ -40,6 +44,26 @@ constexpr std::size_t kSlack = 32;
 constexpr std::size_t kHistory = 8192;
 
 constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
+
+// How many bytes of a line tell whether it is an event line without a text.
+constexpr std::size_t kPlainLook = 64;
+
+// With pictures: whether the line at `p` may go out in steps, as it is: an
+// event line that holds no text (so no line end of the file's own and no
+// text that the decoder must follow).  Where too few of its bytes are there
+// to tell, it goes to the decoder.
+bool plain_line(const Byte* p, const Byte* end, bool at_end) {
+  const auto k = std::min(kPlainLook, static_cast<std::size_t>(end - p));
+  const auto* lf = static_cast<const Byte*>(std::memchr(p, '\n', k));
+  std::size_t n = k;
+  if (lf != nullptr) {
+    n = static_cast<std::size_t>(lf - p);
+    if (n != 0 && p[n - 1] == '\r') --n;
+  } else if (k < kPlainLook && !at_end) {
+    return false;
+  }
+  return listing::is_event_start_without_text(p, n);
+}
 
 // A buffer of bytes that grows without setting its new bytes: a line of
 // many MiB takes the memory of its bytes, not of the capacity kept beyond
@@ -80,8 +104,14 @@ class Bytes {
 // alone (an editor changed its line ends) is stepped over by its LFs.
 class Filter {
  public:
-  Filter(Sink& out, std::size_t size, texts::Texts texts, bool sixteen)
-      : out_(out), size_(size), in_(size + kHistory), buf_(size + kSlack), o_(buf_.data()), dec_(texts, sixteen) {}
+  Filter(Sink& out, std::size_t size, texts::Texts texts, bool sixteen, bool pictures)
+      : out_(out),
+        size_(size),
+        in_(size + kHistory),
+        buf_(size + kSlack),
+        o_(buf_.data()),
+        dec_(texts, sixteen, pictures),
+        pictures_(pictures) {}
   Filter(const Filter&) = delete;
   Filter& operator=(const Filter&) = delete;
 
@@ -195,6 +225,7 @@ class Filter {
   Bytes<char> buf_;
   char* o_;
   Decoder dec_;
+  const bool pictures_;      // control characters as their pictures
   std::size_t have_ = 0;     // bytes in in_
   std::size_t pos_ = 0;      // where decoding goes on
   std::size_t seen_ = 0;     // the start of the line after the last one the decoder read (kUnseen: not in in_)
@@ -265,7 +296,7 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
   for (;;) {
     if (check_start_) {
       if (p == end) return static_cast<std::size_t>(p - base);
-      slow_ = *p != ' ';
+      slow_ = pictures_ ? !plain_line(p, end, at_end) : *p != ' ';
       check_start_ = false;
     }
     if (slow_) {
@@ -298,6 +329,8 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
     }
     char* o = o_;
     char* const limit = out_limit();
+    // Held here: the stores through o might change any member.
+    const bool pictures = pictures_, lf_only = lf_only_;
     // Where the steps stop: at a byte of 0x80 or above, at the start of a
     // line that does not begin with a space, or short of the end.
     enum { none, high, start } stop = none;
@@ -313,10 +346,47 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
     const __m128i cr_bytes = _mm_set1_epi8('\r');
     const __m128i lf_bytes = _mm_set1_epi8('\n');
     const __m128i spaces = _mm_set1_epi8(' ');
+    // With pictures of control characters: a step stops at a byte below
+    // 0x20 but tab, at DEL, at a byte of 0x80 or above (all of them below
+    // 0x20 as signed bytes), so at every line end too; after one the steps
+    // go on only over a line that plain_line passes.  Any other control
+    // character, and the line that holds it, is the decoder's to show.
+    const __m128i tabs = _mm_set1_epi8('\t');
+    const __m128i dels = _mm_set1_epi8(0x7F);
+    while (pictures && end - p >= 33) {
+      if (o >= limit) [[unlikely]] {
+        o_ = o;
+        flush();
+        o = o_;
+      }
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i controls = _mm_andnot_si128(_mm_cmpeq_epi8(v, tabs), _mm_cmplt_epi8(v, spaces));
+      const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controls, _mm_cmpeq_epi8(v, dels))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      if (stops == 0) [[likely]] {
+        o += 16;
+        p += 16;
+        continue;
+      }
+      const int i = std::countr_zero(stops);
+      p += i;
+      o += i;
+      if (*p == '\r' && p[1] == '\n') ++p;
+      if (*p != '\n') {
+        stop = high;
+        break;
+      }
+      *o++ = '\n';
+      ++p;
+      if (!plain_line(p, end, at_end)) {
+        stop = start;
+        break;
+      }
+    }
     // A listing with LF line ends: the LFs stay as they are, and a step
     // stops at one whose next line does not begin with a space, and at a CR
     // (the one before an LF goes).
-    while (lf_only_ && end - p >= 33) {
+    while (!pictures && lf_only && end - p >= 33) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
         flush();
@@ -358,7 +428,7 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
       stop = start;
       break;
     }
-    while (!lf_only_ && end - p >= 33) {
+    while (!pictures && !lf_only && end - p >= 33) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
         flush();
@@ -408,11 +478,20 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
       const Byte c = *p;
       if (c >= 0x80) {
         stop = high;
+      } else if (pictures && (c < 0x20 || c == 0x7F) && c != '\t') {
+        if (c == '\r' && end - p > 1 && p[1] == '\n') ++p;
+        if (*p != '\n') {
+          stop = high;
+        } else {
+          *o++ = '\n';
+          ++p;
+          if (p != end && !plain_line(p, end, at_end)) stop = start;
+        }
       } else if (c == '\r' && end - p > 1 && p[1] == '\n') {
         *o++ = '\n';
         p += 2;
         if (p != end && *p != ' ') stop = start;
-      } else if (c == '\n' && lf_only_) {
+      } else if (c == '\n' && lf_only) {
         *o++ = '\n';
         ++p;
         if (p != end && *p != ' ') stop = start;
@@ -503,8 +582,11 @@ void message(Sink& err, const std::string& what, const std::string& reason) {
 
 enum class Request { filter, help, version };
 
+enum class Controls { automatic, raw, pictures };
+
 struct Options {
   texts::Texts texts = texts::Texts::automatic;
+  Controls controls = Controls::automatic;
   bool sixteen = false;
   bool total_time = false;
   Request request = Request::filter;
@@ -534,6 +616,16 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
         options.texts = texts::Texts::utf8;
       else
         return false;
+    } else if (a.substr(0, 11) == "--controls=") {
+      const std::string_view v = a.substr(11);
+      if (v == "auto")
+        options.controls = Controls::automatic;
+      else if (v == "raw")
+        options.controls = Controls::raw;
+      else if (v == "pictures")
+        options.controls = Controls::pictures;
+      else
+        return false;
     } else if (a == "--help" || a == "-h") {
       options.request = Request::help;
 #ifdef _WIN32
@@ -560,7 +652,7 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
 
 }  // namespace
 
-int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, std::size_t buffer_size) {
+int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, const Context& context) {
   Options options;
   int first = 1;
   if (!parse(argc, argv, options, first)) {
@@ -575,7 +667,9 @@ int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, s
     const std::string text = "trovink-utf8 " + std::string(version()) + "\n";
     return out.write(text.data(), text.size()) ? 0 : 1;
   }
-  Filter filter(out, std::max<std::size_t>(buffer_size, 16), options.texts, options.sixteen);
+  const bool pictures = options.controls == Controls::pictures ||
+                        (options.controls == Controls::automatic && context.terminal);
+  Filter filter(out, std::max<std::size_t>(context.buffer_size, 16), options.texts, options.sixteen, pictures);
   std::vector<std::string> names(argv + std::min(argc, first), argv + argc);
   if (names.empty()) names.emplace_back("-");
   int code = 0;
