@@ -27,11 +27,15 @@ std::unique_ptr<Source> StdioFiles::open(const std::string& name, std::string& r
   return io::opened(argument < command_line_.argc() ? command_line_.open(argument) : platform::open_utf8(name), reason);
 }
 
-StdioOutput::StdioOutput(std::FILE* f) : file_(f), f_(f) {
 #ifdef _WIN32
-  console_ = platform::Console::of(f);
+StdioOutput::StdioOutput(std::FILE* f) : file_(f), console_(platform::Console::of(f)) {}
+
+bool StdioOutput::terminal() const { return console_ != nullptr; }
+#else
+StdioOutput::StdioOutput(std::FILE* f) : file_(f), f_(f) {}
+
+bool StdioOutput::terminal() const { return isatty(fileno(f_)) != 0; }
 #endif
-}
 
 bool StdioOutput::write(const char* data, std::size_t size) {
 #ifdef _WIN32
@@ -42,14 +46,6 @@ bool StdioOutput::write(const char* data, std::size_t size) {
   }
 #endif
   return file_.write(data, size);
-}
-
-bool StdioOutput::terminal() const {
-#ifdef _WIN32
-  return console_ != nullptr;
-#else
-  return isatty(fileno(f_)) != 0;
-#endif
 }
 
 std::string StdioOutput::error() const { return error_.empty() ? file_.error() : error_; }

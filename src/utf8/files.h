@@ -39,7 +39,9 @@ class StdioOutput final : public Sink {
 
  private:
   FileSink file_;
+#ifndef _WIN32
   std::FILE* f_;
+#endif
   std::string error_;  // the console's
 #ifdef _WIN32
   std::unique_ptr<platform::Console> console_;
