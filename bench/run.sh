@@ -265,6 +265,44 @@ awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}"
 }'
 echo "trovink-utf8 peak RSS on the listing of each file: $(IFS=,; echo "${utf8_rss[*]}" | sed 's/,/, /g')"
 
+# --- trovink-utf8 on one long line -------------------------------------------
+# A file whose one track holds a single exclusive message of 10, 20, 40 and
+# 80 MiB (1 MiB in quick mode), written by `genmidi --exclusive`: its listing
+# is one line of about three times that.  `trovink-utf8 f > /dev/null` and
+# `trovink f > /dev/null`, pinned, seconds and peak resident memory by GNU
+# time (the median of three runs).  trovink-utf8's time must grow with the
+# line's length, not with its square, and its memory must stay within twice
+# the line and 4 MiB.
+echo
+echo "== trovink-utf8 on one long line"
+if ((quick)); then long_mib=(1); else long_mib=(10 20 40 80); fi
+long_rows=()
+for mib in "${long_mib[@]}"; do
+  file=$data/exclusive-${mib}MiB.mid
+  "$genmidi" --exclusive $((mib * 1048576)) "$file"
+  line_bytes=$("$trovink" "$file" | wc -L)
+  for prog in trovink-utf8 trovink; do
+    for run in 1 2 3; do
+      eval "words=($pin'$build/$prog' '$file')"
+      /usr/bin/time -f "%e %M" -o "$data/long-$run.txt" "${words[@]}" >/dev/null
+    done
+    long_rows+=("$mib|$prog|$(tail -qn1 "$data"/long-[1-3].txt | sort -n | sed -n 2p)|$line_bytes")
+  done
+  rm -f "$file"
+done
+printf '%s\n' "${long_rows[@]}" | awk -F'|' '
+  BEGIN { printf "%-9s %-13s %9s %12s %13s %14s\n", "message", "program", "seconds", "ms per MiB", "peak RSS KiB", "RSS / line" }
+  {
+    split($3, f, " "); mib = $1; line = $4
+    printf "%-9s %-13s %9.2f %12.1f %13d %14.2f\n", mib " MiB", $2, f[1], f[1] * 1000 / mib, f[2], f[2] * 1024 / line
+    if ($2 == "trovink-utf8") { n++; ms[n] = f[1] * 1000 / mib; over[n] = f[2] * 1024 - 2 * line - 4 * 1048576 }
+  }
+  END {
+    worst = -1e18; for (i = 1; i <= n; i++) if (over[i] > worst) worst = over[i]
+    printf "linear: trovink-utf8 %.1f to %.1f ms per MiB of the message\n", ms[1], ms[n]
+    printf "target: peak RSS at most 2 x the line + 4 MiB: %s\n", worst <= 0 ? "met" : "missed"
+  }'
+
 # --- trovink-utf8 beside the one before the text decoder ----------------------
 # trovink-utf8 on the listing kept in a file, against trovink-utf8 built from
 # the commit before its text decoder (64383eb, or $TROVINK_UTF8_BASE) out of

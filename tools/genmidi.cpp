@@ -2,6 +2,7 @@
 // benchmarks.  The same size always gives the same bytes (a fixed seed).
 //
 //   genmidi SIZE_BYTES out.mid
+//   genmidi --exclusive BYTES out.mid
 //
 // The file is format 1 with 16 tracks at 480 ticks per quarter note; track n
 // plays on channel n (track 9 is the drum track).  What the tracks hold, as a
@@ -19,6 +20,11 @@
 //   - a track name at the start and end-of-track at the end of every track.
 // The last event before end-of-track is a text meta event whose length makes
 // the file come out at exactly SIZE_BYTES.
+//
+// With --exclusive, the file is format 0 with one track that holds a single
+// exclusive message of BYTES data bytes (F7 the last of them) and its
+// end-of-track: one listing line of about three times BYTES, for the
+// programs' handling of a very long line.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -289,9 +295,53 @@ void put32(std::vector<unsigned char>& out, std::uint32_t v) {
 
 }  // namespace
 
+// One track with one exclusive message of `bytes` data bytes.
+bool write_exclusive(std::FILE* f, std::uint32_t bytes) {
+  std::vector<unsigned char> track = {0x00, 0xF0};
+  unsigned char length[5];
+  int k = 0;
+  for (std::uint32_t v = bytes;; v >>= 7) {
+    length[k++] = static_cast<unsigned char>(v & 0x7F);
+    if (v < 0x80) break;
+  }
+  while (k > 1) track.push_back(length[--k] | 0x80);
+  track.push_back(length[0]);
+  const std::size_t at = track.size();
+  track.resize(at + bytes);
+  for (std::uint32_t i = 0; i + 1 < bytes; ++i) track[at + i] = static_cast<unsigned char>(i * 7 % 0x80);
+  track[at + bytes - 1] = 0xF7;
+  for (unsigned char c : {0x00, 0xFF, 0x2F, 0x00}) track.push_back(c);
+  std::vector<unsigned char> head = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, kDivision >> 8, kDivision & 0xFF,
+                                     'M', 'T', 'r', 'k'};
+  put32(head, static_cast<std::uint32_t>(track.size()));
+  return std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
+         std::fwrite(track.data(), 1, track.size(), f) == track.size();
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--exclusive") == 0) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(argv[2], &end, 10);
+    if (errno != 0 || end == argv[2] || *end != '\0' || bytes < 1 || bytes > 0xFFFFFFF) {
+      std::fprintf(stderr, "genmidi: BYTES must be a number from 1 to 268435455\n");
+      return 2;
+    }
+    std::FILE* f = std::fopen(argv[3], "wb");
+    if (f == nullptr) {
+      std::fprintf(stderr, "genmidi: can't create %s\n", argv[3]);
+      return 1;
+    }
+    bool ok = write_exclusive(f, static_cast<std::uint32_t>(bytes));
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "genmidi: can't write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: genmidi SIZE_BYTES out.mid\n");
+    std::fprintf(stderr, "usage: genmidi SIZE_BYTES out.mid\n       genmidi --exclusive BYTES out.mid\n");
     return 2;
   }
   errno = 0;

@@ -30,5 +30,7 @@ int main(int argc, char** argv) {
   trovink::utf8::StdioFiles files(command_line);
   trovink::utf8::StdioOutput out(stdout);
   trovink::utf8::StdioOutput err(stderr);
-  return trovink::utf8::run(command_line.argc(), command_line.argv(), files, out, err);
+  trovink::utf8::Context context;
+  context.terminal = out.terminal();
+  return trovink::utf8::run(command_line.argc(), command_line.argv(), files, out, err, context);
 }

@@ -224,6 +224,11 @@ bool is_event_start(const Byte* p, std::size_t n) {
   return event_start(p, n, begin, end);
 }
 
+bool is_event_start_without_text(const Byte* p, std::size_t n) {
+  std::size_t begin, end;
+  return event_start(p, n, begin, end) && !starts(p, n, end + 1, kMeta);
+}
+
 void LineReader::reset() { *this = LineReader(sixteen_); }
 
 bool plainly_after_text(const Byte* p, std::size_t n) {

@@ -216,6 +216,10 @@ class LineReader {
 // ("%9ld ") and the first piece of an event.
 bool is_event_start(const unsigned char* p, std::size_t n);
 
+// Whether the line [p, p + n) begins as a fresh event line that can hold no
+// text: one of is_event_start's but for a meta event.
+bool is_event_start_without_text(const unsigned char* p, std::size_t n);
+
 // Whether the line [p, p + n) is plainly the line that follows a meta text
 // or a chunk identifier (an event line, a track-end line, a track header, a
 // message), so that a text shown short of its length ended at a NUL before it.

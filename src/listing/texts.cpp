@@ -295,6 +295,39 @@ char* decode_words(const Byte* p, std::size_t n, Texts texts, char* out) {
   return decode_text(q, rest, Reading{r.encoding, r.decided, 0}, false, out);
 }
 
+char* control_pictures(char* begin, char* end) {
+  // What each control character grows by: C0 and DEL from one byte to
+  // three, C1 (C2 80 to C2 9F) from two to three.
+  const auto c1 = [](const char* q, const char* e) {
+    return static_cast<Byte>(q[0]) == 0xC2 && e - q > 1 && static_cast<Byte>(q[1]) >= 0x80 &&
+           static_cast<Byte>(q[1]) <= 0x9F;
+  };
+  std::size_t grow = 0;
+  for (const char* q = begin; q != end; ++q) {
+    const auto c = static_cast<Byte>(*q);
+    if ((c < 0x20 && c != '\t') || c == 0x7F)
+      grow += 2;
+    else if (c1(q, end))
+      ++grow;
+  }
+  if (grow == 0) return end;
+  // From the back, so that each byte is moved once.
+  char* const new_end = end + grow;
+  char* o = new_end;
+  for (const char* q = end; q != begin;) {
+    const auto c = static_cast<Byte>(*--q);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      put(o -= 3, c == 0x7F ? 0x2421 : 0x2400 + c);
+    } else if (q != begin && static_cast<Byte>(q[-1]) == 0xC2 && c >= 0x80 && c <= 0x9F) {
+      --q;
+      put(o -= 3, kReplacement);
+    } else {
+      *--o = static_cast<char>(c);
+    }
+  }
+  return new_end;
+}
+
 void Decoder::reset() {
   reader_.reset();
   track_ = Encoding::ascii;
@@ -321,9 +354,17 @@ char* Decoder::flush(char* out) {
   // encoding, and what follows it begins a character.
   Reading rest = r;
   if (w != 0) rest.skip = 0;
+  char* const from = out;
   out = decode_text(held_ + w, held_size_ - w, rest, cut, out);
+  if (pictures_) out = control_pictures(from, out);
   held_size_ = held_written_ = 0;
   return out;
+}
+
+// The program's own words, with pictures where they are asked for.
+char* Decoder::words(const Byte* p, std::size_t n, char* out) {
+  char* const end = decode_words(p, n, texts_, out);
+  return pictures_ ? control_pictures(out, end) : end;
 }
 
 char* Decoder::line(const Byte* p, std::size_t n, bool ends, char* out, std::size_t written) {
@@ -357,7 +398,7 @@ char* Decoder::line(const Byte* p, std::size_t n, bool ends, char* out, std::siz
     if (l.kind == LineKind::track_header || l.kind == LineKind::filename) track_ = Encoding::ascii;
     if (l.text != TextKind::none) {
       const std::size_t begin = l.text_begin, end = l.text_end;
-      if (written < begin) out = decode_words(p + written, begin - written, texts_, out);
+      if (written < begin) out = words(p + written, begin - written, out);
       held_kind_ = l.text;
       held_cut_ = l.text_cut;
       held_size_ = 0;
@@ -374,7 +415,7 @@ char* Decoder::line(const Byte* p, std::size_t n, bool ends, char* out, std::siz
     }
   }
   words_from = std::max(words_from, written);
-  if (words_from < n) out = decode_words(p + words_from, n - words_from, texts_, out);
+  if (words_from < n) out = words(p + words_from, n - words_from, out);
   if (ends) *out++ = '\n';
   return out;
 }
@@ -400,8 +441,8 @@ char* Decoder::finish(char* out) {
   return out;
 }
 
-std::string Decoder::decode(std::string_view listing, Texts texts, bool sixteen) {
-  Decoder d(texts, sixteen);
+std::string Decoder::decode(std::string_view listing, Texts texts, bool sixteen, bool pictures) {
+  Decoder d(texts, sixteen, pictures);
   std::string out;
   std::string buf;
   std::size_t start = 0;

@@ -42,7 +42,13 @@
 //
 // Every byte shows as some character (control characters as they are) but
 // the CR of a line end and a text's opening byte order mark; each line end
-// of the listing, and each line feed inside a text, becomes one LF.
+// of the listing, and each line feed inside a text, becomes one LF.  With
+// pictures (for a terminal, which would take a text's control characters
+// as commands), every control character but tab shows as a visible
+// character instead: C0 (0x00 to 0x1F, a text's own CR and line feed among
+// them) and DEL as its Unicode control picture, U+2400 + c and U+2421, C1
+// (U+0080 to U+009F, which only a UTF-8 text can hold) as U+FFFD; only the
+// listing's own line ends stay LFs, so no line is merged or split.
 #pragma once
 
 #include <cstddef>
@@ -82,6 +88,12 @@ char* decode_text(const unsigned char* p, std::size_t n, const Reading& reading,
 // damaged or foreign line) read as a text of their own by `texts`.
 char* decode_words(const unsigned char* p, std::size_t n, Texts texts, char* out);
 
+// Rewrites the UTF-8 [begin, end) with control pictures in place of its
+// control characters, as above; returns the new end.  There must be room
+// up to begin + kMaxGrowth * (end - begin): a control character grows to
+// three bytes, a C1 character from two to three.
+char* control_pictures(char* begin, char* end);
+
 // The decoder of a whole listing, line by line, with the state the rule
 // needs (where the texts stand, the last decided text of the track).  It
 // allocates nothing; it holds back the bytes of a text until the text's end
@@ -104,7 +116,9 @@ class Decoder {
   // The room that line() and finish() need at `out` for a line of n bytes.
   static constexpr std::size_t room(std::size_t n) { return kMaxGrowth * (n + kMaxHeld) + 8; }
 
-  explicit Decoder(Texts texts = Texts::automatic, bool sixteen = false) : reader_(sixteen), texts_(texts) {}
+  // `pictures`: control characters show as their pictures.
+  explicit Decoder(Texts texts = Texts::automatic, bool sixteen = false, bool pictures = false)
+      : reader_(sixteen), texts_(texts), pictures_(pictures) {}
 
   // Back to the start of a listing, keeping the choice of texts.
   void reset();
@@ -129,15 +143,18 @@ class Decoder {
   bool text_open() const { return reader_.text_open(); }
 
   // The same for a whole listing held in memory (tests, the page).
-  static std::string decode(std::string_view listing, Texts texts = Texts::automatic, bool sixteen = false);
+  static std::string decode(std::string_view listing, Texts texts = Texts::automatic, bool sixteen = false,
+                            bool pictures = false);
 
  private:
   char* flush(char* out);
+  char* words(const unsigned char* p, std::size_t n, char* out);
   void hold(const unsigned char* p, std::size_t n);
 
   listing::LineReader reader_;
   listing::Line info_;
   Texts texts_;
+  bool pictures_;
   Encoding track_ = Encoding::ascii;  // the last decided text of the track
   // The text held back: its bytes (a line feed for each line end inside
   // it), how many of them the caller already wrote, what it is.

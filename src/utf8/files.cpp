@@ -1,6 +1,9 @@
 #include "utf8/files.h"
 
 #include <cerrno>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "io/files.h"
 
@@ -24,11 +27,15 @@ std::unique_ptr<Source> StdioFiles::open(const std::string& name, std::string& r
   return io::opened(argument < command_line_.argc() ? command_line_.open(argument) : platform::open_utf8(name), reason);
 }
 
-StdioOutput::StdioOutput(std::FILE* f) : file_(f) {
 #ifdef _WIN32
-  console_ = platform::Console::of(f);
+StdioOutput::StdioOutput(std::FILE* f) : file_(f), console_(platform::Console::of(f)) {}
+
+bool StdioOutput::terminal() const { return console_ != nullptr; }
+#else
+StdioOutput::StdioOutput(std::FILE* f) : file_(f), f_(f) {}
+
+bool StdioOutput::terminal() const { return isatty(fileno(f_)) != 0; }
 #endif
-}
 
 bool StdioOutput::write(const char* data, std::size_t size) {
 #ifdef _WIN32

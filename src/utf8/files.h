@@ -34,9 +34,14 @@ class StdioOutput final : public Sink {
   explicit StdioOutput(std::FILE* f);
   bool write(const char* data, std::size_t size) override;
   std::string error() const override;
+  // Whether it is a terminal or a Windows console.
+  bool terminal() const;
 
  private:
   FileSink file_;
+#ifndef _WIN32
+  std::FILE* f_;
+#endif
   std::string error_;  // the console's
 #ifdef _WIN32
   std::unique_ptr<platform::Console> console_;

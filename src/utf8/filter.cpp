@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +21,12 @@
 namespace trovink::utf8 {
 
 const char kUsage[] =
-    "usage: trovink-utf8 [--texts=auto|japanese|western|utf-8] [--16] [/t or /d] [FILE...]\n"
-    "FILE: a listing of trovink, or a MIDI file to list; none or -: standard input\n";
+    "usage: trovink-utf8 [--texts=auto|japanese|western|utf-8] [--controls=auto|raw|pictures] [--16] [/t or /d] "
+    "[FILE...]\n"
+    "FILE: a listing of trovink, or a MIDI file to list; none or -: standard input\n"
+    "--controls=auto: control characters (ESC, BEL, a text's own CR and LF, ...) show as their pictures\n"
+    "  (U+2400 to U+241F, U+2421 for DEL, U+FFFD for C1) on a terminal, as they are in a file or a pipe;\n"
+    "  pictures: always; raw: never\n";
 
 namespace {
 
@@ -39,6 +45,53 @@ constexpr std::size_t kHistory = 8192;
 
 constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
 
+// How many bytes of a line tell whether it is an event line without a text.
+constexpr std::size_t kPlainLook = 64;
+
+// With pictures: whether the line at `p` may go out in steps, as it is: an
+// event line that holds no text (so no line end of the file's own and no
+// text that the decoder must follow).  Where too few of its bytes are there
+// to tell, it goes to the decoder.
+bool plain_line(const Byte* p, const Byte* end, bool at_end) {
+  const auto k = std::min(kPlainLook, static_cast<std::size_t>(end - p));
+  const auto* lf = static_cast<const Byte*>(std::memchr(p, '\n', k));
+  std::size_t n = k;
+  if (lf != nullptr) {
+    n = static_cast<std::size_t>(lf - p);
+    if (n != 0 && p[n - 1] == '\r') --n;
+  } else if (k < kPlainLook && !at_end) {
+    return false;
+  }
+  return listing::is_event_start_without_text(p, n);
+}
+
+// A buffer of bytes that grows without setting its new bytes: a line of
+// many MiB takes the memory of its bytes, not of the capacity kept beyond
+// them (pages never written are never given), and where the system can
+// move the pages (glibc's realloc of a large block), growing copies none.
+template <typename T>
+class Bytes {
+ public:
+  explicit Bytes(std::size_t n) { resize(n); }
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  ~Bytes() { std::free(data_); }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Keeps the first min(n, size()) bytes.
+  void resize(std::size_t n) {
+    void* p = std::realloc(data_, n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc{};
+    data_ = static_cast<T*>(p);
+    size_ = n;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // The lines of one input after another, decoded.  Most lines of a listing
 // are events whose bytes are all below 0x80: they come out as they are, a
 // CR LF as LF, sixteen bytes a step, without a look at what the line is.
@@ -51,8 +104,14 @@ constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
 // alone (an editor changed its line ends) is stepped over by its LFs.
 class Filter {
  public:
-  Filter(Sink& out, std::size_t size, texts::Texts texts, bool sixteen)
-      : out_(out), size_(size), in_(size + kHistory), buf_(size + kSlack), o_(buf_.data()), dec_(texts, sixteen) {}
+  Filter(Sink& out, std::size_t size, texts::Texts texts, bool sixteen, bool pictures)
+      : out_(out),
+        size_(size),
+        in_(size + kHistory),
+        buf_(size + kSlack),
+        o_(buf_.data()),
+        dec_(texts, sixteen, pictures),
+        pictures_(pictures) {}
   Filter(const Filter&) = delete;
   Filter& operator=(const Filter&) = delete;
 
@@ -60,6 +119,7 @@ class Filter {
   void begin() {
     dec_.reset();
     have_ = pos_ = scanned_ = written_ = 0;
+    current_ = history_ = Known{};
     seen_ = 0;
     slow_ = true;
     check_start_ = false;
@@ -106,9 +166,30 @@ class Filter {
   void catch_up(const Byte* line, std::size_t n);
   void compact();
   // The start of the line that holds the byte at `at`.
-  std::size_t line_start(std::size_t at) const {
-    const void* lf = at == 0 ? nullptr : memrchr(in_.data(), '\n', at);
-    return lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const Byte*>(lf) - in_.data()) + 1;
+  // `known` is where the last look stood and what it found: only the
+  // bytes since are read (a line of any length is read once, not once for
+  // every read of the input that ends inside it).
+  struct Known {
+    std::size_t at = 0, start = 0;  // no line feed in [start, at)
+  };
+  std::size_t line_start(Known& known, std::size_t at) const {
+    if (at >= known.at) {
+      const void* lf = memrchr(in_.data() + known.at, '\n', at - known.at);
+      if (lf != nullptr) known.start = static_cast<std::size_t>(static_cast<const Byte*>(lf) - in_.data()) + 1;
+      known.at = at;
+    } else if (at < known.start) {
+      const void* lf = at == 0 ? nullptr : memrchr(in_.data(), '\n', at);
+      known.start = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const Byte*>(lf) - in_.data()) + 1;
+      known.at = at;
+    }
+    return known.start;
+  }
+  // The bytes before `from` were dropped; `from` starts a line.
+  static void drop(Known& known, std::size_t from) {
+    if (known.at < from)
+      known = Known{};
+    else
+      known = Known{known.at - from, known.start - from};
   }
   // Room for n more bytes of output, growing the buffer when it is smaller.
   void room(std::size_t n) {
@@ -140,15 +221,18 @@ class Filter {
 
   Sink& out_;
   std::size_t size_;
-  std::vector<Byte> in_;
-  std::vector<char> buf_;
+  Bytes<Byte> in_;
+  Bytes<char> buf_;
   char* o_;
   Decoder dec_;
+  const bool pictures_;      // control characters as their pictures
   std::size_t have_ = 0;     // bytes in in_
   std::size_t pos_ = 0;      // where decoding goes on
   std::size_t seen_ = 0;     // the start of the line after the last one the decoder read (kUnseen: not in in_)
   std::size_t scanned_ = 0;  // bytes of the line at pos_ known to hold no line feed (slow_)
   std::size_t written_ = 0;  // bytes of the line at pos_ already written (slow_)
+  Known current_;            // the line that decoding stands in
+  Known history_;            // the first line of the history kept
   bool slow_ = true;         // the line at pos_ goes through the decoder
   bool check_start_ = false; // its first byte decides that
   bool mode_known_ = false;  // the first line end was seen:
@@ -158,12 +242,14 @@ class Filter {
 // Keeps the current line and kHistory bytes of lines before it; the rest
 // of the buffer is done with.
 void Filter::compact() {
-  const std::size_t current = slow_ ? pos_ : line_start(pos_);
-  const std::size_t from = current > kHistory ? line_start(current - kHistory) : 0;
+  const std::size_t current = slow_ ? pos_ : line_start(current_, pos_);
+  const std::size_t from = current > kHistory ? line_start(history_, current - kHistory) : 0;
   if (from == 0) return;
   std::memmove(in_.data(), in_.data() + from, have_ - from);
   have_ -= from;
   pos_ -= from;
+  drop(current_, from);
+  drop(history_, from);
   seen_ = seen_ == kUnseen || seen_ < from ? kUnseen : seen_ - from;
 }
 
@@ -210,7 +296,7 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
   for (;;) {
     if (check_start_) {
       if (p == end) return static_cast<std::size_t>(p - base);
-      slow_ = *p != ' ';
+      slow_ = pictures_ ? !plain_line(p, end, at_end) : *p != ' ';
       check_start_ = false;
     }
     if (slow_) {
@@ -243,6 +329,8 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
     }
     char* o = o_;
     char* const limit = out_limit();
+    // Held here: the stores through o might change any member.
+    const bool pictures = pictures_, lf_only = lf_only_;
     // Where the steps stop: at a byte of 0x80 or above, at the start of a
     // line that does not begin with a space, or short of the end.
     enum { none, high, start } stop = none;
@@ -258,10 +346,47 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
     const __m128i cr_bytes = _mm_set1_epi8('\r');
     const __m128i lf_bytes = _mm_set1_epi8('\n');
     const __m128i spaces = _mm_set1_epi8(' ');
+    // With pictures of control characters: a step stops at a byte below
+    // 0x20 but tab, at DEL, at a byte of 0x80 or above (all of them below
+    // 0x20 as signed bytes), so at every line end too; after one the steps
+    // go on only over a line that plain_line passes.  Any other control
+    // character, and the line that holds it, is the decoder's to show.
+    const __m128i tabs = _mm_set1_epi8('\t');
+    const __m128i dels = _mm_set1_epi8(0x7F);
+    while (pictures && end - p >= 33) {
+      if (o >= limit) [[unlikely]] {
+        o_ = o;
+        flush();
+        o = o_;
+      }
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i controls = _mm_andnot_si128(_mm_cmpeq_epi8(v, tabs), _mm_cmplt_epi8(v, spaces));
+      const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controls, _mm_cmpeq_epi8(v, dels))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      if (stops == 0) [[likely]] {
+        o += 16;
+        p += 16;
+        continue;
+      }
+      const int i = std::countr_zero(stops);
+      p += i;
+      o += i;
+      if (*p == '\r' && p[1] == '\n') ++p;
+      if (*p != '\n') {
+        stop = high;
+        break;
+      }
+      *o++ = '\n';
+      ++p;
+      if (!plain_line(p, end, at_end)) {
+        stop = start;
+        break;
+      }
+    }
     // A listing with LF line ends: the LFs stay as they are, and a step
     // stops at one whose next line does not begin with a space, and at a CR
     // (the one before an LF goes).
-    while (lf_only_ && end - p >= 33) {
+    while (!pictures && lf_only && end - p >= 33) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
         flush();
@@ -303,7 +428,7 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
       stop = start;
       break;
     }
-    while (!lf_only_ && end - p >= 33) {
+    while (!pictures && !lf_only && end - p >= 33) {
       if (o >= limit) [[unlikely]] {
         o_ = o;
         flush();
@@ -353,11 +478,20 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
       const Byte c = *p;
       if (c >= 0x80) {
         stop = high;
+      } else if (pictures && (c < 0x20 || c == 0x7F) && c != '\t') {
+        if (c == '\r' && end - p > 1 && p[1] == '\n') ++p;
+        if (*p != '\n') {
+          stop = high;
+        } else {
+          *o++ = '\n';
+          ++p;
+          if (p != end && !plain_line(p, end, at_end)) stop = start;
+        }
       } else if (c == '\r' && end - p > 1 && p[1] == '\n') {
         *o++ = '\n';
         p += 2;
         if (p != end && *p != ' ') stop = start;
-      } else if (c == '\n' && lf_only_) {
+      } else if (c == '\n' && lf_only) {
         *o++ = '\n';
         ++p;
         if (p != end && *p != ' ') stop = start;
@@ -375,7 +509,7 @@ std::size_t Filter::lines(std::size_t pos, const bool at_end) {
     // The decoder reads the line from its start; a byte of 0x80 or above
     // may stand after bytes already written.
     const auto at = static_cast<std::size_t>(p - base);
-    const std::size_t begin = stop == high ? line_start(at) : at;
+    const std::size_t begin = stop == high ? line_start(current_, at) : at;
     written_ = at - begin;
     p = base + begin;
     slow_ = true;
@@ -448,8 +582,11 @@ void message(Sink& err, const std::string& what, const std::string& reason) {
 
 enum class Request { filter, help, version };
 
+enum class Controls { automatic, raw, pictures };
+
 struct Options {
   texts::Texts texts = texts::Texts::automatic;
+  Controls controls = Controls::automatic;
   bool sixteen = false;
   bool total_time = false;
   Request request = Request::filter;
@@ -479,6 +616,16 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
         options.texts = texts::Texts::utf8;
       else
         return false;
+    } else if (a.substr(0, 11) == "--controls=") {
+      const std::string_view v = a.substr(11);
+      if (v == "auto")
+        options.controls = Controls::automatic;
+      else if (v == "raw")
+        options.controls = Controls::raw;
+      else if (v == "pictures")
+        options.controls = Controls::pictures;
+      else
+        return false;
     } else if (a == "--help" || a == "-h") {
       options.request = Request::help;
 #ifdef _WIN32
@@ -505,7 +652,7 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
 
 }  // namespace
 
-int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, std::size_t buffer_size) {
+int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, const Context& context) {
   Options options;
   int first = 1;
   if (!parse(argc, argv, options, first)) {
@@ -520,7 +667,9 @@ int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, s
     const std::string text = "trovink-utf8 " + std::string(version()) + "\n";
     return out.write(text.data(), text.size()) ? 0 : 1;
   }
-  Filter filter(out, std::max<std::size_t>(buffer_size, 16), options.texts, options.sixteen);
+  const bool pictures = options.controls == Controls::pictures ||
+                        (options.controls == Controls::automatic && context.terminal);
+  Filter filter(out, std::max<std::size_t>(context.buffer_size, 16), options.texts, options.sixteen, pictures);
   std::vector<std::string> names(argv + std::min(argc, first), argv + argc);
   if (names.empty()) names.emplace_back("-");
   int code = 0;

@@ -43,12 +43,23 @@ class Files {
 // about half of it makes the buffers grow, to hold the line and its UTF-8.
 inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
 
+// What the program knows of its surroundings.
+struct Context {
+  // Standard output is a terminal or a Windows console: control characters
+  // show as pictures unless --controls says otherwise.
+  bool terminal = false;
+  std::size_t buffer_size = kBufferSize;
+};
+
 // The usage text, for a command line it does not take.
 extern const char kUsage[];
 
 // One run: the command line `argv[1]` to `argv[argc - 1]` is options, then
 // the inputs in order ("-" or none: standard input).  The options:
 //   --texts=auto|japanese|western|utf-8   how the file's texts read (auto)
+//   --controls=auto|raw|pictures   every control character of the input
+//           but tab and the listing's line ends as its picture (texts.h):
+//           on a terminal (auto, by `context.terminal`), always, or never
 //   --16    a MIDI file is listed with trovink16's widths, and a listing is
 //           read as trovink16's (its track numbers wrap past 32767)
 //   /t, /d  a MIDI file is listed in total time or in delta time (the default)
@@ -59,7 +70,6 @@ extern const char kUsage[];
 // `out` ends the run at once, with the message "trovink-utf8: write error:
 // REASON".  Returns the exit code: 0, or 1 after any of these failures or
 // after a MIDI file whose listing ended with one of trovink's messages.
-int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err,
-        std::size_t buffer_size = kBufferSize);
+int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, const Context& context = {});
 
 }  // namespace trovink::utf8

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -237,11 +238,24 @@ TEST(Utf8Filter, TheStepsAndTheDecoderAgree) {
     for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
     listings.push_back(lf);
   }
+  // Control characters among them, for the steps with pictures.
+  for (int round = 0; round < 100; ++round) {
+    std::string in = listings[random() % listings.size()];
+    for (int i = 0; i < 4 && !in.empty(); ++i) in.insert(random() % in.size(), 1, "\x1B\x07\r\n\x7F\t"[random() % 6]);
+    listings.push_back(in);
+  }
   for (const std::string& l : listings) {
-    const std::string expected = texts::Decoder::decode(l);
-    for (const std::size_t buffer : {std::size_t{16}, std::size_t{100}, kBufferSize})
-      for (const std::size_t chunk : {std::size_t{3}, std::size_t{1} << 16})
-        ASSERT_TRUE(filter_bytes(l, buffer, chunk) == expected) << testing::PrintToString(l);
+    for (const bool pictures : {false, true}) {
+      const std::string expected = texts::Decoder::decode(l, texts::Texts::automatic, false, pictures);
+      for (const std::size_t buffer : {std::size_t{16}, std::size_t{100}, kBufferSize}) {
+        for (const std::size_t chunk : {std::size_t{3}, std::size_t{1} << 16}) {
+          Options options{buffer};
+          options.terminal = pictures;
+          const Result r = filter({}, {{"-", Input{l, chunk}}}, options);
+          ASSERT_TRUE(r.out == expected) << (pictures ? "pictures " : "") << testing::PrintToString(l);
+        }
+      }
+    }
   }
 }
 
@@ -288,6 +302,22 @@ TEST(Utf8Filter, AnyBytesKeepTheirLines) {
       ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(in.begin(), in.end(), '\n'))
           << testing::PrintToString(in);
       ASSERT_TRUE(is_utf8(r.out)) << testing::PrintToString(in);
+      // On a terminal: no control character but tab and the line ends, each
+      // line feed of the input a line end or the picture of a text's own.
+      Options terminal{16 + random() % 200};
+      terminal.terminal = true;
+      const std::string shown = filter({choice}, {{"-", Input{in, 1 + random() % 50}}}, terminal).out;
+      ASSERT_TRUE(is_utf8(shown)) << testing::PrintToString(in);
+      ASSERT_EQ(std::count_if(shown.begin(), shown.end(),
+                              [](char c) { return (c >= 0 && c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }),
+                0)
+          << testing::PrintToString(in);
+      ASSERT_EQ(shown.find("\xC2\x80"), std::string::npos);
+      std::size_t lf_pictures = 0;
+      for (std::size_t at = 0; (at = shown.find("\u240A", at)) != std::string::npos; at += 3) ++lf_pictures;
+      ASSERT_EQ(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) + lf_pictures,
+                static_cast<std::size_t>(std::count(in.begin(), in.end(), '\n')))
+          << testing::PrintToString(in);
     }
   }
 }
@@ -310,12 +340,75 @@ TEST(Utf8Filter, OptionsAndTheChoiceOfTexts) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("        0 meta t=x 1 l=x 2 txt_dat=") + c.text + "\n");
   }
-  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--texts=latin"}, {"--x"}, {"-t"}}) {
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--texts=latin"}, {"--controls=none"}, {"--controls"}, {"--x"}, {"-t"}}) {
     const Result r = filter(bad, {{"-", {listing}}});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kUsage);
   }
+}
+
+// A meta event's line of trovink with the text `text` (its own line feeds
+// written as CR LF, as trovink writes them).
+std::string lyric(const std::string& text) {
+  char head[64];
+  std::snprintf(head, sizeof head, "        0 meta t=x 5 l=x%2zx lyric  =", text.size());
+  std::string line = head;
+  for (const char c : text) line += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return line + "\r\n";
+}
+
+// On a terminal the file's control characters show as their pictures, so
+// that a text cannot move the cursor, hide what follows, set the title or
+// write the clipboard; the listing's own line ends stay line feeds.
+TEST(Utf8Filter, ControlsShowAsPicturesOnATerminal) {
+  const std::string note = "        0 ch=0 nt_on k=x3c v=x64  C 4\r\n";
+  const std::string shown_note = "        0 ch=0 nt_on k=x3c v=x64  C 4\n";
+  const struct {
+    std::string in;
+    std::string shown;
+  } cases[] = {
+      // An escape sequence: clear the screen, hide the text.
+      {lyric("\x1B[2J\x1B[8mhidden"), "        0 meta t=x 5 l=x e lyric  =\u241B[2J\u241B[8mhidden\n"},
+      // OSC 52 writes the clipboard; OSC 0 the title; both end in BEL or ESC \\.
+      {lyric("\x1B]52;c;ZWNobyBoaQ==\x07"), "        0 meta t=x 5 l=x14 lyric  =\u241B]52;c;ZWNobyBoaQ==\u2407\n"},
+      {lyric("\x1B]0;title\x1B\\"), "        0 meta t=x 5 l=x b lyric  =\u241B]0;title\u241B\\\n"},
+      // DEL, NUL-less C0 of all sorts; a tab stays.
+      {lyric("a\x7F\x01\tb"), "        0 meta t=x 5 l=x 5 lyric  =a\u2421\u2401\tb\n"},
+      // A text's own CR, and its own line feed: the line is neither split
+      // nor run into the next, after a line that the steps pass too.
+      {note + lyric("a\rb") + note, shown_note + "        0 meta t=x 5 l=x 3 lyric  =a\u240Db\n" + shown_note},
+      {note + lyric("a\nb") + note, shown_note + "        0 meta t=x 5 l=x 3 lyric  =a\u240Ab\n" + shown_note},
+      {lyric("a\r\n"), "        0 meta t=x 5 l=x 3 lyric  =a\u240D\u240A\n"},
+      // C1 in a UTF-8 text (CSI, U+009B) as U+FFFD; ESC in a Shift_JIS one.
+      {lyric("\xC3\xA9\xC2\x9B" "2J"), "        0 meta t=x 5 l=x 6 lyric  =\u00E9\uFFFD2J\n"},
+      {lyric("\x82\xA0\x1B[8m\x82\xA2"), "        0 meta t=x 5 l=x 8 lyric  =\u3042\u241B[8m\u3044\n"},
+      // Control characters of a damaged line, and of an event line that the
+      // steps would pass; LF line ends.
+      {note + " x\x1B[31my\r\n" + note, shown_note + " x\u241B[31my\n" + shown_note},
+      {"        0 ch=0 nt_on k=x3c\x08v=x64\n\x1Bz\n", "        0 ch=0 nt_on k=x3c\u2408v=x64\n\u241Bz\n"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t buffer : {std::size_t{16}, std::size_t{64}, kBufferSize}) {
+      Options terminal{buffer};
+      terminal.terminal = true;
+      for (const std::size_t chunk : {std::size_t{5}, std::size_t{1} << 16}) {
+        const Result r = filter({}, {{"-", Input{c.in, chunk}}}, terminal);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, c.shown) << testing::PrintToString(c.in) << " buffer " << buffer << ", reads of " << chunk;
+      }
+      // Forced where the output is no terminal.
+      EXPECT_EQ(filter({"--controls=pictures"}, {{"-", Input{c.in, 5}}}, Options{buffer}).out, c.shown);
+      // Redirected, or with --controls=raw, the bytes as they always were.
+      const std::string raw = texts::Decoder::decode(c.in);
+      EXPECT_EQ(filter_bytes(c.in, buffer), raw);
+      EXPECT_EQ(filter({"--controls=raw"}, {{"-", Input{c.in, 5}}}, terminal).out, raw);
+      EXPECT_EQ(filter({"--controls=auto"}, {{"-", Input{c.in, 5}}}, Options{buffer}).out, raw);
+    }
+  }
+  // Redirected, the escape sequence is written as it is.
+  EXPECT_EQ(filter_bytes(lyric("\x1B[2J")), "        0 meta t=x 5 l=x 4 lyric  =\x1B[2J\n");
 }
 
 }  // namespace

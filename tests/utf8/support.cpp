@@ -97,7 +97,10 @@ Result filter(const std::vector<std::string>& args, const std::map<std::string, 
   MemoryFiles files(inputs, result.opened);
   StringOutput out(result.out, options.out_room);
   ErrorOutput err(result);
-  result.code = run(static_cast<int>(argv.size()) - 1, argv.data(), files, out, err, options.buffer);
+  Context context;
+  context.terminal = options.terminal;
+  context.buffer_size = options.buffer;
+  result.code = run(static_cast<int>(argv.size()) - 1, argv.data(), files, out, err, context);
   return result;
 }
 

@@ -31,6 +31,8 @@ struct Options {
   std::size_t buffer = kBufferSize;
   // The output takes this many bytes, then fails ("No space left on device").
   std::size_t out_room = std::string::npos;
+  // Standard output is a terminal.
+  bool terminal = false;
 };
 
 // Runs trovink-utf8 with `args`; `inputs` are what it can open, by name
