@@ -1,0 +1,182 @@
+// The channel messages, and the running-status lines.
+#include "rebuild/run.h"
+
+namespace trovink::rebuild::detail {
+
+void Rebuild::running(std::uint64_t line, std::uint64_t column, int ch) {
+  // Its kind by its first field.
+  int kinds = 0;  // the high nibbles its fields fit
+  if (in_.looking_at(" k=x")) kinds = 1 << 0x8 | 1 << 0x9 | 1 << 0xA;
+  else if (in_.looking_at(" p=")) kinds = 1 << 0xB | 1 << 0xC;
+  else if (in_.looking_at(" v=")) kinds = 1 << 0xD;
+  else if (in_.looking_at(" l=x")) kinds = 1 << 0xE;
+  else fail("expected the fields of a channel message");
+  int status = running_status_;
+  if (!(status >= 0x80 && status < 0xF0)) status = channel_status_;
+  if (status == 0)
+    fail_at(line, column, "a running-status line (-----) with no channel status in force before it in its track");
+  if ((kinds >> (status >> 4) & 1) == 0)
+    fail_at(line, column,
+            std::string("a running-status line whose fields are not those of the status in force (") +
+                kind_name(status >> 4) + ")");
+  const int wanted = (status & 0xF0) | ch;
+  if (wanted != running_status_) {
+    note(line, column,
+         "the status in force is not " + std::string(kind_name(status >> 4)) + " on channel " + hex_text(ch) +
+             ": written with its own status byte");
+    put_status(wanted);
+    ++reads_;  // a byte the listing did not show as read
+  }
+  channel_data(status >> 4, true);
+}
+
+const char* Rebuild::kind_name(int nibble) {
+  static constexpr const char* kNames[] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch"};
+  return nibble >= 8 && nibble <= 14 ? kNames[nibble - 8] : "?";
+}
+
+void Rebuild::channel_data(int nibble, bool running) {
+  auto first = [&](std::int64_t v, std::uint64_t l, std::uint64_t c) {
+    if (v == kNoValue) {
+      end_of_input();
+      return;
+    }
+    if (running && v >= 0x80) fail_at(l, c, "the first byte of a running-status line is below 80, found " + hex_text(static_cast<std::uint32_t>(v)));
+    if (!end_of_input_) {
+      data_byte_note(l, c, v, "a channel message");
+      file_.put(static_cast<unsigned char>(v));
+    }
+  };
+  auto second = [&](std::int64_t v, std::uint64_t l, std::uint64_t c) {
+    if (v == kNoValue) end_of_input();
+    if (!end_of_input_) {
+      data_byte_note(l, c, v, "a channel message");
+      file_.put(static_cast<unsigned char>(v));
+    }
+  };
+  switch (nibble) {
+    case 0x8:
+    case 0x9:
+    case 0xA: {
+      if (note_fields(nibble)) return;
+      expect(" k=x", "\" k=x\" and the key");
+      const std::uint64_t l = in_.line(), c = in_.column();
+      key_ = hex_byte("a key");
+      first(key_, l, c);
+      read1();
+      expect(" v=x", "\" v=x\" and the second byte");
+      const std::uint64_t vl = in_.line(), vc = in_.column();
+      second(hex_byte("a velocity"), vl, vc);
+      return check_rest(note_rest(nibble, key_));
+    }
+    case 0xB: {
+      expect(" p=", "\" p=\" and the controller");
+      const std::uint64_t l = in_.line(), c = in_.column();
+      first(decimal("a controller", -1, 255), l, c);
+      read1();
+      expect(" v=", "\" v=\" and the value");
+      const std::uint64_t vl = in_.line(), vc = in_.column();
+      second(decimal("a value", -1, 255), vl, vc);
+      return skip_rest();
+    }
+    case 0xC: {
+      expect(" p=", "\" p=\" and the program");
+      const std::uint64_t l = in_.line(), c = in_.column();
+      const std::int64_t program = decimal("a program", -1, 255);
+      first(program, l, c);
+      expected_.clear();  // (not assign(" "): g++ 12 warns of an overlap that is not there)
+      expected_.push_back(' ');
+      if (program >= 0 && program < kNameTableSize)
+        expected_.append(name_table[static_cast<std::size_t>(program)], name_sizes[static_cast<std::size_t>(program)]);
+      return check_rest(expected_);
+    }
+    case 0xD: {
+      expect(" v=", "\" v=\" and the pressure");
+      const std::uint64_t l = in_.line(), c = in_.column();
+      first(decimal("a pressure", -1, 255), l, c);
+      return expect_eol();
+    }
+    default: {
+      expect(" l=x", "\" l=x\" and the least significant byte");
+      const std::uint64_t l = in_.line(), c = in_.column();
+      const std::int64_t least = hex_byte("a byte");
+      first(least, l, c);
+      read1();
+      expect(" m=x", "\" m=x\" and the most significant byte");
+      const std::uint64_t ml = in_.line(), mc = in_.column();
+      const std::int64_t most = hex_byte("a byte");
+      second(most, ml, mc);
+      expected_.assign(" ;bend=");
+      append_decimal(expected_, least + most * 128 - 8192);
+      return check_rest(expected_);
+    }
+  }
+}
+
+bool Rebuild::note_fields(int nibble) {
+  if (in_.window(80) < 16) return false;
+  const unsigned char* p = in_.data();
+  if (!(p[0] == ' ' && p[1] == 'k' && p[2] == '=' && p[3] == 'x' && p[6] == ' ' && p[7] == 'v' && p[8] == '=' &&
+        p[9] == 'x' && !is_hex(p[12])))
+    return false;
+  const int key = hex2(p + 4), second = hex2(p + 10);
+  if (key < 0 || second < 0 || key >= 0x80 || second >= 0x80) return false;  // the general path tells of these
+  file_.put(static_cast<unsigned char>(key));
+  ++reads_;  // the second byte's read
+  file_.put(static_cast<unsigned char>(second));
+  in_.skip(12);
+  // The name: "  %s%d" and, for a note on in channel 10, the drum.
+  char name[96];
+  std::size_t n = 0;
+  name[n++] = ' ';
+  name[n++] = ' ';
+  name[n++] = note_names[static_cast<std::size_t>(key % 12)][0];
+  name[n++] = note_names[static_cast<std::size_t>(key % 12)][1];
+  const int octave = key / 12 - 1;
+  if (octave < 0) {
+    name[n++] = '-';
+    name[n++] = '1';
+  } else {
+    if (octave >= 10) name[n++] = static_cast<char>('0' + octave / 10);
+    name[n++] = static_cast<char>('0' + octave % 10);
+  }
+  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= kFirstDrumKey && key <= kLastDrumKey) {
+    const auto i = static_cast<std::size_t>(key + kDrumKeyOffset);
+    name[n++] = ' ';
+    std::memcpy(name + n, name_table[i], name_sizes[i]);
+    n += name_sizes[i];
+  }
+  const std::size_t have = in_.window(n + 2);
+  if (have >= n && std::memcmp(in_.data(), name, n) == 0) {
+    if (const std::size_t e = in_.eol_at(n); e != 0) {
+      in_.skip(n);
+      in_.take_eol(e);
+      return true;
+    }
+    if (have == n) {  // the last line, without its line end
+      in_.skip(n);
+      return true;
+    }
+  }
+  expected_.assign(name, n);
+  check_rest(expected_);
+  return true;
+}
+
+const std::string& Rebuild::note_rest(int nibble, std::int64_t key) {
+  expected_.assign("  ");
+  if (key < 0) {
+    expected_ += "-1";
+    return expected_;
+  }
+  expected_.append(note_names[static_cast<std::size_t>(key % 12)], 2);
+  append_decimal(expected_, key / 12 - 1);
+  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= kFirstDrumKey && key <= kLastDrumKey) {
+    const auto i = static_cast<std::size_t>(key + kDrumKeyOffset);
+    expected_ += ' ';
+    expected_.append(name_table[i], name_sizes[i]);
+  }
+  return expected_;
+}
+
+}  // namespace trovink::rebuild::detail

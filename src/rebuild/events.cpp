@@ -1,0 +1,186 @@
+// The event lines: the time column, the kind, and the system messages.
+#include "rebuild/run.h"
+
+namespace trovink::rebuild::detail {
+
+void Rebuild::events() {
+  for (;;) {
+    // The delta time: a hidden run of reads, shown after them.
+    const bool after_end_of_track = ended_track_;
+    ended_track_ = false;
+    const std::uint64_t n = quantity_reads("of a delta time", after_end_of_track);
+    take_trailing_blank();
+    if (in_.at_end() || in_.looking_at("trovink:")) {
+      // The file ended at a delta time: each line but the last stood for
+      // a byte of it (bit 7 set) read past a track's end, and the reads
+      // before the end come from the declared length.
+      if (n > 0) {
+        std::uint64_t bytes = n - 1;
+        std::int64_t before_end = 0;
+        if (in_track_ && !after_end_of_track) before_end = hidden_before_end(INT64_MAX);
+        if (before_end > 0) hidden_note(static_cast<std::uint64_t>(before_end), "of a delta time");
+        bytes += static_cast<std::uint64_t>(before_end);
+        file_.fill(0x80, bytes);
+        passed_end(n, static_cast<std::int64_t>(quantity_before_) + before_end);
+      }
+      cut_line();
+      if (in_track_) end_track_cut();
+      if (!in_.at_end() && !cant_read()) fail("expected an event line");
+      return;
+    }
+    const std::uint64_t time_line = in_.line(), time_column = in_.column();
+    if (!(in_.peek() == ' ' || in_.peek() == '-' || is_digit(in_.peek()))) fail("expected an event line");
+    const std::int64_t shown = decimal("a time", INT32_MIN, INT32_MAX);
+    expect(" ", "a space after the time");
+    std::uint32_t delta = static_cast<std::uint32_t>(shown);
+    if (total_time_) {
+      delta = static_cast<std::uint32_t>(shown) - static_cast<std::uint32_t>(total_);
+      if (delta >= (1u << 28))
+        fail_at(time_line, time_column,
+                "the time " + std::to_string(shown) +
+                    (static_cast<std::int32_t>(delta) < 0
+                         ? " is before the time before it (" + std::to_string(total_) + ")"
+                         : " is too far after the time before it (" + std::to_string(total_) + ")") +
+                    ": a delta time is below 2^28");
+    }
+    if (!total_time_ && (shown < 0 || shown >= (std::int64_t{1} << 28)))
+      value_note(time_line, time_column,
+                 "the delta time " + std::to_string(shown) +
+                     " is not within 0 to 268435455, what a variable-length number holds: players read its five "
+                     "bytes as " + std::to_string(delta));
+    total_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(total_) + delta);
+    const std::uint64_t size = quantity_size(n, delta);
+    quantity_done(n, size);
+    file_.vlq(delta, size);
+    event(time_line);
+    after_line();
+  }
+}
+
+void Rebuild::event(std::uint64_t line) {
+  read1();  // the status byte
+  const std::uint64_t column = in_.column();
+  if (in_.take("ch=")) {
+    int ch;
+    if (!is_hex(in_.peek())) fail("expected a channel digit after ch=");
+    ch = hex_value(in_.peek());
+    in_.skip(1);
+    expect(" ", "a space after the channel");
+    const int nibble = channel_kind();
+    if (nibble > 0) {
+      put_status(nibble << 4 | ch);
+      read1();  // the first data byte
+      return channel_data(nibble, false);
+    }
+    if (nibble == 0) return running(line, column, ch);
+    fail("expected the kind of a channel message (n_off, nt_on, after, contc, progc, c_prs, pitch or -----)");
+  }
+  if (in_.take("---- -----")) return system_data(line, column);
+  if (in_.take("F0_sts")) return exclusive(0xF0);
+  if (in_.take("F7_sts")) return exclusive(0xF7);
+  if (in_.take("meta ")) return meta();
+  if (in_.take(kQuarterFrame)) return system_bytes(0xF1, 1);
+  if (in_.take(kSongPosition)) return system_bytes(0xF2, 2);
+  if (in_.take(kSongSelect)) return system_bytes(0xF3, 1);
+  if (in_.take(kUndefined)) {
+    put_status(0xF4);
+    fill_note(line, column, "undefined system message F4, F9 or FD: written as F4");
+    return expect_eol();
+  }
+  if (in_.take("partch")) {
+    put_status(0xF5);
+    read1();
+    return partch_value();
+  }
+  if (in_.take(kTuneRequest)) return system_word(0xF6);
+  if (in_.take(kTimingClock)) return system_word(0xF8);
+  if (in_.take("start")) return system_word(0xFA);
+  if (in_.take("continue")) return system_word(0xFB);
+  if (in_.take("stop")) return system_word(0xFC);
+  if (in_.take(kActiveSensing)) return system_word(0xFE);
+  if (in_.looking_at(kUndefinedUtf8) || utf8_halfwidth_lead(in_.peek(), in_.peek(1)))
+    fail_at(in_.line(), in_.column(), std::string(kConverted));
+  fail("expected the kind of an event (ch=, ---- -----, F0_sts, F7_sts, meta or a system message)");
+}
+
+int Rebuild::channel_kind() {
+  if (in_.window(5) < 5) return -1;
+  const unsigned char* p = in_.data();
+  int nibble = -1;
+  switch (p[0]) {
+    case 'n':
+      if (std::memcmp(p, "n_off", 5) == 0) nibble = 0x8;
+      else if (std::memcmp(p, "nt_on", 5) == 0) nibble = 0x9;
+      break;
+    case 'a':
+      if (std::memcmp(p, "after", 5) == 0) nibble = 0xA;
+      break;
+    case 'c':
+      if (std::memcmp(p, "contc", 5) == 0) nibble = 0xB;
+      else if (std::memcmp(p, "c_prs", 5) == 0) nibble = 0xD;
+      break;
+    case 'p':
+      if (std::memcmp(p, "progc", 5) == 0) nibble = 0xC;
+      else if (std::memcmp(p, "pitch", 5) == 0) nibble = 0xE;
+      break;
+    case '-':
+      if (std::memcmp(p, "-----", 5) == 0) nibble = 0;
+      break;
+    default:
+      break;
+  }
+  if (nibble >= 0) in_.skip(5);
+  return nibble;
+}
+
+void Rebuild::system_word(int status) {
+  put_status(status);
+  expect_eol();
+}
+
+void Rebuild::system_bytes(int status, int count) {
+  put_status(status);
+  for (int i = 0; i < count; ++i) {
+    read1();
+    expect(" x", "\" x\" and a data byte");
+    const std::int64_t v = hex_byte("a data byte");
+    if (v == kNoValue) end_of_input();
+    if (!end_of_input_) file_.put(static_cast<unsigned char>(v));
+  }
+  expect_eol();
+}
+
+void Rebuild::partch_value() {
+  expect(" c=", "\" c=\" and a data byte");
+  const std::int64_t v = decimal("a data byte", -1, 255);
+  if (v == -1) end_of_input();
+  if (!end_of_input_) file_.put(static_cast<unsigned char>(v));
+  expect_eol();
+}
+
+void Rebuild::system_data(std::uint64_t line, std::uint64_t column) {
+  if (in_.looking_at(" c=")) {
+    if (running_status_ != 0xF5) {
+      note(line, column, "a \" c=\" line with no F5 message before it: written with the status F5");
+      put_status(0xF5);
+      ++reads_;
+    }
+    return partch_value();
+  }
+  expect("running status error ", "\" c=\" or \"running status error\"");
+  int digits;
+  const std::uint64_t vline = in_.line(), vcolumn = in_.column();
+  const std::uint32_t v = hex_digits("a data byte", digits);
+  if (digits == 8 && v == 0xFFFFFFFFu) {
+    end_of_input();
+    return expect_eol();
+  }
+  if (digits == 4 && v == 0xFFFFu) trovink16(vline, vcolumn);
+  if (v >= 0x80) fail_at(vline, vcolumn, "a data byte is below 80, found " + hex_text(v));
+  if (running_status_ >= 0x80 && running_status_ < 0xF0)
+    note(line, column, "this data byte now follows the channel status in force, and lists as its data");
+  file_.put(static_cast<unsigned char>(v));
+  expect_eol();
+}
+
+}  // namespace trovink::rebuild::detail

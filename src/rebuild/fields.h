@@ -1,0 +1,208 @@
+// The scanner: the listing's fields, its number forms, and what follows
+// them.  Inline: every line of a listing goes through them.
+// Included by run.h after the class; private to rebuild/.
+#pragma once
+
+namespace trovink::rebuild::detail {
+
+inline std::string Rebuild::found() {
+  if (in_.at_end()) return "the end of the listing";
+  if (in_.eol_at(0) != 0) return "the end of the line";
+  const std::size_t n = in_.window(24);
+  std::string s = "\"";
+  std::size_t i = 0;
+  for (; i < n && in_.eol_at(i) == 0; ++i) {
+    const unsigned char c = in_.data()[i];
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      s += static_cast<char>(c);
+    } else {
+      s += "\\x";
+      append_hex2(s, c);
+    }
+  }
+  s += '"';
+  if (i == n && n == 24) s += "...";
+  return s;
+}
+
+inline void Rebuild::take_trailing_blank() {
+  const std::size_t e = in_.eol_at(0);
+  if (e != 0 && in_.peek(e) < 0) in_.take_eol(e);
+}
+
+inline void Rebuild::expect_eol() {
+  const std::size_t e = in_.eol_at(0);
+  if (e != 0) {
+    in_.take_eol(e);
+    return;
+  }
+  if (in_.at_end()) return;
+  fail("expected the end of the line");
+}
+
+inline void Rebuild::skip_rest() {
+  for (;;) {
+    const std::size_t n = in_.window(Cursor::kLookahead);
+    if (n == 0) return;
+    const void* lf = std::memchr(in_.data(), '\n', n);
+    if (lf == nullptr) {
+      in_.skip(n);
+      continue;
+    }
+    std::size_t i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - in_.data());
+    if (in_.crlf() && i > 0 && in_.data()[i - 1] == '\r') --i;
+    own_words(in_.data(), i);
+    in_.skip(i);
+    in_.take_eol(in_.eol_at(0));
+    return;
+  }
+}
+
+inline void Rebuild::own_words(const unsigned char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] != 0xE6 && p[i] != 0xEF) continue;
+    for (const std::string_view w : kOwnWordsUtf8)
+      if (n - i >= w.size() && std::memcmp(p + i, w.data(), w.size()) == 0)
+        fail_at(in_.line(), in_.column() + i, std::string(kConverted));
+  }
+}
+
+inline std::int64_t Rebuild::decimal(const char* what, std::int64_t lo, std::int64_t hi) {
+  // The common case, a few digits after the padding, straight from the
+  // window.
+  if (in_.window(24) == 24) {
+    const unsigned char* p = in_.data();
+    std::size_t i = 0;
+    std::uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    if (eight == 0x2020202020202020ull) i = 8;
+    while (i < 12 && p[i] == ' ') ++i;
+    if (is_digit(p[i])) {
+      std::int64_t v = 0;
+      std::size_t k = i;
+      while (k < i + 9 && is_digit(p[k])) v = v * 10 + (p[k++] - '0');
+      if (!is_digit(p[k]) && v >= lo && v <= hi) {
+        in_.skip(k);
+        return v;
+      }
+    }
+  }
+  while (in_.peek() == ' ') in_.skip(1);
+  const std::uint64_t line = in_.line(), column = in_.column();
+  bool minus = false;
+  if (in_.peek() == '-') {
+    minus = true;
+    in_.skip(1);
+  }
+  if (!is_digit(in_.peek())) fail(std::string("expected ") + what);
+  std::int64_t v = 0;
+  int digits = 0;
+  while (is_digit(in_.peek())) {
+    if (++digits > 12) fail_at(line, column, std::string(what) + " out of range");
+    v = v * 10 + (in_.peek() - '0');
+    in_.skip(1);
+  }
+  if (minus) v = -v;
+  if (v < lo || v > hi)
+    fail_at(line, column,
+            std::string(what) + " out of range: " + std::to_string(v) + " is not within " + std::to_string(lo) +
+                " to " + std::to_string(hi));
+  return v;
+}
+
+inline std::uint32_t Rebuild::hex_digits(const char* what, int& digits) {
+  // A byte, "%2x": the common case, straight from the window.
+  if (in_.window(3) == 3) {
+    const unsigned char* p = in_.data();
+    if (p[0] == ' ' && is_hex(p[1]) && !is_hex(p[2])) {
+      digits = 1;
+      in_.skip(2);
+      return static_cast<std::uint32_t>(hex_value(p[1]));
+    }
+    if (is_hex(p[0]) && is_hex(p[1]) && !is_hex(p[2])) {
+      digits = 2;
+      in_.skip(2);
+      return static_cast<std::uint32_t>(hex_value(p[0]) << 4 | hex_value(p[1]));
+    }
+  }
+  if (in_.peek() == ' ' && is_hex(in_.peek(1))) in_.skip(1);
+  if (!is_hex(in_.peek())) fail(std::string("expected ") + what);
+  std::uint64_t v = 0;
+  digits = 0;
+  while (is_hex(in_.peek())) {
+    if (++digits > 8) fail(std::string(what) + " of at most 8 hexadecimal digits");
+    v = v << 4 | static_cast<unsigned>(hex_value(in_.peek()));
+    in_.skip(1);
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+inline std::int64_t Rebuild::hex_byte(const char* what) {
+  const std::uint64_t line = in_.line(), column = in_.column();
+  int digits;
+  const std::uint32_t v = hex_digits(what, digits);
+  if (digits == 8 && v == 0xFFFFFFFFu) return kNoValue;
+  if (digits == 4 && v == 0xFFFFu) trovink16(line, column);
+  if (v > 0xFF) fail_at(line, column, std::string(what) + ": a byte is at most ff, found " + hex_text(v));
+  return v;
+}
+
+inline std::string Rebuild::hex_text(std::uint32_t v) {
+  std::string s;
+  bool any = false;
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    const unsigned d = (v >> shift) & 15;
+    if (d != 0 || any || shift == 0) {
+      s += "0123456789abcdef"[d];
+      any = true;
+    }
+  }
+  return s;
+}
+
+inline void Rebuild::trovink16(std::uint64_t line, std::uint64_t column) {
+  fail_at(line, column,
+          "this is a listing of trovink16 (16-bit widths), which trovink-midi does not rebuild: list the file with "
+          "trovink");
+}
+
+inline void Rebuild::append_decimal(std::string& s, std::int64_t v) {
+  if (v < 0) {
+    s += '-';
+    v = -v;
+  }
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) s += digits[--n];
+}
+
+inline void Rebuild::check_rest(const std::string& expected) {
+  const std::size_t n = expected.size();
+  const bool same = in_.window(n + 2) >= n && std::memcmp(in_.data(), expected.data(), n) == 0 &&
+                    (in_.eol_at(n) != 0 || in_.peek(n) < 0);
+  if (!same) {
+    const std::uint64_t line = in_.line(), column = in_.column();
+    note(line, column, "what follows the fields is not what they say (\"" + printable(expected) + "\"): it is not read");
+  }
+  skip_rest();
+}
+
+inline std::string Rebuild::printable(std::string_view s) {
+  std::string t;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      t += ch;
+    } else {
+      t += "\\x";
+      append_hex2(t, c);
+    }
+  }
+  return t;
+}
+
+}  // namespace trovink::rebuild::detail

@@ -1,0 +1,337 @@
+// The first line, the RIFF wrapper, the header chunk and the track headers;
+// the end of the run.
+#include "rebuild/run.h"
+
+namespace trovink::rebuild::detail {
+
+void Rebuild::first_line() {
+  if (!in_.looking_at("filename=")) fail("expected the line filename=... that begins trovink's listing");
+  // The line end of the first line is the listing's.
+  for (std::size_t i = 0;; ++i) {
+    const int c = in_.peek(i);
+    if (c < 0) {
+      in_.skip(i);
+      return;
+    }
+    if (c == '\n') {
+      in_.set_crlf(i > 0 && in_.peek(i - 1) == '\r');
+      in_.skip(i);
+      in_.take_eol(1);
+      return name_lines(i);
+    }
+    if (i + 1 >= Cursor::kLookahead) {  // a name this long: skip it in steps
+      in_.skip(i);
+      i = 0;
+    }
+  }
+}
+
+void Rebuild::name_lines(std::size_t shown) {
+  for (;;) {
+    const std::size_t n = in_.window(Cursor::kLookahead);
+    const unsigned char* p = in_.data();
+    const void* lf = std::memchr(p, '\n', n);
+    if (lf == nullptr) return;
+    std::size_t len = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+    const std::size_t e = in_.crlf() && len > 0 && p[len - 1] == '\r' ? 2 : 1;
+    len -= e - 1;
+    const std::string_view line(reinterpret_cast<const char*>(p), len);
+    if (line.starts_with("trovink") || line.starts_with("filename=") || line == "RIFF format" ||
+        line == "standard MIDI file" || listing::is_event_start(p, len))
+      return;
+    shown += len + 1;
+    if (shown > listing::kMaxNameBytes) return;
+    in_.skip(len);
+    in_.take_eol(e);
+  }
+}
+
+bool Rebuild::cant_read() {
+  if (!in_.take("trovink:can't read")) return false;
+  ending_line_ = in_.line();
+  expect_eol();
+  listing_must_end();
+  return true;
+}
+
+void Rebuild::listing_must_end() {
+  take_trailing_blank();
+  if (!in_.at_end()) fail("expected the end of the listing after trovink's message");
+}
+
+bool Rebuild::not_midi() {
+  if (!in_.looking_at("trovink:this file is not midi file")) return false;
+  const std::uint64_t line = in_.line(), column = in_.column();
+  in_.skip(std::strlen("trovink:this file is not midi file"));
+  ending_line_ = in_.line();
+  expect_eol();
+  listing_must_end();
+  fill_note(line, column, "the bytes after the chunk that is not MIDI are not in the listing: none written");
+  return true;
+}
+
+void Rebuild::raw4(unsigned char out[4]) {
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t e = in_.eol_at(0);
+    if (e != 0) {
+      out[i] = '\n';
+      in_.take_eol(e);
+    } else if (in_.at_end()) {
+      fail("expected 4 bytes of a chunk identifier");
+    } else {
+      out[i] = static_cast<unsigned char>(in_.peek());
+      in_.skip(1);
+    }
+  }
+}
+
+std::int64_t Rebuild::riff_size_line() {
+  expect("chunk size=", "the line chunk size=...");
+  const std::uint64_t line = in_.line(), column = in_.column();
+  const std::int64_t v = decimal("a chunk size", INT32_MIN, INT32_MAX);
+  expect(":", "\":\" after the chunk size");
+  std::uint32_t bytes = 0;
+  for (int i = 0; i < 4; ++i) {
+    expect(" ", "a byte of the chunk size");
+    const std::int64_t b = hex_byte("a byte of the chunk size");
+    if (b < 0) fail_at(line, column, "a chunk size's byte cannot be the end of input");
+    bytes |= static_cast<std::uint32_t>(b) << (8 * i);
+  }
+  if (bytes != static_cast<std::uint32_t>(v))
+    note(line, column,
+         "the chunk size " + std::to_string(v) + " and its bytes differ: the number is taken");
+  expect_eol();
+  return v;
+}
+
+bool Rebuild::header() {
+  if (in_.take("RIFF format")) {
+    expect_eol();
+    riff_ = true;
+    static constexpr unsigned char kRiff[4] = {'R', 'I', 'F', 'F'};
+    file_.put(kRiff, 4);
+    if (cant_read()) return false;
+    riff_size_at_ = file_.size();
+    riff_size_ = riff_size_line();
+    file_.put(0);
+    file_.put(0);
+    file_.put(0);
+    file_.put(0);
+    expect("form  type=", "the line form  type=...");
+    unsigned char id[4];
+    raw4(id);
+    file_.put(id, 4);
+    expect_eol();
+    if (cant_read()) return false;
+    expect("chunk ID=", "the line chunk ID=...");
+    raw4(id);
+    file_.put(id, 4);
+    expect_eol();
+    data_size_at_ = file_.size();
+    data_size_ = riff_size_line();
+    file_.put(0);
+    file_.put(0);
+    file_.put(0);
+    file_.put(0);
+  }
+  if (cant_read()) return false;
+  if (in_.looking_at("trovink:this file is not midi file")) {
+    const std::uint64_t line = in_.line(), column = in_.column();
+    file_.fill(0, 4);
+    fill_note(line, column, "the 4 bytes that are not MThd are not in the listing: written as 00 00 00 00");
+    not_midi();
+    return false;
+  }
+  expect("standard MIDI file", "the line standard MIDI file");
+  expect_eol();
+  static constexpr unsigned char kMThd[4] = {'M', 'T', 'h', 'd'};
+  file_.put(kMThd, 4);
+  if (cant_read()) return false;
+  expect("header length=", "the line header length=...");
+  const std::uint64_t length_line = in_.line(), length_column = in_.column();
+  std::int64_t length = decimal("a header length", 0, 255);
+  expect_eol();
+  const std::uint64_t field_at = file_.size();
+  file_.put(0);
+  file_.put(0);
+  file_.put(0);
+  const std::uint64_t length_at = file_.size();
+  file_.put(static_cast<unsigned char>(length));
+  const bool short_header = length < 6;
+  if (short_header) expect("header errer", "\"header errer\" after a header length below 6");
+  if (cant_read()) return false;
+  expect("format  =", "the line format  =...");
+  const std::int64_t format = decimal("a format", 0, 255);
+  expect_eol();
+  // With a header of one byte, the format shown is the second byte of the
+  // header length field, left where the header was read.
+  if (length < 2) {
+    const unsigned char b = static_cast<unsigned char>(format);
+    file_.patch(field_at + 1, &b, 1);
+  }
+  expect("track   =", "the line track   =...");
+  const std::int64_t count = decimal("a track count", 0, 255);
+  expect_eol();
+  expect("division=", "the line division=...");
+  const std::uint64_t division_line = in_.line(), division_column = in_.column();
+  if (in_.peek() == '-') trovink16(division_line, division_column);
+  const std::int64_t division = decimal("a division", 0, 65535);
+  expect_eol();
+  if (in_.take("mode    =delta time")) {
+    total_time_ = false;
+  } else if (in_.take("mode    =total time")) {
+    total_time_ = true;
+  } else {
+    fail("expected the line mode    =delta time or mode    =total time");
+  }
+  expect_eol();
+  // The header data: its first six bytes from the fields, as far as the
+  // header length reaches, and the further bytes from their line.
+  const unsigned char fields[6] = {0,
+                                   static_cast<unsigned char>(format),
+                                   0,
+                                   static_cast<unsigned char>(count),
+                                   static_cast<unsigned char>(division >> 8),
+                                   static_cast<unsigned char>(division)};
+  file_.put(fields, static_cast<std::size_t>(std::min<std::int64_t>(length, 6)));
+  std::int64_t extra = 0;
+  while (!at_eol()) {
+    const int a = in_.peek(), b = in_.peek(1);
+    if (!(a == ' ' || is_hex(a)) || !is_hex(b)) fail("expected the further header bytes, two hexadecimal digits each");
+    file_.put(static_cast<unsigned char>((a == ' ' ? 0 : hex_value(a)) << 4 | hex_value(b)));
+    in_.skip(2);
+    ++extra;
+  }
+  expect_eol();
+  if (!short_header && 6 + extra != length) {
+    if (6 + extra > 255) fail_at(length_line, length_column, "more than 249 further header bytes");
+    note(length_line, length_column,
+         "the header length " + std::to_string(length) + " and the " + std::to_string(extra) +
+             " further header bytes differ: written as " + std::to_string(6 + extra));
+    length = 6 + extra;
+    const unsigned char b = static_cast<unsigned char>(length);
+    file_.patch(length_at, &b, 1);
+  } else if (short_header && extra != 0) {
+    fail_at(length_line, length_column, "further header bytes after a header length below 6");
+  }
+  smf_listed_ += 8 + length;
+  smf_written_ += 8 + length;
+  expect("----------", "the line ---------- that ends the header");
+  expect_eol();
+  track_count_ = count;
+  return true;
+}
+
+bool Rebuild::track_header() {
+  take_trailing_blank();
+  if (in_.at_end()) fail("expected the header of track " + std::to_string(track_number_));
+  if (cant_read()) return false;
+  if (chunk_not_track()) return false;
+  const std::uint64_t line = in_.line(), column = in_.column();
+  expect("track ", "the line track N data length=...");
+  // trovink16 counts tracks in 16 bits: past 32767 comes -32768.
+  if (in_.peek() == '-') trovink16(in_.line(), in_.column());
+  decimal("a track number", 0, INT64_MAX);
+  static constexpr unsigned char kMTrk[4] = {'M', 'T', 'r', 'k'};
+  file_.put(kMTrk, 4);
+  if (cant_read()) return false;
+  expect(" data length=", "\" data length=\"");
+  declared_ = decimal("a track length", INT32_MIN, INT32_MAX);
+  expect_eol();
+  track_line_ = line;
+  track_column_ = column;
+  length_at_ = file_.size();
+  file_.put(0);
+  file_.put(0);
+  file_.put(0);
+  file_.put(0);
+  reads_ = 0;
+  in_track_ = true;
+  running_status_ = 0;
+  channel_status_ = 0;
+  total_ = 0;
+  return true;
+}
+
+bool Rebuild::chunk_not_track() {
+  // At most 4 bytes, a line feed among them taking a line end.
+  std::size_t i = 0;
+  int bytes = 0;
+  unsigned char id[4] = {0, 0, 0, 0};
+  for (;;) {
+    const std::size_t e = in_.eol_at(i);
+    if (e != 0) {
+      const std::size_t message = i + e;
+      static constexpr std::string_view kNotMidi = "trovink:this file is not midi file";
+      if (in_.window(message + kNotMidi.size()) == message + kNotMidi.size() &&
+          std::memcmp(in_.data() + message, kNotMidi.data(), kNotMidi.size()) == 0)
+        break;
+      if (bytes == 4) return false;
+      id[bytes++] = '\n';
+      i += e;
+      continue;
+    }
+    if (bytes == 4 || in_.peek(i) < 0) return false;
+    id[bytes++] = static_cast<unsigned char>(in_.peek(i));
+    ++i;
+  }
+  const std::uint64_t line = in_.line(), column = in_.column();
+  if (bytes == 4 && std::memcmp(id, "MTrk", 4) == 0) return false;
+  // Take the bytes with their line ends.
+  for (int k = 0; k < bytes; ++k) {
+    const std::size_t e = in_.eol_at(0);
+    if (e != 0)
+      in_.take_eol(e);
+    else
+      in_.skip(1);
+  }
+  expect_eol();
+  file_.put(id, 4);
+  if (bytes < 3)
+    fill_note(line, column,
+              "the chunk identifier is shown up to its NUL: the " + std::to_string(3 - bytes) +
+                  " bytes after the NUL written as 00");
+  not_midi();
+  return true;
+}
+
+void Rebuild::tracks() {
+  track_number_ = 0;
+  for (;;) {
+    if (!track_header()) return;
+    try {
+      events();
+      return;
+    } catch (const Resume&) {
+    }
+  }
+}
+
+void Rebuild::cut_line() {
+  if (!in_.at_end() || in_.last_byte() == '\n' || in_.last_byte() < 0 || in_.line() == ending_line_) return;
+  fail_at(in_.line(), in_.column(),
+          "the listing ends inside this line, which has no line end: it was cut short (trovink ends every line "
+          "with one)");
+}
+
+void Rebuild::finish() {
+  cut_line();
+  if (riff_) {
+    // The sizes as listed, moved by what the listing now holds more or
+    // less than it said: an unedited listing keeps them, damaged or not.
+    const std::int64_t moved = smf_written_ - smf_listed_;
+    // Where the data chunk is the MIDI file and another chunk follows it,
+    // the pad byte that evens out its size follows the new size: taken
+    // out, or put in.
+    int pad = 0;
+    const std::uint64_t smf_end = data_size_at_ + 4 + static_cast<std::uint64_t>(smf_written_);
+    if (data_size_at_ != 0 && data_size_ == smf_listed_ && moved % 2 != 0 && file_.size() > smf_end) {
+      pad = data_size_ % 2 != 0 ? -1 : 1;
+      file_.splice(smf_end, pad);
+    }
+    if (data_size_at_ != 0) file_.patch_le32(data_size_at_, static_cast<std::uint32_t>(data_size_ + moved));
+    if (riff_size_at_ != 0) file_.patch_le32(riff_size_at_, static_cast<std::uint32_t>(riff_size_ + moved + pad));
+  }
+}
+
+}  // namespace trovink::rebuild::detail

@@ -1,0 +1,421 @@
+// The rebuild's run: the one object that holds its state, and the pieces
+// that its families share.  The listing is read in trovink's own order, one
+// read of the file at a time (rebuild.cpp tells how); each family of lines
+// is read in a file of its own, beside its lister twin:
+//   fields.h       the scanner: the listing's fields and number forms
+//   messages.cpp   the messages, in one format
+//   reads.h        the counting of reads against a track's declared length
+//   header.cpp     the first line, the RIFF wrapper, the header, the tracks
+//   events.cpp     the event lines and the system messages
+//   channel.cpp    the channel messages
+//   exclusive.cpp  the exclusive messages and the Roland checksum
+//   meta.cpp       the meta events and their texts
+// Private to rebuild/.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/channel_names.h"
+#include "decode/tables.h"
+#include "listing/listing_lines.h"
+#include "rebuild/cursor.h"
+#include "rebuild/file_bytes.h"
+#include "rebuild/rebuild.h"
+
+namespace trovink::rebuild::detail {
+
+// The listing is not one that trovink wrote: the run stops at this place.
+struct ListingError {
+  std::uint64_t line;
+  std::uint64_t column;
+  std::string message;
+};
+
+// A track ended and the header announces another: the event being read is
+// abandoned, as trovink abandoned it, and the next track's header follows.
+struct Resume {};
+
+inline constexpr std::int64_t kNoValue = -1;  // a value shown for the end of input
+
+// The kind words of the system messages in Shift_JIS, as trovink prints them.
+inline constexpr std::string_view kQuarterFrame = "\xB8\xB5\xB0\xC0\xB0\xCC\xDA\xB0\xD1\xD2\xAF\xBE\xB0\xBC\xDE";  // ｸｵｰﾀｰﾌﾚｰﾑﾒｯｾｰｼﾞ
+inline constexpr std::string_view kSongPosition =
+    "\xBF\xDD\xB8\xDE\xCE\xDF\xBC\xDE\xBC\xAE\xDD\xCE\xDF\xB2\xDD\xC0";                   // ｿﾝｸﾞﾎﾟｼﾞｼｮﾝﾎﾟｲﾝﾀ
+inline constexpr std::string_view kSongSelect = "\xBF\xDD\xB8\xDE\xBE\xDA\xB8\xC4";               // ｿﾝｸﾞｾﾚｸﾄ
+inline constexpr std::string_view kUndefined = "\x96\xA2\x92\xE8\x8B\x60";                        // 未定義
+inline constexpr std::string_view kTuneRequest = "\xC1\xAD\xB0\xDD\xD8\xB8\xB4\xBD\xC4";          // ﾁｭｰﾝﾘｸｴｽﾄ
+inline constexpr std::string_view kTimingClock = "\xC0\xB2\xD0\xDD\xB8\xDE\xB8\xDB\xAF\xB8";      // ﾀｲﾐﾝｸﾞｸﾛｯｸ
+inline constexpr std::string_view kActiveSensing = "\xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)";  // ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)
+
+// The same words as trovink-utf8 shows them: a listing converted to UTF-8.
+inline constexpr std::string_view kUndefinedUtf8 = "\xE6\x9C\xAA\xE5\xAE\x9A\xE7\xBE\xA9";  // 未定義
+constexpr bool utf8_halfwidth_lead(int a, int b) { return a == 0xEF && (b == 0xBD || b == 0xBE); }
+// The words of the names that trovink prints after the fields in Shift_JIS,
+// in UTF-8: one of them in a listing tells that it was converted.
+inline constexpr std::string_view kOwnWordsUtf8[] = {
+    kUndefinedUtf8,
+    "\xE6\xB1\x8E\xE7\x94\xA8\xE6\x93\x8D\xE4\xBD\x9C",  // 汎用操作
+    "\xEF\xBE\x8E\xEF\xBE\x9E\xEF\xBD\xB2\xEF\xBD\xBD\xEF\xBE\x98\xEF\xBD\xBB\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x8C\xEF\xBE\x9E",  // ﾎﾞｲｽﾘｻﾞｰﾌﾞ
+    "\xE6\xB6\xB2\xE6\x99\xB6\xE8\xA1\xA8\xE7\xA4\xBA",  // 液晶表示
+    "\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x80\xE8\xA6\x81\xE6\xB1\x82",  // ﾃﾞｰﾀ要求
+    "\xEF\xBC\xB0\xEF\xBC\xB0\xEF\xBC\xA7",  // ＰＰＧ
+    "\xEF\xBC\xAA\xEF\xBC\xA5\xEF\xBC\xAE",  // ＪＥＮ
+    "\xE6\x98\x8E\xE5\x89\xB5\xE7\xA4\xBE",  // 明創社
+    "\xE6\x98\x9F\xE9\x87\x8E\xE6\xA5\xBD\xE5\x99\xA8",  // 星野楽器
+    "\xE6\x97\xA5\xE4\xBC\xB8\xE9\x9F\xB3\xE6\xB3\xA2\xE8\xA3\xBD\xE4\xBD\x9C\xE6\x89\x80",  // 日伸音波製作所
+    "\xEF\xBD\xBC\xEF\xBD\xBD\xEF\xBE\x83\xEF\xBE\x91\xEF\xBE\x8C\xEF\xBE\x9F\xEF\xBE\x9B\xEF\xBE\x80\xEF\xBE\x9E\xEF\xBD\xB8\xEF\xBE\x84",  // ｼｽﾃﾑﾌﾟﾛﾀﾞｸﾄ
+};
+inline constexpr std::string_view kConverted =
+    "this listing was converted to UTF-8 (by trovink-utf8 or an editor): trovink-midi reads trovink's own "
+    "listing, in Shift_JIS as trovink wrote it; list the MIDI file again with trovink, or convert the listing "
+    "back (iconv -f UTF-8 -t CP932)";
+
+// The meta labels, by type; every other type is "other  =".
+enum class Form { text, listing };
+struct MetaKind {
+  int type;
+  std::string_view label;
+  Form form;
+};
+inline constexpr MetaKind kMetaKinds[] = {
+    {0x00, "seq_ptn=", Form::listing}, {0x01, "txt_dat=", Form::text},    {0x02, "cpright=", Form::text},
+    {0x03, "track_n=", Form::text},    {0x04, "inst_nm=", Form::text},    {0x05, "lyric  =", Form::text},
+    {0x06, "marker =", Form::text},    {0x07, "cue_pnt=", Form::text},    {0x08, "undefin=", Form::text},
+    {0x20, "channel=", Form::listing}, {0x21, "port_No=", Form::listing}, {0x2F, "endtrack", Form::listing},
+    {0x51, "tempo  =", Form::listing}, {0x54, "smpte  =", Form::listing}, {0x58, "beat   =", Form::listing},
+    {0x59, "scale  =", Form::listing}, {0x7F, "original", Form::listing}, {-2, "other  =", Form::listing},
+};
+inline std::string_view label_of(std::int64_t type) {
+  for (const MetaKind& k : kMetaKinds)
+    if (k.type == type) return k.label;
+  return "other  =";
+}
+
+inline constexpr std::size_t kMetaShown = 1023;  // the most data bytes a meta line shows
+
+inline int vlq_size(std::uint32_t v) {
+  int n = 1;
+  while (n < 5 && (v >> (7 * n)) != 0) ++n;
+  return n;
+}
+
+inline bool is_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline int hex_value(int c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// "%2x" of a byte at q (a space pads one digit): its value, or -1.
+[[gnu::always_inline]] inline int hex2(const unsigned char* q) {
+  static constexpr auto kHex = [] {
+    std::array<signed char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = -1;
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
+    return t;
+  }();
+  const int high = q[0] == ' ' ? 0 : kHex[q[0]];
+  const int low = kHex[q[1]];
+  return (high | low) < 0 ? -1 : high << 4 | low;
+}
+
+inline void append_hex2(std::string& s, unsigned v) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  s += kDigits[(v >> 4) & 15];
+  s += kDigits[v & 15];
+}
+
+class Rebuild {
+ public:
+  Rebuild(const Options& options, std::string_view name, Source& listing, Sink& diagnostics)
+      : options_(options), name_(name), in_(listing), diagnostics_(diagnostics), file_(options.max_output, !options.check) {}
+
+  void run() {
+    first_line();
+    if (!header()) return finish();
+    tracks();
+    finish();
+  }
+
+  const FileBytes& file() const { return file_; }
+  std::uint64_t text_end_line() const { return text_end_line_; }
+  Outcome outcome;
+
+  // An error at the cursor: what was expected, and what stands there.
+  [[noreturn]] void fail(std::string expected) { fail_at(in_.line(), in_.column(), expected + ", found " + found()); }
+  [[noreturn]] void fail_at(std::uint64_t line, std::uint64_t column, std::string message);
+  void message(std::uint64_t line, std::uint64_t column, const char* kind, const std::string& text);
+
+ private:
+  // --- messages ------------------------------------------------------------
+
+  // A note on what the listing does not carry and the rebuild filled in
+  // ("what: how it was filled in"): under --strict an error, which fills
+  // nothing in.
+  void fill_note(std::uint64_t line, std::uint64_t column, const std::string& text);
+  // A value that a MIDI file cannot hold as it is (a status byte among a
+  // message's data, a delta time beyond the variable-length numbers'
+  // range), which damaged files hold and their listings show: written as
+  // listed, with a note; under --strict an error.
+  void value_note(std::uint64_t line, std::uint64_t column, const std::string& text);
+  void data_byte_note(std::uint64_t line, std::uint64_t column, std::int64_t v, const char* where);
+  // A note on an edit: what the rebuild made of it.
+  void note(std::uint64_t line, std::uint64_t column, const std::string& text);
+
+  // What stands at the cursor, for a message.
+  std::string found();
+
+  // --- the pieces of a line -------------------------------------------------
+
+  template <std::size_t N>
+  void expect(const char (&text)[N], const char* what) {
+    if (!in_.take(text)) [[unlikely]]
+      fail(std::string("expected ") + what);
+  }
+  bool at_eol() { return in_.eol_at(0) != 0 || in_.at_end(); }
+  // A blank line that an editor added at the end of the listing: taken.
+  void take_trailing_blank();
+  // The line end; a last line without one is accepted.
+  void expect_eol();
+  // Skips what is printed after the fields (names, which are not read) up
+  // to the line end, and takes the line end.
+  void skip_rest();
+  // The names after a line's fields, [p, p + n): one of the program's own
+  // words in UTF-8 stops the run.
+  void own_words(const unsigned char* p, std::size_t n);
+
+  // A signed decimal number after optional spaces: "%d", "%3d", "%9ld".
+  std::int64_t decimal(const char* what, std::int64_t lo, std::int64_t hi);
+
+  // Hexadecimal digits, "%2x" or "%2lx" (a space pads one digit): the value,
+  // with `digits` set to their number.
+  std::uint32_t hex_digits(const char* what, int& digits);
+  // A byte in hexadecimal, or ffffffff for the end of input (kNoValue).
+  std::int64_t hex_byte(const char* what);
+  static std::string hex_text(std::uint32_t v);
+  [[noreturn]] void trovink16(std::uint64_t line, std::uint64_t column);
+
+  // --- the first line and the header ---------------------------------------
+
+  void first_line();
+
+  // A file name that holds line feeds goes on over the next lines, up to
+  // the line that plainly follows it (the rule of listing_lines.h).
+  void name_lines(std::size_t shown);
+
+  // A fatal message of trovink's where the file ended or was not a MIDI file.
+  bool cant_read();
+  void listing_must_end();
+  bool not_midi();
+
+  // Four bytes printed with "%c" (a line feed as a line end).
+  void raw4(unsigned char out[4]);
+
+  // "chunk size=%ld:" and its four bytes; returns the number.
+  std::int64_t riff_size_line();
+
+  // The RIFF wrapper and the header chunk; false when the listing ends there.
+  bool header();
+
+  // --- tracks ----------------------------------------------------------------
+
+  // The lines after a track's end where the next track's header is due.
+  bool track_header();
+
+  // The four bytes where a track chunk was due, printed up to a NUL, and
+  // trovink's message that the file is not MIDI.
+  bool chunk_not_track();
+
+  void tracks();
+
+  // The track's length, now that its end is known: `counted` reads of
+  // track data stood before the read that passed its end.
+  void end_track(std::int64_t counted);
+  // The listing ended inside the track, before its end line: the file was
+  // cut short there, and the declared length stays if it reaches so far.
+  void end_track_cut();
+  void close_track(std::int64_t length);
+
+  // The track-end lines that stand here; returns how many.
+  std::uint64_t end_lines();
+
+  // One read of the file whose value is printed right after it: the
+  // track-end line of that read, if any.
+  void read1() {
+    ++reads_;
+    if (in_.peek() != '-') [[likely]]
+      return;
+    const std::uint64_t n = end_lines();
+    if (n == 0) return;
+    if (n > 1) fail("expected a field after a track-end line, one line per byte read");
+    passed_end(1, static_cast<std::int64_t>(reads_) - 1);
+  }
+  // `n` track-end lines, the first of them printed by the read after
+  // `counted` reads of the track.
+  void passed_end(std::uint64_t n, std::int64_t counted);
+  // A hidden run of reads (a variable-length quantity, a meta event's data)
+  // after which `n` track-end lines stand, in a track that another follows:
+  // how many of the run's reads came before the end, from the declared
+  // length, at most `most`.
+  std::int64_t hidden_before_end(std::int64_t most);
+  bool more_tracks_due() const { return in_track_ && track_number_ + 1 < track_count_; }
+
+  // A value shown for the end of input: nothing more of the file, and the
+  // listing ends with this line.
+  void end_of_input() { end_of_input_ = true; }
+  void after_line();
+
+  void events();
+
+  void hidden_note(std::uint64_t count, const char* what);
+
+  // --- events ------------------------------------------------------------------
+
+  void put_status(int status) {
+    file_.put(static_cast<unsigned char>(status));
+    running_status_ = status;
+    if (status < 0xF0) channel_status_ = status;
+  }
+
+  // One event line, from the status byte on.
+  void event(std::uint64_t line);
+
+  // The kind word of a channel message: its high nibble, 0 for "-----",
+  // -1 for none.
+  int channel_kind();
+
+  void system_word(int status);
+  // F1, F2, F3: " x%2x" per data byte.
+  void system_bytes(int status, int count);
+  void partch_value();
+
+  // "---- -----": a data byte where a status was due and no channel status
+  // was in force.
+  void system_data(std::uint64_t line, std::uint64_t column);
+
+  // "ch=%x -----": a channel message under running status.
+  void running(std::uint64_t line, std::uint64_t column, int ch);
+  static const char* kind_name(int nibble);
+
+  // The data of a channel message after its kind word: the first data byte
+  // has been read (read1); `running` tells a running-status line,
+  // whose first byte stood where the status was due and must be a data byte.
+  void channel_data(int nibble, bool running);
+
+  // The commonest line, a note's " k=x%2x v=x%2x " and its name, read
+  // straight from the window; false (nothing taken) for any other form,
+  // which the general path reads.
+  bool note_fields(int nibble);
+
+  // What trovink prints after a note's fields: the note name and octave,
+  // and for a note on in channel 10 the drum name.
+  const std::string& note_rest(int nibble, std::int64_t key);
+  static void append_decimal(std::string& s, std::int64_t v);
+  // The rest of the line, which is not read: where it is not what the
+  // fields give (a name left as it was when its field was edited), a note
+  // says so.
+  void check_rest(const std::string& expected);
+  static std::string printable(std::string_view s);
+
+  // The reads of a variable-length quantity, whose value is shown after them
+  // (or not at all where the input ended in it): the track-end lines they
+  // printed.  In a track that another follows, the one line is the end, and
+  // the reads before it come from the declared length.
+  std::uint64_t quantity_reads(const char* what, bool after_end_of_track = false);
+  // The quantity met the end of input: each line after the first stood for
+  // one more byte read past the track's end.
+  void quantity_cut(std::uint64_t n);
+  // The quantity's value is known: its size in bytes, at least one per line.
+  std::uint64_t quantity_size(std::uint64_t n, std::uint32_t value);
+  void quantity_done(std::uint64_t n, std::uint64_t size);
+
+  // F0 and F7: the length (hidden reads), " l=%d", then " %2x" per byte read.
+  void exclusive(int status);
+
+  // A Roland exclusive message (41 dev model 11 or 12, an address, data, a
+  // checksum, F7) whose checksum does not fit its bytes.
+  void roland_checksum(std::uint64_t line, std::uint64_t column);
+
+  // FF: the type (a read), the length (hidden reads), " l=x%2lx ", the data
+  // (hidden reads), the label and the text or bytes.
+  void meta();
+
+  // A text after its label: the bytes up to the line end.  A line end
+  // before the text has shown all it can is a line feed of the text when
+  // the next line continues it (the rule of listing_lines.h, which the
+  // decoder of trovink-utf8 keeps too).
+  void meta_text(std::uint32_t listed);
+  // Whether the line after the line end of `e` bytes here continues a text.
+  bool next_line_continues(std::size_t e, std::uint32_t shown, std::uint32_t need);
+  // Whether the rest of the listing, [p, p + n), is the end of a text that
+  // met the end of input: it fits in the `left` bytes the text may still
+  // show (this line end counted) and its last byte is the ff stored for the
+  // end.  Then the input ended inside the text, and every line of the rest
+  // is the text's own, whatever it reads like: taking them for events would
+  // ask for the text's hidden bytes, which the input never held.
+  bool rest_ends_text(const unsigned char* p, std::size_t n, std::size_t left);
+  // A byte listing: " %2x" per byte, then for a tempo " (%ld) MM=%f".
+  void meta_listing(std::int64_t type);
+
+  // Exclusive and tempo decodings look at bytes that a short event leaves
+  // from earlier ones: after a filled text, such a line may list otherwise.
+  void stale_read();
+
+  // --- the end -------------------------------------------------------------------
+
+  // trovink ends every line of its listings with a line end: a last line
+  // without one was cut, unless it is one that can end a listing (a
+  // track-end line, a message of trovink's), which an editor may have left
+  // so.
+  void cut_line();
+
+  void finish();
+
+  const Options& options_;
+  std::string_view name_;
+  Cursor in_;
+  Sink& diagnostics_;
+  FileBytes file_;
+  std::vector<unsigned char> scratch_;
+  std::string expected_;  // what trovink prints after a line's fields
+  StringSink names_;      // the writer of those that take trovink's own number forms
+  Writer names_writer_{names_};
+  std::int64_t key_ = 0;
+
+  bool total_time_ = false;
+  bool riff_ = false;
+  std::uint64_t riff_size_at_ = 0, data_size_at_ = 0;
+  std::int64_t riff_size_ = 0, data_size_ = 0;
+  std::int64_t smf_listed_ = 0, smf_written_ = 0;
+
+  std::int64_t track_count_ = 0;
+  std::int64_t track_number_ = 0;
+  std::int64_t declared_ = 0;
+  std::uint64_t track_line_ = 0, track_column_ = 0;
+  std::uint64_t length_at_ = 0;
+  std::uint64_t reads_ = 0;
+  bool in_track_ = false;
+  bool past_last_ = false;
+  bool end_of_input_ = false;
+  bool hidden_fill_ = false;
+  bool ended_track_ = false;          // the event before was an end of track
+  std::uint64_t text_end_line_ = 0;   // the line after a text taken to end at a NUL
+  std::uint64_t ending_line_ = 0;     // the last line that may end a listing (a track end, a message)
+
+  int running_status_ = 0;
+  int channel_status_ = 0;
+  std::uint64_t quantity_before_ = 0;
+  bool past_last_before_ = false;
+  std::int32_t total_ = 0;
+};
+
+}  // namespace trovink::rebuild::detail
+
+// The pieces that every line goes through, inline.
+#include "rebuild/fields.h"  // IWYU pragma: export
+#include "rebuild/reads.h"   // IWYU pragma: export
