@@ -1,7 +1,9 @@
 #include "rebuild/cli.h"
 
+#include <string>
 #include <string_view>
 
+#include "rebuild/like.h"
 #include "rebuild/rebuild.h"
 #include "trovink.h"
 
@@ -10,9 +12,11 @@ namespace trovink::rebuild {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: trovink-midi [--check] [--strict] [--fix-checksums] [LISTING [OUT]]\n"
+    "usage: trovink-midi [--check] [--strict] [--fix-checksums] [--like ORIGINAL] [LISTING [OUT]]\n"
     "Reads a listing that trovink wrote (LISTING, or standard input for - or none)\n"
     "and writes the MIDI file it describes (OUT, or standard output for - or none).\n"
+    "  --like ORIGINAL  the file the listing was made from: it is written with the\n"
+    "                   listing's edits, and nothing else changed\n"
     "  --check          read the listing and report, write nothing\n"
     "  --strict         the notes on bytes the listing does not carry are errors\n"
     "  --fix-checksums  give edited Roland exclusive messages the checksum they need\n"
@@ -75,6 +79,8 @@ class LazyOutput final : public Sink {
 int run(int argc, const char* const* argv, System& system, Sink& err) {
   Options options;
   std::string names[2] = {"-", "-"};
+  std::string like;  // the original, with --like
+  bool has_like = false;
   int count = 0;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -91,6 +97,18 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
         options.strict = true;
       } else if (a == "--fix-checksums") {
         options.fix_checksums = true;
+      } else if (a == "--like" || a.starts_with("--like=")) {
+        if (a == "--like") {
+          if (i + 1 >= argc) {
+            say(err, "trovink-midi: --like needs the original MIDI file\n");
+            say(err, kUsage);
+            return 1;
+          }
+          like = argv[++i];
+        } else {
+          like = std::string(a.substr(7));
+        }
+        has_like = true;
       } else if (a == "--help" || a == "-h") {
         return show(system, kUsage, err);
       } else if (a == "--version") {
@@ -123,8 +141,24 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
     say(err, "trovink-midi: " + listing_name + ": " + reason + "\n");
     return 1;
   }
+  // The original, read whole before anything is written (OUT may be it).
+  std::string original;
+  if (has_like) {
+    std::unique_ptr<Source> file = system.open(like, reason);
+    if (!file) {
+      say(err, "trovink-midi: " + like + ": " + reason + "\n");
+      return 1;
+    }
+    unsigned char buf[65536];
+    for (std::size_t n; (n = file->read(buf, sizeof buf)) != 0;) original.append(reinterpret_cast<const char*>(buf), n);
+    if (file->failed()) {
+      say(err, "trovink-midi: " + like + ": " + file->error() + "\n");
+      return 1;
+    }
+  }
   LazyOutput out(system, out_name);
-  const Outcome outcome = rebuild(options, listing_name, *listing, out, err);
+  const Outcome outcome = has_like ? rebuild_like(options, listing_name, *listing, original, out, err)
+                                   : rebuild(options, listing_name, *listing, out, err);
   if (outcome.exit_code != 0) {
     if (!out.reason().empty()) say(err, "trovink-midi: " + out_name + ": " + out.reason() + "\n");
     return 1;

@@ -13,6 +13,13 @@
 
 namespace trovink::rebuild {
 
+// Told of every line end the cursor takes.
+class LineTap {
+ public:
+  virtual ~LineTap() = default;
+  virtual void line_ends() = 0;
+};
+
 class Cursor {
  public:
   // The longest stretch any one test looks ahead.
@@ -83,7 +90,10 @@ class Cursor {
     pos_ += size;
     ++line_;
     line_start_ = offset();
+    if (tap_ != nullptr) [[unlikely]]
+      tap_->line_ends();
   }
+  void set_tap(LineTap* tap) { tap_ = tap; }
   void set_crlf(bool crlf) { crlf_ = crlf; }
   bool crlf() const { return crlf_; }
 
@@ -120,6 +130,7 @@ class Cursor {
   std::size_t end_ = 0;
   bool at_eof_ = false;
   int last_byte_ = -1;
+  LineTap* tap_ = nullptr;
   bool crlf_ = true;
   std::uint64_t base_ = 0;  // offset of buf_[0] in the listing
   std::uint64_t line_ = 1;

@@ -237,10 +237,10 @@ bool Rebuild::track_header() {
   if (cant_read()) return false;
   expect(" data length=", "\" data length=\"");
   declared_ = decimal("a track length", INT32_MIN, INT32_MAX);
-  expect_eol();
   track_line_ = line;
   track_column_ = column;
   length_at_ = file_.size();
+  if (options_.line_map != nullptr) options_.line_map->lengths.push_back(length_at_);
   file_.put(0);
   file_.put(0);
   file_.put(0);
@@ -250,6 +250,7 @@ bool Rebuild::track_header() {
   running_status_ = 0;
   channel_status_ = 0;
   total_ = 0;
+  expect_eol();  // after the bytes and the track's start, which are this line's
   return true;
 }
 

@@ -4,6 +4,8 @@
 namespace trovink::rebuild::detail {
 
 void Rebuild::meta() {
+  const bool edited = changed_line();
+  const std::size_t lines_before = options_.line_map != nullptr ? options_.line_map->start.size() : 0;
   file_.put(0xFF);  // meta events leave the running status as it is
   read1();          // the type
   expect("t=x", "\"t=x\" and the meta type");
@@ -131,6 +133,12 @@ void Rebuild::meta() {
                std::to_string(length));
     }
   }
+  if (edited && form == Form::text && !last && e == 0 && shown < listed && shown < kMetaShown &&
+      std::memchr(scratch_.data(), 0, shown) == nullptr) {
+    // An edit made the text shorter: so is its event.
+    length = static_cast<std::uint32_t>(shown);
+    data_reads = shown;
+  }
   const std::uint64_t bytes = met_end ? data_reads - 1 : data_reads;
   if (scratch_.size() > bytes) scratch_.resize(static_cast<std::size_t>(bytes));
   const std::uint64_t fill = bytes - scratch_.size();
@@ -162,6 +170,11 @@ void Rebuild::meta() {
   file_.vlq(length, length_size);
   file_.put(scratch_.data(), scratch_.size());
   file_.fill(0, fill);
+  // The data is written once its lines have been read: their bytes are
+  // the event's line's.
+  if (options_.line_map != nullptr)
+    for (std::size_t j = lines_before; j < options_.line_map->start.size(); ++j)
+      options_.line_map->start[j] = file_.size();
   reads_ = data_before + data_reads + length_size - size;
   ended_track_ = type == 0x2F;
   if (type == 0x51 && length < 3) stale_read();

@@ -16,11 +16,23 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "io/input.h"
 #include "text/writer.h"
 
 namespace trovink::rebuild {
+
+// Where each line of the listing put its bytes: for a rebuild against the
+// original file (like.h).  `start[k]` is the offset in the file written at
+// which line k + 1 began (the bytes a line writes follow its start), and
+// `track[k]` the track it stood in (-1 before the first).  The offsets of
+// the length fields that the rebuild patched in go to `lengths`.
+struct LineMap {
+  std::vector<std::uint64_t> start;
+  std::vector<std::int32_t> track;
+  std::vector<std::uint64_t> lengths;
+};
 
 struct Options {
   bool check = false;          // read and report, write nothing
@@ -29,6 +41,12 @@ struct Options {
   // The largest file the run writes; a listing that asks for more stops
   // with an error (the fuzzers keep it small).
   std::uint64_t max_output = std::uint64_t{1} << 32;
+  // Filled in when given (a rebuild against the original).
+  LineMap* line_map = nullptr;
+  // The lines (numbered from 1) that an edit changed, when known: a text
+  // made shorter there makes its event shorter, and a value a MIDI file
+  // cannot hold is an error there.
+  const std::vector<bool>* changed = nullptr;
 };
 
 // What a run found, beyond its messages.

@@ -130,10 +130,25 @@ inline void append_hex2(std::string& s, unsigned v) {
   s += kDigits[v & 15];
 }
 
-class Rebuild {
+class Rebuild final : LineTap {
  public:
   Rebuild(const Options& options, std::string_view name, Source& listing, Sink& diagnostics)
-      : options_(options), name_(name), in_(listing), diagnostics_(diagnostics), file_(options.max_output, !options.check) {}
+      : options_(options), name_(name), in_(listing), diagnostics_(diagnostics), file_(options.max_output, !options.check) {
+    if (options.line_map != nullptr) {
+      in_.set_tap(this);
+      line_ends();  // the first line
+    }
+  }
+  // The next line begins: where its bytes go, and in which track.
+  void line_ends() override {
+    options_.line_map->start.push_back(file_.size());
+    options_.line_map->track.push_back(in_track_ || past_last_ ? static_cast<std::int32_t>(track_number_) : -1);
+  }
+  // Whether an edit changed the line at the cursor.
+  bool changed_line() const {
+    const std::uint64_t k = in_.line();
+    return options_.changed != nullptr && k < options_.changed->size() && (*options_.changed)[k];
+  }
 
   void run() {
     first_line();

@@ -1,0 +1,172 @@
+// trovink-midi --like ORIGINAL: an unedited listing gives back the original
+// byte for byte, damaged files too; an edit changes what it says and
+// nothing else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rebuild/like.h"
+#include "rebuild/round_trip.h"
+
+namespace trovink::rebuild {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+struct Liked {
+  Outcome outcome;
+  std::string file;
+  std::string messages;
+};
+Liked like(const std::string& listing, const std::string& original, const Options& options = {}) {
+  Liked r;
+  MemorySource source(listing);
+  StringSink out, err;
+  r.outcome = rebuild_like(options, "song.txt", source, original, out, err);
+  r.file = std::move(out.text);
+  r.messages = std::move(err.text);
+  return r;
+}
+
+std::string replace(std::string s, std::string_view from, std::string_view to) {
+  const std::size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << "not in the listing: " << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+std::string without_cr(const std::string& s) {
+  std::string t;
+  for (const char c : s)
+    if (c != '\r') t += c;
+  return t;
+}
+// Every line's trailing spaces taken off, as an editor's "trim trailing
+// whitespace" does.
+std::string trimmed(const std::string& s) {
+  std::string t, line;
+  for (const char c : s) {
+    if (c == '\n') {
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+      t += line + "\r\n";
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return t + line;
+}
+
+std::vector<fs::path> project_files() {
+  std::vector<fs::path> files;
+  for (const char* dir : {"examples", "tests/fixtures", "tests/fixtures/fuzz", "fuzz/seeds", "tests/rebuild/fixtures",
+                          "tests/tables"})
+    for (const auto& e : fs::directory_iterator(fs::path(TROVINK_SOURCE_DIR) / dir))
+      if (e.is_regular_file() && e.path().filename() != "README") files.push_back(e.path());
+  return files;
+}
+
+// Unedited, with its line ends changed or its trailing whitespace trimmed:
+// the original, byte for byte, for every file, damaged or not, in both time
+// modes.
+TEST(Like, AnUneditedListingGivesBackTheOriginal) {
+  const auto files = project_files();
+  ASSERT_GE(files.size(), 15u);
+  for (const auto& f : files) {
+    const std::string midi = read_file(f);
+    for (const bool total : {false, true}) {
+      const std::string listing = list(midi, total);
+      for (const std::string& l : {listing, without_cr(listing), trimmed(listing)}) {
+        const Liked r = like(l, midi);
+        EXPECT_EQ(r.outcome.exit_code, 0) << f << r.messages;
+        EXPECT_TRUE(r.file == midi) << f << (total ? " /t" : " /d") << "\n" << r.messages;
+      }
+    }
+  }
+}
+
+// Each edit changes the bytes it says, the lengths around it follow, and
+// every other byte is the original's: the hidden ones too.
+TEST(Like, AnEditChangesWhatItSaysAndNothingElse) {
+  const std::string example = read_file(fs::path(TROVINK_SOURCE_DIR) / "examples/example.mid");
+  const std::string texts = read_file(fs::path(TROVINK_SOURCE_DIR) / "tests/fixtures/texts.mid");
+  const std::string damage = read_file(fs::path(TROVINK_SOURCE_DIR) / "tests/fixtures/damage.mid");
+  struct Case {
+    const char* what;
+    const std::string& original;
+    std::string listing;
+  };
+  const std::string ex = list(example, false);
+  const Case cases[] = {
+      {"a key", example, replace(ex, "nt_on k=x3c v=x64", "nt_on k=x3e v=x64")},
+      {"a text made shorter: so is its event", example, replace(ex, "track_n=trovink example", "track_n=demo")},
+      {"a text made longer", example, replace(ex, "track_n=trovink example", "track_n=trovink example, longer")},
+      {"a line put in", example,
+       replace(ex, "        0 ch=0 nt_on k=x3c v=x64", "        0 ch=0 contc p=  7 v=100\r\n        0 ch=0 nt_on k=x3c v=x64")},
+      {"a line taken out", example, replace(ex, "        0 ch=0 c_prs v=64\r\n", "")},
+      {"an edit in total time", example, replace(list(example, true), "nt_on k=x3c v=x64", "nt_on k=x3e v=x64")},
+      {"an edit with LF line ends", example, without_cr(replace(ex, "nt_on k=x3c v=x64", "nt_on k=x40 v=x64"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Liked r = like(c.listing, c.original);
+    ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
+    EXPECT_EQ(r.messages.find("without --like"), std::string::npos) << r.messages;
+    // The file lists as the plain rebuild of the edited listing does (but
+    // for a text made shorter, whose event the plain rebuild keeps).
+    if (c.listing.find("track_n=demo") != std::string::npos) continue;
+    const bool total = c.listing.find("mode    =total time") != std::string::npos;
+    const std::string shown = list(r.file, total), plain = list(rebuild_listing(c.listing).file, total);
+    EXPECT_EQ(shown.substr(shown.find('\n')), plain.substr(plain.find('\n')));
+  }
+  // A key: one byte, that key's.
+  const Liked key = like(cases[0].listing, example);
+  ASSERT_EQ(key.file.size(), example.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < example.size(); ++i) differ += key.file[i] != example[i];
+  EXPECT_EQ(differ, 1);
+  // A text shorter by 11 bytes: the file and its track too, no 00 filled in.
+  const Liked name = like(cases[1].listing, example);
+  EXPECT_NE(list(name.file, false).find("track 0 data length=107\r\n        0 meta t=x 3 l=x 4 track_n=demo\r\n"),
+            std::string::npos);
+  EXPECT_EQ(name.file.size(), example.size() - 11);
+  EXPECT_EQ(name.file.substr(name.file.size() - 100), example.substr(example.size() - 100));
+
+  // Damaged files and texts with hidden bytes: an edit elsewhere keeps them.
+  for (const std::string* original : {&texts, &damage}) {
+    const std::string l = list(*original, false);
+    const std::size_t at = l.find(" v=x");
+    if (at == std::string::npos) continue;
+    std::string edited = l;
+    edited[at + 5] = edited[at + 5] == '1' ? '2' : '1';
+    const Liked r = like(edited, *original);
+    EXPECT_EQ(r.outcome.exit_code, 0) << r.messages;
+    ASSERT_EQ(r.file.size(), original->size()) << r.messages;
+    int d = 0;
+    for (std::size_t i = 0; i < original->size(); ++i) d += r.file[i] != (*original)[i];
+    EXPECT_EQ(d, 1) << r.messages;
+  }
+}
+
+// Another file's listing, or one edited past recognition: rebuilt as without
+// --like, with a note.
+TEST(Like, AnotherFilesListingIsRebuiltAsWithout) {
+  const std::string example = read_file(fs::path(TROVINK_SOURCE_DIR) / "examples/example.mid");
+  const std::string other = read_file(fs::path(TROVINK_SOURCE_DIR) / "fuzz/seeds/two_tracks.mid");
+  const Liked r = like(list(other, false), example);
+  EXPECT_EQ(r.outcome.exit_code, 0);
+  EXPECT_NE(r.messages.find(": the listing is rebuilt as without --like\n"), std::string::npos)
+      << r.messages;
+  EXPECT_EQ(r.file, rebuild_listing(list(other, false)).file);
+}
+
+}  // namespace
+}  // namespace trovink::rebuild
