@@ -5,6 +5,9 @@
 namespace trovink::rebuild::detail {
 
 void Rebuild::first_line() {
+  if (in_.looking_at("\xFF\xFE") || in_.looking_at("\xFE\xFF"))
+    fail_at(1, 1, "this listing is UTF-16 (what Notepad calls Unicode): save it as UTF-8 or ANSI, or list the file again");
+  in_.take("\xEF\xBB\xBF");  // the byte order mark that some editors write
   if (!in_.looking_at("filename=")) fail("expected the line filename=... that begins trovink's listing");
   // The line end of the first line is the listing's.
   for (std::size_t i = 0;; ++i) {

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "listing/encode.h"
+#include "listing/listing_lines.h"
+#include "listing/texts.h"
 #include "trovink.h"
 
 namespace trovink::rebuild {
@@ -269,6 +273,118 @@ bool same_but_lengths(const Rebuilt& a, std::size_t ka, const Rebuilt& b, std::s
   return true;
 }
 
+// The text of a meta text line of the original's listing [p, p + n): where
+// it begins after its label, or npos.
+std::size_t text_begin(std::string_view line) {
+  static constexpr std::string_view kLabels[] = {"txt_dat=", "cpright=", "track_n=", "inst_nm=",
+                                                 "lyric  =", "marker =", "cue_pnt=", "undefin="};
+  if (line.find(" meta t=x") == std::string_view::npos) return std::string_view::npos;
+  std::size_t best = std::string_view::npos;
+  for (const std::string_view l : kLabels) {
+    const std::size_t at = line.find(l);
+    if (at != std::string_view::npos && at < best) best = at + l.size();
+  }
+  return best;
+}
+
+std::string_view line_of(std::string_view s, const Lines& l, std::size_t k, bool with_end) {
+  std::size_t e = l.begin[k + 1];
+  if (!with_end) {
+    if (e > l.begin[k] && s[e - 1] == '\n') --e;
+    if (e > l.begin[k] && s[e - 1] == '\r') --e;
+  }
+  return s.substr(l.begin[k], e - l.begin[k]);
+}
+
+// The edited UTF-8 listing as the original's listing would hold it: each
+// matched line the original listing's own, each other one encoded, its
+// program's words as Shift_JIS, its text as the text it replaced was read
+// (a text of its own, Shift_JIS unless the original's texts read so).  An
+// error (a character its encoding can't hold, a U+FFFD) in `error`.
+std::string from_utf8(std::string_view first, const Lines& a, std::string_view edited, const Lines& b,
+                      const std::vector<std::uint64_t>& ha, const std::vector<std::uint64_t>& hb, std::string_view name,
+                      std::string& error) {
+  std::vector<int> a_to_b;
+  match_lines(ha, hb, a_to_b, 1u << 30);
+  std::vector<int> b_to_a(hb.size(), -1);
+  for (std::size_t i = 0; i < a_to_b.size(); ++i)
+    if (a_to_b[i] >= 0) b_to_a[static_cast<std::size_t>(a_to_b[i])] = static_cast<int>(i);
+  // The encoding of the original's texts where a line does not tell.
+  texts::Encoding fallback = texts::Encoding::shift_jis;
+  for (std::size_t i = 1; i < a.count(); ++i) {
+    const std::string_view line = line_of(first, a, i, false);
+    const std::size_t t = text_begin(line);
+    if (t == std::string_view::npos) continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data() + t);
+    const texts::Reading r = texts::read_text(p, line.size() - t, false, texts::Encoding::ascii, texts::Texts::automatic);
+    if (r.encoding != texts::Encoding::ascii) {
+      fallback = r.encoding;
+      break;
+    }
+  }
+  const texts::Encoder encoder;
+  std::string out(line_of(first, a, 0, true));  // the file name: the original's
+  std::vector<std::size_t> deleted;
+  std::size_t next_deleted = 0;
+  texts::Encoding text_encoding = fallback;
+  bool in_text = false;
+  std::size_t i = 0, k = 0;
+  while (i < ha.size() || k < hb.size()) {
+    if (i < ha.size() && a_to_b[i] < 0) {
+      deleted.push_back(i + 1);
+      ++i;
+      continue;
+    }
+    if (k < hb.size() && b_to_a[k] < 0) {
+      const std::string_view line = line_of(edited, b, k + 1, false);
+      // The text it replaced, if any, tells the encoding.
+      if (next_deleted < deleted.size()) {
+        const std::string_view old = line_of(first, a, deleted[next_deleted++], false);
+        const std::size_t t = text_begin(old);
+        if (t != std::string_view::npos) {
+          const auto* p = reinterpret_cast<const unsigned char*>(old.data() + t);
+          const texts::Reading r =
+              texts::read_text(p, old.size() - t, false, texts::Encoding::ascii, texts::Texts::automatic);
+          text_encoding = r.encoding == texts::Encoding::ascii ? fallback : r.encoding;
+        }
+      }
+      std::size_t t = text_begin(line);
+      const bool event = listing::is_event_start(reinterpret_cast<const unsigned char*>(line.data()), line.size()) ||
+                         line.starts_with("---------- ") || line.starts_with("track ");
+      if (t == std::string_view::npos) t = in_text && !event ? 0 : line.size();
+      in_text = t < line.size() || (in_text && !event);
+      std::uint32_t bad = 0;
+      std::size_t at = 0;
+      const bool words = encoder.encode(line.substr(0, t), texts::Encoding::shift_jis, out, bad, at);
+      if (!words || !encoder.encode(line.substr(t), text_encoding, out, bad, at)) {
+        if (words) at += t;
+        char cp[16];
+        std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(bad));
+        error = "trovink-midi: " + std::string(name) + ":" + std::to_string(k + 2) + ":" + std::to_string(at + 1) +
+                ": error: " +
+                (bad == 0xFFFD ? std::string("U+FFFD, a byte that was lost when the listing was saved as UTF-8: "
+                                             "list the file again")
+                 : bad == 0xFFFFFFFF ? std::string("a byte that is not UTF-8 in a listing read as UTF-8")
+                                     : std::string("the character ") + cp + " can't be written in " +
+                                           texts::name_of(words ? text_encoding : texts::Encoding::shift_jis)) +
+                "\n";
+        return {};
+      }
+      out += "\r\n";
+      ++k;
+      continue;
+    }
+    deleted.clear();
+    next_deleted = 0;
+    const std::string_view line = line_of(first, a, i + 1, true);
+    out.append(line);
+    in_text = false;
+    ++i;
+    ++k;
+  }
+  return out;
+}
+
 }  // namespace
 
 Outcome rebuild_like(const Options& options, std::string_view name, Source& listing, std::string_view original,
@@ -296,9 +412,42 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
     return rebuild(options, name, source, out, diagnostics);
   };
 
+  if (edited.starts_with("\xEF\xBB\xBF")) edited.erase(0, 3);  // a byte order mark, as Notepad writes it
   const bool total_time = edited.find("\nmode    =total time") != std::string::npos &&
                           edited.find("\nmode    =total time") < edited.find("\n----------");
   const std::string first = list_file(original, total_time);
+  {
+    // A listing that trovink-utf8 showed (or an editor saved as UTF-8):
+    // its lines match those of the original's listing as trovink-utf8
+    // shows it better than those of the listing itself.  Its matched lines
+    // are then the original listing's, and its other lines are written back
+    // in the encodings their texts were read in.
+    const std::string shown = texts::Decoder::decode(first);
+    const Lines as = lines_of(first), au = lines_of(shown), bs = lines_of(edited);
+    if (as.count() == au.count() && as.count() >= 2 && bs.count() >= 2 && first != shown) {
+      std::vector<std::uint64_t> sa(as.hash.begin() + 1, as.hash.end()), su(au.hash.begin() + 1, au.hash.end()),
+          sb(bs.hash.begin() + 1, bs.hash.end());
+      std::vector<std::uint64_t> sorted_a = sa, sorted_u = su;
+      std::sort(sorted_a.begin(), sorted_a.end());
+      std::sort(sorted_u.begin(), sorted_u.end());
+      std::size_t in_a = 0, in_u = 0;
+      for (const std::uint64_t h : sb) {
+        in_a += std::binary_search(sorted_a.begin(), sorted_a.end(), h);
+        in_u += std::binary_search(sorted_u.begin(), sorted_u.end(), h);
+      }
+      if (in_u > in_a) {
+        std::string error;
+        std::string back = from_utf8(first, as, edited, bs, su, sb, name, error);
+        if (!error.empty()) {
+          diagnostics.write(error.data(), error.size());
+          Outcome o;
+          o.exit_code = 1;
+          return o;
+        }
+        edited = std::move(back);
+      }
+    }
+  }
   const Lines a = lines_of(first), b = lines_of(edited);
   if (a.count() < 2 || b.count() < 2) return without("the original lists as no more than a line");
   // The header lines, up to the line ---------- that ends them, are the

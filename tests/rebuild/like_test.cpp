@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/texts.h"
 #include "rebuild/like.h"
 #include "rebuild/round_trip.h"
 
@@ -35,6 +36,22 @@ Liked like(const std::string& listing, const std::string& original, const Option
   r.file = std::move(out.text);
   r.messages = std::move(err.text);
   return r;
+}
+
+std::string unhex_midi(std::string_view hex) {
+  std::string s;
+  int high = -1;
+  for (const char c : hex) {
+    const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      s += static_cast<char>(high << 4 | v);
+      high = -1;
+    }
+  }
+  return s;
 }
 
 std::string replace(std::string s, std::string_view from, std::string_view to) {
@@ -84,7 +101,8 @@ TEST(Like, AnUneditedListingGivesBackTheOriginal) {
     const std::string midi = read_file(f);
     for (const bool total : {false, true}) {
       const std::string listing = list(midi, total);
-      for (const std::string& l : {listing, without_cr(listing), trimmed(listing)}) {
+      for (const std::string& l : {listing, without_cr(listing), trimmed(listing), texts::Decoder::decode(listing),
+                                   "\xEF\xBB\xBF" + texts::Decoder::decode(listing)}) {
         const Liked r = like(l, midi);
         EXPECT_EQ(r.outcome.exit_code, 0) << f << r.messages;
         EXPECT_TRUE(r.file == midi) << f << (total ? " /t" : " /d") << "\n" << r.messages;
@@ -153,6 +171,42 @@ TEST(Like, AnEditChangesWhatItSaysAndNothingElse) {
     int d = 0;
     for (std::size_t i = 0; i < original->size(); ++i) d += r.file[i] != (*original)[i];
     EXPECT_EQ(d, 1) << r.messages;
+  }
+}
+
+// trovink-utf8's listing, edited as UTF-8: each text written back in the
+// encoding it was read in; a character that encoding can't hold, or a
+// U+FFFD where an editor lost a byte, stops the run at its place.
+TEST(Like, AListingEditedAsUtf8) {
+  const std::string example = read_file(fs::path(TROVINK_SOURCE_DIR) / "examples/example.mid");
+  const std::string shown = texts::Decoder::decode(list(example, false));
+  // さくら to さくらんぼ, in Shift_JIS as the lyric was.
+  const Liked longer = like(replace(shown, "lyric  =\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89",
+                                    "lyric  =\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89\xE3\x82\x93\xE3\x81\xBC"),
+                            example);
+  EXPECT_EQ(longer.outcome.exit_code, 0) << longer.messages;
+  EXPECT_NE(list(longer.file, false).find("l=x a lyric  =\x82\xB3\x82\xAD\x82\xE7\x82\xF1\x82\xDA\r\n"),
+            std::string::npos);
+  EXPECT_EQ(longer.file.size(), example.size() + 4);
+  // A western text stays Windows-1252: Café to Cafés (beside a text that
+  // shows the listing is trovink-utf8's, Noël, unedited).
+  const std::string cafe =
+      unhex_midi("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
+  const Liked western = like(replace(texts::Decoder::decode(list(cafe, false)), "Caf\xC3\xA9", "Caf\xC3\xA9s"), cafe);
+  EXPECT_EQ(western.outcome.exit_code, 0) << western.messages;
+  EXPECT_NE(western.file.find("Caf\xE9s"), std::string::npos);
+  const struct {
+    const char* to;
+    const char* message;
+  } bad[] = {
+      {"lyric  =\xF0\x9F\x98\x80", "song.txt:20:36: error: the character U+1F600 can't be written in Shift_JIS\n"},
+      {"lyric  =\xEF\xBF\xBD", "song.txt:20:36: error: U+FFFD, a byte that was lost when the listing was saved as UTF-8"},
+  };
+  for (const auto& b : bad) {
+    const Liked r = like(replace(shown, "lyric  =\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", b.to), example);
+    EXPECT_EQ(r.outcome.exit_code, 1);
+    EXPECT_EQ(r.file, "");
+    EXPECT_NE(r.messages.find(b.message), std::string::npos) << r.messages;
   }
 }
 

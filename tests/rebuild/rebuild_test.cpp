@@ -811,6 +811,11 @@ TEST_F(CommandLine, MessagesNameTheCause) {
   const Rebuilt big = rebuild_listing(list(base(), false), small);
   EXPECT_EQ(big.messages, "trovink-midi: song.txt: error: the file would be larger than 20 bytes\n");
 
+  // UTF-16, by name; a byte order mark is taken.
+  const Rebuilt utf16 = rebuild_listing(std::string("\xFF\xFE" "f\0i\0", 6));
+  EXPECT_EQ(utf16.messages, "trovink-midi: song.txt:1:1: error: this listing is UTF-16 (what Notepad calls Unicode): save it as UTF-8 or ANSI, or list the file again\n");
+  EXPECT_EQ(rebuild_listing("\xEF\xBB\xBF" + list(base(), false)).file, base());
+
   std::string named = list(base(), false);
   named.replace(0, named.find('\r'), "filename=two\r\nlines.mid");
   const Rebuilt two = rebuild_listing(named);
