@@ -141,6 +141,7 @@ TEST(ListingLines, WhereARunningTextStops) {
       {"---------- track 0 end", "track_end closed"},
       {"track 1 data length=4", "track_header closed"},
       {"trovink:can't read", "message closed"},
+      {"# a comment", "other closed"},
       {"  12 x", "text 0-6"},                     // no time column of nine: the text's
   };
   for (const auto& c : cases) {

@@ -232,6 +232,7 @@ bool is_event_start_without_text(const Byte* p, std::size_t n) {
 void LineReader::reset() { *this = LineReader(sixteen_); }
 
 bool plainly_after_text(const Byte* p, std::size_t n) {
+  if (n > 0 && p[0] == '#') return true;  // a person's comment, which trovink-midi takes
   if (starts(p, n, 0, kProgram) || starts(p, n, 0, kFilename) || is_event_start(p, n)) return true;
   std::int64_t a, b;
   std::uint32_t m;

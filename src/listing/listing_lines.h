@@ -30,7 +30,10 @@
 //     event: see is_event_start), a message ("trovink:..."), a new
 //     listing's "filename=" line;
 //   after a meta text or a chunk identifier also: a track-end line, a track
-//     header ("track N data length=L", or "track N" and a message);
+//     header ("track N data length=L", or "track N" and a message), a line
+//     that begins with "#" (a comment that a person wrote in, which
+//     trovink-midi takes; a text's own line feed followed by "#" is so read
+//     as the text's end);
 //   after the file name also: "RIFF format", "standard MIDI file".
 // A chunk name of the RIFF wrapper always shows its 4 bytes (a NUL among
 // them is printed too), so it ends by its count alone.

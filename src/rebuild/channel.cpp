@@ -15,10 +15,19 @@ void Rebuild::running(std::uint64_t line, std::uint64_t column, int ch) {
   if (!(status >= 0x80 && status < 0xF0)) status = channel_status_;
   if (status == 0)
     fail_at(line, column, "a running-status line (-----) with no channel status in force before it in its track");
-  if ((kinds >> (status >> 4) & 1) == 0)
+  if ((kinds >> (status >> 4) & 1) == 0) {
+    // The kind word its fields are those of, to write in place of -----.
+    const char* word = kinds == 1 << 0xD ? "c_prs" : kinds == 1 << 0xE ? "pitch" : "nt_on";
+    if (kinds == (1 << 0xB | 1 << 0xC)) {
+      const std::size_t n = in_.window(40);
+      const std::string_view rest(reinterpret_cast<const char*>(in_.data()), n);
+      const std::size_t eol = rest.find('\n');
+      word = rest.substr(0, eol).find(" v=") != std::string_view::npos ? "contc" : "progc";
+    }
     fail_at(line, column,
             std::string("a running-status line whose fields are not those of the status in force (") +
-                kind_name(status >> 4) + ")");
+                kind_name(status >> 4) + "): write its kind word, " + word + ", in place of -----");
+  }
   const int wanted = (status & 0xF0) | ch;
   if (wanted != running_status_) {
     note(line, column,
@@ -59,11 +68,13 @@ void Rebuild::channel_data(int nibble, bool running) {
     case 0x9:
     case 0xA: {
       if (note_fields(nibble)) return;
+      if (in_.looking_at(" k=") && is_digit(in_.peek(3))) decimal_for_hex(" k=", "a key");
       expect(" k=x", "\" k=x\" and the key");
       const std::uint64_t l = in_.line(), c = in_.column();
       key_ = hex_byte("a key");
       first(key_, l, c);
       read1();
+      if (in_.looking_at(" v=") && is_digit(in_.peek(3))) decimal_for_hex(" v=", "a velocity");
       expect(" v=x", "\" v=x\" and the second byte");
       const std::uint64_t vl = in_.line(), vc = in_.column();
       second(hex_byte("a velocity"), vl, vc);
@@ -97,11 +108,13 @@ void Rebuild::channel_data(int nibble, bool running) {
       return expect_eol();
     }
     default: {
+      if (in_.looking_at(" l=") && is_digit(in_.peek(3))) decimal_for_hex(" l=", "a bend's byte");
       expect(" l=x", "\" l=x\" and the least significant byte");
       const std::uint64_t l = in_.line(), c = in_.column();
       const std::int64_t least = hex_byte("a byte");
       first(least, l, c);
       read1();
+      if (in_.looking_at(" m=") && is_digit(in_.peek(3))) decimal_for_hex(" m=", "a bend's byte");
       expect(" m=x", "\" m=x\" and the most significant byte");
       const std::uint64_t ml = in_.line(), mc = in_.column();
       const std::int64_t most = hex_byte("a byte");
@@ -177,6 +190,19 @@ const std::string& Rebuild::note_rest(int nibble, std::int64_t key) {
     expected_.append(name_table[i], name_sizes[i]);
   }
   return expected_;
+}
+
+// A field given in decimal where the listing writes hexadecimal: the form
+// it takes.
+void Rebuild::decimal_for_hex(const char* label, const char* what) {
+  const std::size_t at = std::strlen(label);
+  const std::uint64_t line = in_.line(), column = in_.column() + at;
+  std::uint32_t v = 0;
+  for (std::size_t i = at; i < at + 9 && is_digit(in_.peek(i)); ++i) v = v * 10 + static_cast<std::uint32_t>(in_.peek(i) - '0');
+  const std::string name(label + 1, at - 1);
+  fail_at(line, column,
+          std::string(what) + " is written in hexadecimal after x: " + name + "x" + hex_text(v) + " for " +
+              std::to_string(v));
 }
 
 }  // namespace trovink::rebuild::detail

@@ -5,6 +5,12 @@ namespace trovink::rebuild::detail {
 
 void Rebuild::events() {
   for (;;) {
+    // Lines beginning with # are a person's comments: they write nothing.
+    // One right after a text shorter than its length ends that text.
+    while (in_.peek() == '#') {
+      if (in_.line() == text_end_line_) outcome.text_taken_short = true;
+      skip_rest();
+    }
     // The delta time: a hidden run of reads, shown after them.
     const bool after_end_of_track = ended_track_;
     ended_track_ = false;

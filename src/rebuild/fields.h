@@ -184,7 +184,7 @@ inline void Rebuild::check_rest(const std::string& expected) {
   const std::size_t n = expected.size();
   const bool same = in_.window(n + 2) >= n && std::memcmp(in_.data(), expected.data(), n) == 0 &&
                     (in_.eol_at(n) != 0 || in_.peek(n) < 0);
-  if (!same) {
+  if (!same && !at_eol()) {  // nothing at all: a line added without the names
     const std::uint64_t line = in_.line(), column = in_.column();
     note(line, column, "what follows the fields is not what they say (\"" + printable(expected) + "\"): it is not read");
   }

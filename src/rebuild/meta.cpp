@@ -156,14 +156,15 @@ void Rebuild::meta() {
     } else if (fill > 1 || met_end) {
       fill_note(data_line, data_column,
                 "the text is shown up to its NUL: the " + std::to_string(fill) +
-                    " bytes from the NUL on written as 00");
+                    " bytes from the NUL on written as 00 (to make the event shorter, change its l=x or rebuild with --like)");
       hidden_fill_ = true;
     } else {
       // The NUL that ends many texts, or a space at the end that an
       // editor trimmed: the listing cannot tell.
       note(data_line, data_column,
            "the text is 1 byte shorter than its l=x: written with a NUL at its end (the NUL of a NUL-ended "
-           "text; a trailing space that an editor trimmed is lost)");
+           "text; a trailing space that an editor trimmed is lost; to make the event shorter, change its l=x or rebuild "
+           "with --like)");
     }
   }
   const std::uint64_t length_size = length == listed ? size : quantity_size(n, length);

@@ -316,6 +316,7 @@ class Rebuild final : LineTap {
   // "ch=%x -----": a channel message under running status.
   void running(std::uint64_t line, std::uint64_t column, int ch);
   static const char* kind_name(int nibble);
+  [[noreturn]] void decimal_for_hex(const char* label, const char* what);
 
   // The data of a channel message after its kind word: the first data byte
   // has been read (read1); `running` tells a running-status line,

@@ -708,7 +708,7 @@ TEST(BadListings, StopWithOneMessageAndWriteNothing) {
        "it in its track\n"},
       {"fields of another kind than the running status", replace(good, "ch=0 ----- k=x3c v=x 0  C 4", "ch=0 ----- v=3"),
        "trovink-midi: song.txt:19:11: error: a running-status line whose fields are not those of the status in force "
-       "(nt_on)\n"},
+       "(nt_on): write its kind word, c_prs, in place of -----\n"},
       {"a meta label misspelt", replace(good, "endtrack", "endtrak"),
        "trovink-midi: song.txt:14:28: error: expected the label of a meta event (txt_dat=, tempo  =, endtrack and so "
        "on), found \"endtrak\"\n"},
@@ -810,6 +810,21 @@ TEST_F(CommandLine, MessagesNameTheCause) {
   small.max_output = 20;
   const Rebuilt big = rebuild_listing(list(base(), false), small);
   EXPECT_EQ(big.messages, "trovink-midi: song.txt: error: the file would be larger than 20 bytes\n");
+
+  // Messages that say how to fix it: a key in decimal, the kind word for a
+  // line of another kind put inside a run of running-status lines; and a
+  // line added without the names after its fields, or a comment, gets no
+  // note at all.
+  const std::string good = list(base(), false);
+  EXPECT_EQ(rebuild_listing(replace(good, "nt_on k=x3c v=x64  C 4", "nt_on k=60 v=x64")).messages,
+            "trovink-midi: song.txt:18:24: error: a key is written in hexadecimal after x: k=x3c for 60\n");
+  EXPECT_NE(rebuild_listing(replace(good, "        0 ch=9 ----- k=x26 v=x50", "        0 ch=9 ----- p=  7 v=100\r\n        0 ch=9 ----- k=x26 v=x50"))
+                .messages.find("(nt_on): write its kind word, contc, in place of -----"),
+            std::string::npos);
+  const Rebuilt added = rebuild_listing(replace(good, "        0 ch=0 pitch", "# louder\r\n        0 ch=0 contc p=  7 v=127\r\n        0 ch=0 pitch"));
+  EXPECT_EQ(added.outcome.exit_code, 0);
+  EXPECT_EQ(added.messages.find("what follows the fields"), std::string::npos) << added.messages;
+  EXPECT_NE(added.file.find("\xb0\x07\x7f"), std::string::npos);
 
   // UTF-16, by name; a byte order mark is taken.
   const Rebuilt utf16 = rebuild_listing(std::string("\xFF\xFE" "f\0i\0", 6));
