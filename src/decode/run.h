@@ -1,7 +1,8 @@
 // The decode layer's contract: the state of one run, read_byte (the one
 // source of the track data), the fatal errors, and the decoders that the
-// track loop calls.  The track loop (smf/track.cpp) owns the track's end:
-// end_of_track and read_at_fence, declared here for the decoders, are its.
+// track loop calls.  end_of_track and read_at_fence, the reads at a track's
+// declared end that print its track-end line, are defined beside it
+// (decode/run.cpp), for the decoders and the track loop (smf/track.cpp).
 #pragma once
 
 #include <array>
