@@ -5,7 +5,8 @@
 # rebuild_fuzzer (arbitrary bytes as a listing, seeded with the listings of
 # those files and of files from tools/genmidi, in both time modes) and
 # round_trip_fuzzer (bytes as a MIDI file whose listing must come back the
-# same, seeded with the MIDI files).
+# same, seeded with the MIDI files), and like_fuzzer (a file rebuilt with
+# --like against itself from its listings, unedited and with a byte changed).
 #
 #   tools/fuzz-smoke.sh [--seed N] [--runs N] [--max-time SECONDS]
 #   tools/fuzz-smoke.sh --long SECONDS
@@ -134,6 +135,7 @@ run() {
 run listing_fuzzer $((runs * 2)) corpus -max_len=8192 -dict=midi.dict
 run rebuild_fuzzer "$runs" listings -max_len=65536
 run round_trip_fuzzer "$runs" midi -max_len=8192 -dict=midi.dict
+run like_fuzzer $((runs / 3)) midi -max_len=8192 -dict=midi.dict
 
 findings=$(find "$work/artifacts" -type f | sort)
 if [ "$status" -ne 0 ] || [ -n "$findings" ]; then

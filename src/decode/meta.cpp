@@ -9,6 +9,7 @@
 
 #include "decode/number.h"
 #include "decode/run.h"
+#include "form/words.h"
 
 namespace trovink::TROVINK_NS {
 
@@ -27,14 +28,27 @@ struct TypedKind {
   Kind kind;
 };
 constexpr TypedKind kNamedKinds[] = {
-    {0x00, {"seq_ptn=", Form::listing}}, {0x01, {"txt_dat=", Form::text}},    {0x02, {"cpright=", Form::text}},
-    {0x03, {"track_n=", Form::text}},    {0x04, {"inst_nm=", Form::text}},    {0x05, {"lyric  =", Form::text}},
-    {0x06, {"marker =", Form::text}},    {0x07, {"cue_pnt=", Form::text}},    {0x08, {"undefin=", Form::text}},
-    {0x20, {"channel=", Form::listing}}, {0x21, {"port_No=", Form::listing}}, {0x2F, {"endtrack", Form::listing}},
-    {0x51, {"tempo  =", Form::tempo}},   {0x54, {"smpte  =", Form::listing}}, {0x58, {"beat   =", Form::listing}},
-    {0x59, {"scale  =", Form::listing}}, {0x7F, {"original", Form::listing}},
+    {0x00, {form::kSeqPtn, Form::listing}},        {0x01, {form::kTextLabel, Form::text}},
+    {0x02, {form::kCopyright, Form::text}},        {0x03, {form::kTrackName, Form::text}},
+    {0x04, {form::kInstrument, Form::text}},       {0x05, {form::kLyric, Form::text}},
+    {0x06, {form::kMarker, Form::text}},           {0x07, {form::kCuePoint, Form::text}},
+    {0x08, {form::kUndefinedText, Form::text}},    {0x20, {form::kChannelPrefix, Form::listing}},
+    {0x21, {form::kPort, Form::listing}},          {0x2F, {form::kEndOfTrack, Form::listing}},
+    {0x51, {form::kTempo, Form::tempo}},           {0x54, {form::kSmpte, Form::listing}},
+    {0x58, {form::kBeat, Form::listing}},          {0x59, {form::kScale, Form::listing}},
+    {0x7F, {form::kOriginal, Form::listing}},
 };
-constexpr Kind kOther{"other  =", Form::listing};
+constexpr Kind kOther{form::kOtherLabel, Form::listing};
+// The same types, labels and forms as the form's table.
+static_assert([] {
+  if (std::size(kNamedKinds) != std::size(form::kMetaLabels)) return false;
+  for (std::size_t i = 0; i < std::size(kNamedKinds); ++i)
+    if (kNamedKinds[i].type != form::kMetaLabels[i].type ||
+        std::string_view(kNamedKinds[i].kind.label.data(), kNamedKinds[i].kind.label.size()) != form::kMetaLabels[i].label ||
+        (kNamedKinds[i].kind.form == Form::text) != form::kMetaLabels[i].text)
+      return false;
+  return true;
+}());
 
 // Type 0 to 255 -> its index in kNamedKinds, or kNone.
 constexpr std::uint8_t kNone = 0xFF;

@@ -1,6 +1,7 @@
 // The track-end reads that the decoders make: a read at the track's
 // declared end prints the track-end line there.
 #include "decode/run.h"
+#include "form/words.h"
 
 namespace trovink::TROVINK_NS {
 
@@ -12,9 +13,9 @@ Int read_at_fence(Run& run) {
 }
 
 void end_of_track(Run& run, Int c) {
-  run.out.lit("---------- track ");
+  run.out.lit(form::kTrackEnd);
   run.out.dec(run.track_number);
-  run.out.lit(" end");
+  run.out.lit(form::kEnd);
   run.out.newline();
   run.track_number = wrap_int(static_cast<std::uint32_t>(run.track_number) + 1u);
   if (run.track_number < run.track_count) {

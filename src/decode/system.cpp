@@ -3,6 +3,7 @@
 // messages here.
 #include "decode/number.h"
 #include "decode/run.h"
+#include "form/words.h"
 
 namespace trovink::TROVINK_NS {
 
@@ -24,7 +25,7 @@ Int print_system_message(Int status, Run& run) {
   switch (status) {
     case 0xF0:
     case 0xF7: {
-      out.lit(status == 0xF0 ? Lit("F0_sts") : Lit("F7_sts"));
+      out.lit(status == 0xF0 ? Lit(form::kExclusive) : Lit(form::kEscape));
       // The length in the build's unsigned, as a plain integer.
       UInt length = 0;
       if (!read_number([&] { return read_byte(run); }, length)) return -1;
@@ -32,45 +33,45 @@ Int print_system_message(Int status, Run& run) {
       return status == 0xF0 ? print_exclusive(n, run) : print_escape(n, run);
     }
     case 0xF1:
-      out.lit("\xB8\xB5\xB0\xC0\xB0\xCC\xDA\xB0\xD1\xD2\xAF\xBE\xB0\xBC\xDE");  // ｸｵｰﾀｰﾌﾚｰﾑﾒｯｾｰｼﾞ
+      out.lit(form::kQuarterFrame);
       return system_data_byte(run);
     case 0xF2:
-      out.lit("\xBF\xDD\xB8\xDE\xCE\xDF\xBC\xDE\xBC\xAE\xDD\xCE\xDF\xB2\xDD\xC0");  // ｿﾝｸﾞﾎﾟｼﾞｼｮﾝﾎﾟｲﾝﾀ
+      out.lit(form::kSongPosition);
       system_data_byte(run);
       return system_data_byte(run);
     case 0xF3:
-      out.lit("\xBF\xDD\xB8\xDE\xBE\xDA\xB8\xC4");  // ｿﾝｸﾞｾﾚｸﾄ
+      out.lit(form::kSongSelect);
       return system_data_byte(run);
     case 0xF5: {
-      out.lit("partch");
+      out.lit(form::kPartch);
       const Int c = read_byte(run);
       out.lit(" c=");
       out.dec(c);
       return c;
     }
     case 0xF6:
-      out.lit("\xC1\xAD\xB0\xDD\xD8\xB8\xB4\xBD\xC4");  // ﾁｭｰﾝﾘｸｴｽﾄ
+      out.lit(form::kTuneRequest);
       return status;
     case 0xF8:
-      out.lit("\xC0\xB2\xD0\xDD\xB8\xDE\xB8\xDB\xAF\xB8");  // ﾀｲﾐﾝｸﾞｸﾛｯｸ
+      out.lit(form::kTimingClock);
       return status;
     case 0xFA:
-      out.lit("start");
+      out.lit(form::kStart);
       return status;
     case 0xFB:
-      out.lit("continue");
+      out.lit(form::kContinue);
       return status;
     case 0xFC:
-      out.lit("stop");
+      out.lit(form::kStop);
       return status;
     case 0xFE:
-      out.lit("\xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)");  // ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)
+      out.lit(form::kActiveSensing);
       return status;
     case 0xFF:
-      out.lit("meta ");
+      out.lit(form::kMeta);
       return print_meta(read_byte(run), run);
     default:  // F4, F9, FD
-      out.lit("\x96\xA2\x92\xE8\x8B\x60");  // 未定義
+      out.lit(form::kUndefined);
       return status;
   }
 }

@@ -1,4 +1,5 @@
 #include "listing/listing_lines.h"
+#include "form/words.h"
 
 #include <bit>
 #include <cstring>
@@ -82,47 +83,39 @@ constexpr Word kDivision = word("division=");
 constexpr Word kDeltaMode = word("mode    =delta time");
 constexpr Word kTotalMode = word("mode    =total time");
 constexpr Word kHyphens = word("----------");
-constexpr Word kTrackEnd = word("---------- track ");
-constexpr Word kEnd = word(" end");
-constexpr Word kTrack = word("track ");
-constexpr Word kDataLength = word(" data length=");
+constexpr Word kTrackEnd = word(form::kTrackEnd);
+constexpr Word kEnd = word(form::kEnd);
+constexpr Word kTrack = word(form::kTrack);
+constexpr Word kDataLength = word(form::kDataLength);
 constexpr Word kProgram = word("trovink");
 constexpr Word kUsage = word("usage:trovink");
 constexpr Word kUsageTotal = word("      /t : total time");
 constexpr Word kUsageDelta = word("      /d : delta time");
-constexpr Word kMeta = word("meta ");
+constexpr Word kMeta = word(form::kMeta);
 constexpr Word kType = word("t=x");
 constexpr Word kLength = word(" l=x");
 constexpr Word kChannel = word("ch=");
-constexpr Word kRunning = word("-----");
+constexpr Word kRunning = word(form::kRunning);
 constexpr Word kNoStatus = word("---- -----");
 
 // The kind words that follow the channel column.
-constexpr Word kChannelWords[] = {word("n_off"), word("nt_on"), word("after"), word("contc"),
-                                  word("progc"), word("c_prs"), word("pitch")};
+constexpr Word kChannelWords[] = {word(form::kNoteOff), word(form::kNoteOn),  word(form::kKeyPressure),
+                                  word(form::kControl), word(form::kProgram), word(form::kChannelPressure),
+                                  word(form::kBend)};
 
 // The words of the system messages, which follow the time column directly.
 constexpr Word kSystemWords[] = {
-    word("F0_sts"),
-    word("F7_sts"),
-    word("\xB8\xB5\xB0\xC0\xB0\xCC\xDA\xB0\xD1\xD2\xAF\xBE\xB0\xBC\xDE"),  // ｸｵｰﾀｰﾌﾚｰﾑﾒｯｾｰｼﾞ
-    word("\xBF\xDD\xB8\xDE\xCE\xDF\xBC\xDE\xBC\xAE\xDD\xCE\xDF\xB2\xDD\xC0"),  // ｿﾝｸﾞﾎﾟｼﾞｼｮﾝﾎﾟｲﾝﾀ
-    word("\xBF\xDD\xB8\xDE\xBE\xDA\xB8\xC4"),                                  // ｿﾝｸﾞｾﾚｸﾄ
-    word("\x96\xA2\x92\xE8\x8B\x60"),                                          // 未定義
-    word("partch"),
-    word("\xC1\xAD\xB0\xDD\xD8\xB8\xB4\xBD\xC4"),                  // ﾁｭｰﾝﾘｸｴｽﾄ
-    word("\xC0\xB2\xD0\xDD\xB8\xDE\xB8\xDB\xAF\xB8"),              // ﾀｲﾐﾝｸﾞｸﾛｯｸ
-    word("start"),
-    word("continue"),
-    word("stop"),
-    word("\xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)"),  // ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)
+    word(form::kExclusive),   word(form::kEscape),      word(form::kQuarterFrame), word(form::kSongPosition),
+    word(form::kSongSelect),  word(form::kUndefined),   word(form::kPartch),       word(form::kTuneRequest),
+    word(form::kTimingClock), word(form::kStart),       word(form::kContinue),     word(form::kStop),
+    word(form::kActiveSensing),
 };
 
-// The labels of the meta events, eight bytes each; the first eight are those
-// of the text types 1 to 8.
-constexpr Word kTextLabels[] = {word("txt_dat="), word("cpright="), word("track_n="), word("inst_nm="),
-                                word("lyric  ="), word("marker ="), word("cue_pnt="), word("undefin=")};
-constexpr std::size_t kLabelSize = 8;
+// The labels of the meta events' texts, types 1 to 8.
+constexpr Word kTextLabels[] = {word(form::kTextLabel), word(form::kCopyright), word(form::kTrackName),
+                                word(form::kInstrument), word(form::kLyric),    word(form::kMarker),
+                                word(form::kCuePoint),  word(form::kUndefinedText)};
+constexpr std::size_t kLabelSize = form::kLabelSize;
 
 bool text_label(const Byte* p, std::size_t n, std::size_t at) {
   for (const Word& w : kTextLabels)
@@ -205,7 +198,7 @@ bool event_start(const Byte* p, std::size_t n, std::size_t& begin, std::size_t& 
   switch (p[i]) {
     case 'c':
       if (starts(p, n, i, kChannel)) return i + 4 < n && hex(p[i + 3]) >= 0 && p[i + 4] == ' ';
-      return starts(p, n, i, word("continue"));
+      return starts(p, n, i, word(form::kContinue));
     case 'm':
       return starts(p, n, i, kMeta);
     case '-':

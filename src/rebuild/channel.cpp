@@ -17,12 +17,12 @@ void Rebuild::running(std::uint64_t line, std::uint64_t column, int ch) {
     fail_at(line, column, "a running-status line (-----) with no channel status in force before it in its track");
   if ((kinds >> (status >> 4) & 1) == 0) {
     // The kind word its fields are those of, to write in place of -----.
-    const char* word = kinds == 1 << 0xD ? "c_prs" : kinds == 1 << 0xE ? "pitch" : "nt_on";
+    const char* word = kinds == 1 << 0xD ? form::kChannelPressure : kinds == 1 << 0xE ? form::kBend : form::kNoteOn;
     if (kinds == (1 << 0xB | 1 << 0xC)) {
       const std::size_t n = in_.window(40);
       const std::string_view rest(reinterpret_cast<const char*>(in_.data()), n);
       const std::size_t eol = rest.find('\n');
-      word = rest.substr(0, eol).find(" v=") != std::string_view::npos ? "contc" : "progc";
+      word = rest.substr(0, eol).find(" v=") != std::string_view::npos ? form::kControl : form::kProgram;
     }
     fail_at(line, column,
             std::string("a running-status line whose fields are not those of the status in force (") +
@@ -40,8 +40,7 @@ void Rebuild::running(std::uint64_t line, std::uint64_t column, int ch) {
 }
 
 const char* Rebuild::kind_name(int nibble) {
-  static constexpr const char* kNames[] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch"};
-  return nibble >= 8 && nibble <= 14 ? kNames[nibble - 8] : "?";
+  return nibble >= 8 && nibble <= 14 ? form::kChannelKinds[nibble - 8].data() : "?";
 }
 
 void Rebuild::channel_data(int nibble, bool running) {

@@ -82,28 +82,28 @@ void Rebuild::event(std::uint64_t line) {
     fail("expected the kind of a channel message (n_off, nt_on, after, contc, progc, c_prs, pitch or -----)");
   }
   if (in_.take("---- -----")) return system_data(line, column);
-  if (in_.take("F0_sts")) return exclusive(0xF0);
-  if (in_.take("F7_sts")) return exclusive(0xF7);
-  if (in_.take("meta ")) return meta();
-  if (in_.take(kQuarterFrame)) return system_bytes(0xF1, 1);
-  if (in_.take(kSongPosition)) return system_bytes(0xF2, 2);
-  if (in_.take(kSongSelect)) return system_bytes(0xF3, 1);
-  if (in_.take(kUndefined)) {
+  if (in_.take(form::kExclusive)) return exclusive(0xF0);
+  if (in_.take(form::kEscape)) return exclusive(0xF7);
+  if (in_.take(form::kMeta)) return meta();
+  if (in_.take(form::kQuarterFrame)) return system_bytes(0xF1, 1);
+  if (in_.take(form::kSongPosition)) return system_bytes(0xF2, 2);
+  if (in_.take(form::kSongSelect)) return system_bytes(0xF3, 1);
+  if (in_.take(form::kUndefined)) {
     put_status(0xF4);
     fill_note(line, column, "undefined system message F4, F9 or FD: written as F4");
     return expect_eol();
   }
-  if (in_.take("partch")) {
+  if (in_.take(form::kPartch)) {
     put_status(0xF5);
     read1();
     return partch_value();
   }
-  if (in_.take(kTuneRequest)) return system_word(0xF6);
-  if (in_.take(kTimingClock)) return system_word(0xF8);
-  if (in_.take("start")) return system_word(0xFA);
-  if (in_.take("continue")) return system_word(0xFB);
-  if (in_.take("stop")) return system_word(0xFC);
-  if (in_.take(kActiveSensing)) return system_word(0xFE);
+  if (in_.take(form::kTuneRequest)) return system_word(0xF6);
+  if (in_.take(form::kTimingClock)) return system_word(0xF8);
+  if (in_.take(form::kStart)) return system_word(0xFA);
+  if (in_.take(form::kContinue)) return system_word(0xFB);
+  if (in_.take(form::kStop)) return system_word(0xFC);
+  if (in_.take(form::kActiveSensing)) return system_word(0xFE);
   if (in_.looking_at(kUndefinedUtf8) || utf8_halfwidth_lead(in_.peek(), in_.peek(1)))
     fail_at(in_.line(), in_.column(), std::string(kConverted));
   fail("expected the kind of an event (ch=, ---- -----, F0_sts, F7_sts, meta or a system message)");
@@ -115,22 +115,22 @@ int Rebuild::channel_kind() {
   int nibble = -1;
   switch (p[0]) {
     case 'n':
-      if (std::memcmp(p, "n_off", 5) == 0) nibble = 0x8;
-      else if (std::memcmp(p, "nt_on", 5) == 0) nibble = 0x9;
+      if (std::memcmp(p, form::kNoteOff, 5) == 0) nibble = 0x8;
+      else if (std::memcmp(p, form::kNoteOn, 5) == 0) nibble = 0x9;
       break;
     case 'a':
-      if (std::memcmp(p, "after", 5) == 0) nibble = 0xA;
+      if (std::memcmp(p, form::kKeyPressure, 5) == 0) nibble = 0xA;
       break;
     case 'c':
-      if (std::memcmp(p, "contc", 5) == 0) nibble = 0xB;
-      else if (std::memcmp(p, "c_prs", 5) == 0) nibble = 0xD;
+      if (std::memcmp(p, form::kControl, 5) == 0) nibble = 0xB;
+      else if (std::memcmp(p, form::kChannelPressure, 5) == 0) nibble = 0xD;
       break;
     case 'p':
-      if (std::memcmp(p, "progc", 5) == 0) nibble = 0xC;
-      else if (std::memcmp(p, "pitch", 5) == 0) nibble = 0xE;
+      if (std::memcmp(p, form::kProgram, 5) == 0) nibble = 0xC;
+      else if (std::memcmp(p, form::kBend, 5) == 0) nibble = 0xE;
       break;
     case '-':
-      if (std::memcmp(p, "-----", 5) == 0) nibble = 0;
+      if (std::memcmp(p, form::kRunning, 5) == 0) nibble = 0;
       break;
     default:
       break;

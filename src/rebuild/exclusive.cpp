@@ -21,7 +21,7 @@ void Rebuild::exclusive(int status) {
   // The bytes, as many as are listed; the length is then written from them.
   scratch_.clear();
   for (;;) {
-    const bool end_line = in_.looking_at("---------- track ");
+    const bool end_line = in_.looking_at(form::kTrackEnd);
     if (!end_line && !(in_.peek() == ' ' && in_.peek(1) != ';' && in_.eol_at(1) == 0)) break;
     ++reads_;
     if (end_line) {

@@ -231,14 +231,14 @@ bool Rebuild::track_header() {
   if (cant_read()) return false;
   if (chunk_not_track()) return false;
   const std::uint64_t line = in_.line(), column = in_.column();
-  expect("track ", "the line track N data length=...");
+  expect(form::kTrack, "the line track N data length=...");
   // trovink16 counts tracks in 16 bits: past 32767 comes -32768.
   if (in_.peek() == '-') trovink16(in_.line(), in_.column());
   decimal("a track number", 0, INT64_MAX);
   static constexpr unsigned char kMTrk[4] = {'M', 'T', 'r', 'k'};
   file_.put(kMTrk, 4);
   if (cant_read()) return false;
-  expect(" data length=", "\" data length=\"");
+  expect(form::kDataLength, "\" data length=\"");
   declared_ = decimal("a track length", INT32_MIN, INT32_MAX);
   track_line_ = line;
   track_column_ = column;

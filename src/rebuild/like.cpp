@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "form/words.h"
 #include "listing/encode.h"
 #include "listing/listing_lines.h"
 #include "listing/texts.h"
@@ -276,13 +277,12 @@ bool same_but_lengths(const Rebuilt& a, std::size_t ka, const Rebuilt& b, std::s
 // The text of a meta text line of the original's listing [p, p + n): where
 // it begins after its label, or npos.
 std::size_t text_begin(std::string_view line) {
-  static constexpr std::string_view kLabels[] = {"txt_dat=", "cpright=", "track_n=", "inst_nm=",
-                                                 "lyric  =", "marker =", "cue_pnt=", "undefin="};
   if (line.find(" meta t=x") == std::string_view::npos) return std::string_view::npos;
   std::size_t best = std::string_view::npos;
-  for (const std::string_view l : kLabels) {
-    const std::size_t at = line.find(l);
-    if (at != std::string_view::npos && at < best) best = at + l.size();
+  for (const form::MetaLabel& l : form::kMetaLabels) {
+    if (!l.text) continue;
+    const std::size_t at = line.find(l.label);
+    if (at != std::string_view::npos && at < best) best = at + l.label.size();
   }
   return best;
 }

@@ -54,15 +54,16 @@ void Rebuild::meta() {
   // The label says how the data is shown.
   Form form = Form::listing;
   std::string_view label;
-  for (const MetaKind& k : kMetaKinds) {
+  for (const form::MetaLabel& k : form::kMetaLabels) {
     if (in_.take(k.label)) {
-      form = k.form;
+      form = k.text ? Form::text : Form::listing;
       label = k.label;
       break;
     }
   }
+  if (label.empty() && in_.take(std::string_view(form::kOtherLabel))) label = form::kOtherLabel;
   if (label.empty()) fail("expected the label of a meta event (txt_dat=, tempo  =, endtrack and so on)");
-  if (label != label_of(type))
+  if (label != form::meta_label(type))
     note(type_line, type_column,
          "the label " + std::string(label) + " is not that of the type " +
              hex_text(static_cast<std::uint32_t>(type)) + ": the data is read as the label shows it");

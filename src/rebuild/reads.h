@@ -63,11 +63,11 @@ inline void Rebuild::close_track(std::int64_t length) {
 
 inline std::uint64_t Rebuild::end_lines() {
   std::uint64_t n = 0;
-  while (in_.looking_at("---------- track ")) {
+  while (in_.looking_at(form::kTrackEnd)) {
     in_.skip(17);
     if (in_.peek() == '-') trovink16(in_.line(), in_.column());
     decimal("a track number", INT64_MIN, INT64_MAX);
-    expect(" end", "\" end\" after the track number");
+    expect(form::kEnd, "\" end\" after the track number");
     ending_line_ = in_.line();
     expect_eol();
     ++n;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "decode/channel_names.h"
+#include "form/words.h"
 #include "decode/tables.h"
 #include "listing/listing_lines.h"
 #include "rebuild/cursor.h"
@@ -43,61 +44,17 @@ struct Resume {};
 
 inline constexpr std::int64_t kNoValue = -1;  // a value shown for the end of input
 
-// The kind words of the system messages in Shift_JIS, as trovink prints them.
-inline constexpr std::string_view kQuarterFrame = "\xB8\xB5\xB0\xC0\xB0\xCC\xDA\xB0\xD1\xD2\xAF\xBE\xB0\xBC\xDE";  // ｸｵｰﾀｰﾌﾚｰﾑﾒｯｾｰｼﾞ
-inline constexpr std::string_view kSongPosition =
-    "\xBF\xDD\xB8\xDE\xCE\xDF\xBC\xDE\xBC\xAE\xDD\xCE\xDF\xB2\xDD\xC0";                   // ｿﾝｸﾞﾎﾟｼﾞｼｮﾝﾎﾟｲﾝﾀ
-inline constexpr std::string_view kSongSelect = "\xBF\xDD\xB8\xDE\xBE\xDA\xB8\xC4";               // ｿﾝｸﾞｾﾚｸﾄ
-inline constexpr std::string_view kUndefined = "\x96\xA2\x92\xE8\x8B\x60";                        // 未定義
-inline constexpr std::string_view kTuneRequest = "\xC1\xAD\xB0\xDD\xD8\xB8\xB4\xBD\xC4";          // ﾁｭｰﾝﾘｸｴｽﾄ
-inline constexpr std::string_view kTimingClock = "\xC0\xB2\xD0\xDD\xB8\xDE\xB8\xDB\xAF\xB8";      // ﾀｲﾐﾝｸﾞｸﾛｯｸ
-inline constexpr std::string_view kActiveSensing = "\xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)";  // ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)
-
-// The same words as trovink-utf8 shows them: a listing converted to UTF-8.
-inline constexpr std::string_view kUndefinedUtf8 = "\xE6\x9C\xAA\xE5\xAE\x9A\xE7\xBE\xA9";  // 未定義
+using form::kOwnWordsUtf8;
+using form::kUndefinedUtf8;
 constexpr bool utf8_halfwidth_lead(int a, int b) { return a == 0xEF && (b == 0xBD || b == 0xBE); }
-// The words of the names that trovink prints after the fields in Shift_JIS,
-// in UTF-8: one of them in a listing tells that it was converted.
-inline constexpr std::string_view kOwnWordsUtf8[] = {
-    kUndefinedUtf8,
-    "\xE6\xB1\x8E\xE7\x94\xA8\xE6\x93\x8D\xE4\xBD\x9C",  // 汎用操作
-    "\xEF\xBE\x8E\xEF\xBE\x9E\xEF\xBD\xB2\xEF\xBD\xBD\xEF\xBE\x98\xEF\xBD\xBB\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x8C\xEF\xBE\x9E",  // ﾎﾞｲｽﾘｻﾞｰﾌﾞ
-    "\xE6\xB6\xB2\xE6\x99\xB6\xE8\xA1\xA8\xE7\xA4\xBA",  // 液晶表示
-    "\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x80\xE8\xA6\x81\xE6\xB1\x82",  // ﾃﾞｰﾀ要求
-    "\xEF\xBC\xB0\xEF\xBC\xB0\xEF\xBC\xA7",  // ＰＰＧ
-    "\xEF\xBC\xAA\xEF\xBC\xA5\xEF\xBC\xAE",  // ＪＥＮ
-    "\xE6\x98\x8E\xE5\x89\xB5\xE7\xA4\xBE",  // 明創社
-    "\xE6\x98\x9F\xE9\x87\x8E\xE6\xA5\xBD\xE5\x99\xA8",  // 星野楽器
-    "\xE6\x97\xA5\xE4\xBC\xB8\xE9\x9F\xB3\xE6\xB3\xA2\xE8\xA3\xBD\xE4\xBD\x9C\xE6\x89\x80",  // 日伸音波製作所
-    "\xEF\xBD\xBC\xEF\xBD\xBD\xEF\xBE\x83\xEF\xBE\x91\xEF\xBE\x8C\xEF\xBE\x9F\xEF\xBE\x9B\xEF\xBE\x80\xEF\xBE\x9E\xEF\xBD\xB8\xEF\xBE\x84",  // ｼｽﾃﾑﾌﾟﾛﾀﾞｸﾄ
-};
 inline constexpr std::string_view kConverted =
     "this listing was converted to UTF-8 (by trovink-utf8 or an editor): trovink-midi reads trovink's own "
     "listing, in Shift_JIS as trovink wrote it; list the MIDI file again with trovink, or convert the listing "
     "back (iconv -f UTF-8 -t CP932)";
 
-// The meta labels, by type; every other type is "other  =".
+// How a meta event's data is shown: a text, or bytes.
 enum class Form { text, listing };
-struct MetaKind {
-  int type;
-  std::string_view label;
-  Form form;
-};
-inline constexpr MetaKind kMetaKinds[] = {
-    {0x00, "seq_ptn=", Form::listing}, {0x01, "txt_dat=", Form::text},    {0x02, "cpright=", Form::text},
-    {0x03, "track_n=", Form::text},    {0x04, "inst_nm=", Form::text},    {0x05, "lyric  =", Form::text},
-    {0x06, "marker =", Form::text},    {0x07, "cue_pnt=", Form::text},    {0x08, "undefin=", Form::text},
-    {0x20, "channel=", Form::listing}, {0x21, "port_No=", Form::listing}, {0x2F, "endtrack", Form::listing},
-    {0x51, "tempo  =", Form::listing}, {0x54, "smpte  =", Form::listing}, {0x58, "beat   =", Form::listing},
-    {0x59, "scale  =", Form::listing}, {0x7F, "original", Form::listing}, {-2, "other  =", Form::listing},
-};
-inline std::string_view label_of(std::int64_t type) {
-  for (const MetaKind& k : kMetaKinds)
-    if (k.type == type) return k.label;
-  return "other  =";
-}
-
-inline constexpr std::size_t kMetaShown = 1023;  // the most data bytes a meta line shows
+using form::kMetaShown;
 
 inline int vlq_size(std::uint32_t v) {
   int n = 1;

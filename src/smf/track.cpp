@@ -11,6 +11,7 @@
 #include "smf/chunks.h"
 #include "decode/tables.h"
 #include "text/time_column.h"
+#include "form/words.h"
 
 namespace trovink::TROVINK_NS {
 
@@ -32,11 +33,11 @@ void read_track_header(Run& run) {
     out.newline();
     throw Fatal{kNotMidi};
   }
-  out.lit("track ");
+  out.lit(form::kTrack);
   out.dec(run.track_number);
   read_or_fail(run, 4);
   const Long length = big_endian32(b);
-  out.lit(" data length=");
+  out.lit(form::kDataLength);
   out.dec(length);
   out.newline();
   run.in_tracks = true;
@@ -58,11 +59,10 @@ struct ChannelColumnTexts {
   char running[16][11];  // by channel
 };
 consteval ChannelColumnTexts make_channel_column_texts() {
-  constexpr const char* kKinds[7] = {"n_off", "nt_on", "after", "contc", "progc", "c_prs", "pitch"};
   ChannelColumnTexts t{};
   for (int status = 0x80; status < 0xF0; ++status) {
     char* text = t.own[status - 0x80];
-    const char* kind = kKinds[(status >> 4) - 8];
+    const std::string_view kind = form::kChannelKinds[(status >> 4) - 8];
     text[0] = 'c';
     text[1] = 'h';
     text[2] = '=';
@@ -76,7 +76,8 @@ consteval ChannelColumnTexts make_channel_column_texts() {
     text[1] = 'h';
     text[2] = '=';
     text[3] = detail::kHexDigits[channel];
-    for (int i = 4; i < 10; ++i) text[i] = i == 4 ? ' ' : '-';
+    text[4] = ' ';
+    for (int i = 0; i < 5; ++i) text[5 + i] = form::kRunning[i];
   }
   return t;
 }

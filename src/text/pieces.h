@@ -18,8 +18,8 @@ class Lit {
       if (s[i] == '\n') throw "a line feed in a constant text: use newline()";
     if (N > 4096) throw "a constant text longer than the writer's buffer can take at once";
   }
-  const char* data() const { return s_; }
-  std::size_t size() const { return n_; }
+  constexpr const char* data() const { return s_; }
+  constexpr std::size_t size() const { return n_; }
 
  private:
   const char* s_;

@@ -79,7 +79,7 @@ std::string replace(std::string s, std::string_view from, std::string_view to) {
 
 std::vector<fs::path> project_files() {
   std::vector<fs::path> files;
-  for (const char* dir : {"examples", "tests/fixtures", "fuzz/seeds"})
+  for (const char* dir : {"examples", "tests/fixtures", "fuzz/seeds", "tests/tables"})
     for (const auto& e : fs::directory_iterator(fs::path(TROVINK_SOURCE_DIR) / dir))
       if (e.path().extension() == ".mid") files.push_back(e.path());
   return files;

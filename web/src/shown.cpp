@@ -8,16 +8,17 @@
 #endif
 
 #include "casefold.h"
+#include "form/words.h"
 
 namespace trovink::web {
 
 namespace {
 
 constexpr std::string_view kRule = "----------";
-constexpr std::string_view kTrack = "track ";
-constexpr std::string_view kLength = " data length=";
+constexpr std::string_view kTrack = form::kTrack;
+constexpr std::string_view kLength = form::kDataLength;
 constexpr std::string_view kTrackName = " meta t=x 3 l=";
-constexpr std::string_view kTrackNameText = "track_n=";
+constexpr std::string_view kTrackNameText = form::kTrackName;
 
 bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
