@@ -98,6 +98,7 @@ void Rebuild::channel_data(int nibble, bool running) {
       expected_.push_back(' ');
       if (program >= 0 && program < kNameTableSize)
         expected_.append(name_table[static_cast<std::size_t>(program)], name_sizes[static_cast<std::size_t>(program)]);
+      trailing_spaces(expected_);
       return check_rest(expected_);
     }
     case 0xD: {
@@ -202,6 +203,21 @@ void Rebuild::decimal_for_hex(const char* label, const char* what) {
   fail_at(line, column,
           std::string(what) + " is written in hexadecimal after x: " + name + "x" + hex_text(v) + " for " +
               std::to_string(v));
+}
+
+// A line that trovink ends with spaces (a program's names): whether it kept
+// them, or an editor trimmed them.
+void Rebuild::trailing_spaces(const std::string& expected) {
+  if (expected.empty() || expected.back() != ' ') return;
+  std::size_t n = expected.size();
+  while (n > 0 && expected[n - 1] == ' ') --n;
+  const std::size_t have = in_.window(expected.size() + 2);
+  const std::string_view rest(reinterpret_cast<const char*>(in_.data()), have);
+  if (rest.starts_with(expected)) {
+    ++spaces_kept_;
+  } else if (rest.substr(0, n) == std::string_view(expected).substr(0, n) && (in_.eol_at(n) != 0 || in_.peek(n) < 0)) {
+    ++spaces_trimmed_;
+  }
 }
 
 }  // namespace trovink::rebuild::detail

@@ -83,6 +83,16 @@ class FileBytes {
     for (int i = n - 1; i > 0; --i) put(static_cast<unsigned char>(0x80 | ((value >> (7 * i)) & 0x7F)));
     put(static_cast<unsigned char>(value & 0x7F));
   }
+  // The `n` filler bytes written at `at` by one fill() made `b` instead.
+  void refill(std::uint64_t at, std::uint64_t n, unsigned char b) {
+    if (!keep_) return;
+    if (n <= kShortFill) {
+      for (std::uint64_t i = 0; i < n; ++i) patch(at + i, &b, 1);
+      return;
+    }
+    for (Run& r : runs_)
+      if (r.at == at && r.count == n) r.byte = b;
+  }
   // Writes bytes over those at `at`, which were put (never filler).
   void patch(std::uint64_t at, const unsigned char* p, std::size_t n) {
     if (!keep_) return;

@@ -320,6 +320,19 @@ void Rebuild::cut_line() {
 
 void Rebuild::finish() {
   cut_line();
+  if (spaces_trimmed_ > 0 && !text_fills_.empty()) {
+    if (spaces_kept_ == 0) {
+      for (const TextFill& f : text_fills_) file_.refill(f.at, f.count, ' ');
+      note(0, 0,
+           "trailing whitespace was trimmed (none of the " + std::to_string(spaces_trimmed_) +
+               " lines that trovink ends with spaces has them): the " + std::to_string(text_fills_.size()) +
+               " texts shorter than their l=x are filled with the spaces they lost (20)");
+    } else {
+      note(0, 0,
+           "of the lines that trovink ends with spaces, " + std::to_string(spaces_kept_) + " kept them and " +
+               std::to_string(spaces_trimmed_) + " lost them: the texts shorter than their l=x are filled with 00");
+    }
+  }
   if (riff_) {
     // The sizes as listed, moved by what the listing now holds more or
     // less than it said: an unedited listing keeps them, damaged or not.

@@ -171,6 +171,7 @@ void Rebuild::meta() {
   const std::uint64_t length_size = length == listed ? size : quantity_size(n, length);
   file_.vlq(length, length_size);
   file_.put(scratch_.data(), scratch_.size());
+  if (form == Form::text && fill > 0 && shown < kMetaShown && !met_end) text_fills_.push_back({file_.size(), fill});
   file_.fill(0, fill);
   // The data is written once its lines have been read: their bytes are
   // the event's line's.

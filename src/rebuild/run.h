@@ -274,6 +274,7 @@ class Rebuild final : LineTap {
   void running(std::uint64_t line, std::uint64_t column, int ch);
   static const char* kind_name(int nibble);
   [[noreturn]] void decimal_for_hex(const char* label, const char* what);
+  void trailing_spaces(const std::string& expected);
 
   // The data of a channel message after its kind word: the first data byte
   // has been read (read1); `running` tells a running-status line,
@@ -378,7 +379,16 @@ class Rebuild final : LineTap {
   bool hidden_fill_ = false;
   bool ended_track_ = false;          // the event before was an end of track
   std::uint64_t text_end_line_ = 0;   // the line after a text taken to end at a NUL
-  std::uint64_t ending_line_ = 0;     // the last line that may end a listing (a track end, a message)
+  std::uint64_t ending_line_ = 0;
+  // Trailing spaces: the lines that trovink ends with spaces which kept
+  // them and which lost them, and where texts shorter than their length
+  // were filled (filled with the spaces they lost where an editor trimmed
+  // them all).
+  std::uint64_t spaces_kept_ = 0, spaces_trimmed_ = 0;
+  struct TextFill {
+    std::uint64_t at, count;
+  };
+  std::vector<TextFill> text_fills_;     // the last line that may end a listing (a track end, a message)
 
   int running_status_ = 0;
   int channel_status_ = 0;

@@ -536,6 +536,41 @@ TEST(Values, OutOfRangeValuesAreToldAndWrittenAsListed) {
   EXPECT_EQ(back.file, damaged) << back.messages;
 }
 
+// --- what editors do --------------------------------------------------------------------
+
+// An editor's "trim trailing whitespace": where every line that trovink ends
+// with spaces (a program's names) lost them, a text shorter than its l=x
+// gets back the spaces it lost; where some kept them, 00 as before, with a
+// note that counts both.
+TEST(Editors, TrimmedTrailingWhitespaceIsFound) {
+  const std::string midi = header(1) + track("00c000 00ff0103727920 00c101 00ff2f00");  // txt_dat=ry , two programs
+  const std::string listing = list(midi, false);
+  std::string all, texts_only;
+  std::size_t from = 0;
+  while (from < listing.size()) {
+    std::size_t lf = listing.find('\n', from);
+    if (lf == std::string::npos) lf = listing.size();
+    std::string line = listing.substr(from, lf - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string cut = line;
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    all += cut + "\r\n";
+    texts_only += (line.find("txt_dat=") != std::string::npos ? cut : line) + "\r\n";
+    from = lf + 1;
+  }
+  const Rebuilt trimmed = rebuild_listing(all);
+  EXPECT_EQ(trimmed.outcome.exit_code, 0) << trimmed.messages;
+  EXPECT_EQ(trimmed.file, midi);
+  EXPECT_NE(trimmed.messages.find("song.txt: note: trailing whitespace was trimmed (none of the 2 lines that trovink ends "
+                                  "with spaces has them): the 1 texts shorter than their l=x are filled with the spaces "
+                                  "they lost (20)\n"),
+            std::string::npos)
+      << trimmed.messages;
+  const Rebuilt some = rebuild_listing(texts_only);
+  EXPECT_EQ(some.file, header(1) + track("00c000 00ff0103727900 00c101 00ff2f00"));
+  EXPECT_EQ(some.messages.find("trailing whitespace"), std::string::npos) << some.messages;
+}
+
 // --- a listing kept whole ----------------------------------------------------------
 
 // Every cut of a listing: an error where it cuts a line, a file written cut
