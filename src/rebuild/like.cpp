@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ Lines lines_of(std::string_view s) {
 // The matched lines of a and b (0-based), a longest common subsequence by
 // Myers' algorithm after the common ends are taken off; false when more than
 // `most` lines differ.
-bool match_lines(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b, std::vector<int>& a_to_b,
+bool match_lines(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b, std::vector<int>& a_to_b,
                  std::size_t most) {
   const std::size_t n = a.size(), m = b.size();
   a_to_b.assign(n, -1);
@@ -302,7 +303,7 @@ std::string_view line_of(std::string_view s, const Lines& l, std::size_t k, bool
 // (a text of its own, Shift_JIS unless the original's texts read so).  An
 // error (a character its encoding can't hold, a U+FFFD) in `error`.
 std::string from_utf8(std::string_view first, const Lines& a, std::string_view edited, const Lines& b,
-                      const std::vector<std::uint64_t>& ha, const std::vector<std::uint64_t>& hb, std::string_view name,
+                      std::span<const std::uint64_t> ha, std::span<const std::uint64_t> hb, std::string_view name,
                       std::string& error) {
   std::vector<int> a_to_b;
   match_lines(ha, hb, a_to_b, 1u << 30);
@@ -416,28 +417,50 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   const bool total_time = edited.find("\nmode    =total time") != std::string::npos &&
                           edited.find("\nmode    =total time") < edited.find("\n----------");
   const std::string first = list_file(original, total_time);
-  {
+  if (after_first_line(edited) == after_first_line(first)) {
+    // No edit: the original itself.
+    Outcome o;
+    o.size = original.size();
+    if (!options.check && !out.write(original.data(), original.size())) o.exit_code = 1;
+    return o;
+  }
+  const Lines a = lines_of(first);
+  Lines b = lines_of(edited);
+  auto high = [](std::string_view s, const Lines& l, std::size_t k) {
+    for (std::size_t i = l.begin[k]; i < l.begin[k + 1]; ++i)
+      if (static_cast<unsigned char>(s[i]) >= 0x80) return true;
+    return false;
+  };
+  bool any_high = false;
+  for (std::size_t k = 1; k < b.count() && !any_high; ++k) any_high = high(edited, b, k);
+  if (any_high && a.count() >= 2 && b.count() >= 2) {
     // A listing that trovink-utf8 showed (or an editor saved as UTF-8):
-    // its lines match those of the original's listing as trovink-utf8
-    // shows it better than those of the listing itself.  Its matched lines
-    // are then the original listing's, and its other lines are written back
-    // in the encodings their texts were read in.
+    // its lines that hold bytes of 80 and above match those of the
+    // original's listing as trovink-utf8 shows it better than those of the
+    // listing itself.  Its matched lines are then the original listing's,
+    // and its other lines are written back in the encodings their texts
+    // were read in.
     const std::string shown = texts::Decoder::decode(first);
-    const Lines as = lines_of(first), au = lines_of(shown), bs = lines_of(edited);
-    if (as.count() == au.count() && as.count() >= 2 && bs.count() >= 2 && first != shown) {
-      std::vector<std::uint64_t> sa(as.hash.begin() + 1, as.hash.end()), su(au.hash.begin() + 1, au.hash.end()),
-          sb(bs.hash.begin() + 1, bs.hash.end());
-      std::vector<std::uint64_t> sorted_a = sa, sorted_u = su;
+    const Lines au = lines_of(shown);
+    if (au.count() == a.count() && first != shown) {
+      std::vector<std::uint64_t> sorted_a, sorted_u;
+      for (std::size_t k = 1; k < a.count(); ++k)
+        if (high(first, a, k) || high(shown, au, k)) {
+          sorted_a.push_back(a.hash[k]);
+          sorted_u.push_back(au.hash[k]);
+        }
       std::sort(sorted_a.begin(), sorted_a.end());
       std::sort(sorted_u.begin(), sorted_u.end());
       std::size_t in_a = 0, in_u = 0;
-      for (const std::uint64_t h : sb) {
-        in_a += std::binary_search(sorted_a.begin(), sorted_a.end(), h);
-        in_u += std::binary_search(sorted_u.begin(), sorted_u.end(), h);
+      for (std::size_t k = 1; k < b.count(); ++k) {
+        if (!high(edited, b, k)) continue;
+        in_a += std::binary_search(sorted_a.begin(), sorted_a.end(), b.hash[k]);
+        in_u += std::binary_search(sorted_u.begin(), sorted_u.end(), b.hash[k]);
       }
       if (in_u > in_a) {
         std::string error;
-        std::string back = from_utf8(first, as, edited, bs, su, sb, name, error);
+        std::string back = from_utf8(first, a, edited, b, std::span(au.hash).subspan(1), std::span(b.hash).subspan(1),
+                                     name, error);
         if (!error.empty()) {
           diagnostics.write(error.data(), error.size());
           Outcome o;
@@ -445,10 +468,10 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
           return o;
         }
         edited = std::move(back);
+        b = lines_of(edited);
       }
     }
   }
-  const Lines a = lines_of(first), b = lines_of(edited);
   if (a.count() < 2 || b.count() < 2) return without("the original lists as no more than a line");
   // The header lines, up to the line ---------- that ends them, are the
   // original's or the listing is another file's.
@@ -458,7 +481,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
     if (k >= b.count() || a.hash[k] != b.hash[k]) return without("its header is not the original's");
 
   // Lines matched from the second on (the first names the file).
-  std::vector<std::uint64_t> ha(a.hash.begin() + 1, a.hash.end()), hb(b.hash.begin() + 1, b.hash.end());
+  const std::span<const std::uint64_t> ha = std::span(a.hash).subspan(1), hb = std::span(b.hash).subspan(1);
   std::vector<int> a_to_b;
   if (!match_lines(ha, hb, a_to_b, 4000)) return without("more than 4000 lines differ from the original's listing");
   std::size_t matched = 0;
@@ -557,7 +580,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
 
   // The file made so lists as the edited listing's rebuild does, or that
   // rebuild is written.
-  if (after_first_line(list_file(file, total_time)) != after_first_line(list_file(r1.file, total_time))) {
+  if (file != r1.file && after_first_line(list_file(file, total_time)) != after_first_line(list_file(r1.file, total_time))) {
     say(diagnostics, name,
         "the edits could not be carried into the original's bytes: the file is written as without --like");
     r1.outcome.size = r1.file.size();
