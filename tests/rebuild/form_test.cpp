@@ -7,13 +7,11 @@
 
 #include "form/words.h"
 #include "rebuild/round_trip.h"
+#include "support.h"
 
 namespace trovink::rebuild {
 namespace {
 
-std::string be32(std::size_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
 std::string file_of(const std::string& data) {
   return std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14) + "MTrk" + be32(data.size()) + data;
 }

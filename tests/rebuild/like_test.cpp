@@ -12,16 +12,10 @@
 #include "listing/texts.h"
 #include "rebuild/like.h"
 #include "rebuild/round_trip.h"
+#include "support.h"
 
 namespace trovink::rebuild {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 struct Liked {
   Outcome outcome;
@@ -38,28 +32,6 @@ Liked like(const std::string& listing, const std::string& original, const Option
   return r;
 }
 
-std::string unhex_midi(std::string_view hex) {
-  std::string s;
-  int high = -1;
-  for (const char c : hex) {
-    const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      s += static_cast<char>(high << 4 | v);
-      high = -1;
-    }
-  }
-  return s;
-}
-
-std::string replace(std::string s, std::string_view from, std::string_view to) {
-  const std::size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << "not in the listing: " << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
 std::string without_cr(const std::string& s) {
   std::string t;
   for (const char c : s)
@@ -82,7 +54,8 @@ std::string trimmed(const std::string& s) {
   return t + line;
 }
 
-std::vector<fs::path> project_files() {
+// Every file of the project that a test lists, damaged ones too.
+std::vector<fs::path> every_file() {
   std::vector<fs::path> files;
   for (const char* dir : {"examples", "tests/fixtures", "tests/fixtures/fuzz", "fuzz/seeds", "tests/rebuild/fixtures",
                           "tests/tables"})
@@ -95,7 +68,7 @@ std::vector<fs::path> project_files() {
 // the original, byte for byte, for every file, damaged or not, in both time
 // modes.
 TEST(Like, AnUneditedListingGivesBackTheOriginal) {
-  const auto files = project_files();
+  const auto files = every_file();
   ASSERT_GE(files.size(), 15u);
   for (const auto& f : files) {
     const std::string midi = read_file(f);
@@ -191,7 +164,7 @@ TEST(Like, AListingEditedAsUtf8) {
   // A western text stays Windows-1252: Café to Cafés (beside a text that
   // shows the listing is trovink-utf8's, Noël, unedited).
   const std::string cafe =
-      unhex_midi("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
+      unhex("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
   const Liked western = like(replace(texts::Decoder::decode(list(cafe, false)), "Caf\xC3\xA9", "Caf\xC3\xA9s"), cafe);
   EXPECT_EQ(western.outcome.exit_code, 0) << western.messages;
   EXPECT_NE(western.file.find("Caf\xE9s"), std::string::npos);
