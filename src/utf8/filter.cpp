@@ -11,6 +11,7 @@
 #include "listing/listing_lines.h"
 #include "listing/texts.h"
 #include "trovink.h"
+#include "utf8/song_run.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -453,6 +454,7 @@ struct Options {
   bool sixteen = false;
   bool total_time = false;
   Request request = Request::filter;
+  SongOptions song;  // the time columns and the selection (song_run.h)
 };
 
 constexpr std::string_view kHelpLine = "--help, -h: this text; --version: the version\n";
@@ -493,6 +495,8 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
       options.total_time = true;
     } else if (a == "/d") {
       options.total_time = false;
+    } else if (bool bad = false; options.song.take(a, bad)) {
+      if (bad) return false;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return false;
     } else {
@@ -519,6 +523,12 @@ int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, s
   if (options.request == Request::version) {
     const std::string text = "trovink-utf8 " + std::string(version()) + "\n";
     return out.write(text.data(), text.size()) ? 0 : 1;
+  }
+  if (options.song.any()) {
+    std::vector<std::string> inputs(argv + std::min(argc, first), argv + argc);
+    if (inputs.empty()) inputs.emplace_back("-");
+    return run_song(options.song, {options.texts, options.sixteen, options.total_time}, inputs, files, out, err,
+                    buffer_size);
   }
   Filter filter(out, std::max<std::size_t>(buffer_size, 16), options.texts, options.sixteen);
   std::vector<std::string> names(argv + std::min(argc, first), argv + argc);

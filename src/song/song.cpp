@@ -1,0 +1,106 @@
+#include "song/song.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace trovink::song {
+
+namespace {
+
+// `value` with at least `digits` digits, zeros in front.
+char* padded(char* out, std::int64_t value, int digits) {
+  char text[24];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  for (auto n = r.ptr - text; n < digits; ++n) *out++ = '0';
+  return std::copy(text, r.ptr, out);
+}
+
+}  // namespace
+
+std::size_t bar_text(const Place& place, char* out) {
+  char* o = padded(out, place.bar, 1);
+  *o++ = ':';
+  o = padded(o, place.beat, 2);
+  *o++ = ':';
+  o = padded(o, place.tick, 3);
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t clock_text(std::int64_t ms, char* out) {
+  char* o = padded(out, ms / 3600000, 1);
+  *o++ = ':';
+  o = padded(o, ms / 60000 % 60, 2);
+  *o++ = ':';
+  o = padded(o, ms / 1000 % 60, 2);
+  *o++ = '.';
+  o = padded(o, ms % 1000, 3);
+  return static_cast<std::size_t>(o - out);
+}
+
+void Song::begin() { *this = Song(); }
+
+Timeline& Song::timeline_for(std::size_t track_index) {
+  const std::size_t i = per_track_ ? track_index : 0;
+  if (timelines_.size() <= i) {
+    timelines_.resize(i + 1, Timeline(division_));
+    latest_.resize(i + 1, -1);
+  }
+  return timelines_[i];
+}
+
+const Timeline& Song::timeline(std::size_t track_index) const {
+  const std::size_t i = per_track_ ? track_index : 0;
+  return i < timelines_.size() ? timelines_[i] : none_;
+}
+
+void Song::columns(const EventLine& e, ColumnTexts& out) const {
+  const Timeline& t = timeline(e.track_index);
+  Place place;
+  std::int64_t ms;
+  out.bars_size = t.place(e.tick, place) ? bar_text(place, out.bars) : 0;
+  out.clock_size = t.clock(e.tick, ms) ? clock_text(ms, out.clock) : 0;
+}
+
+void Song::widen(const EventLine& e) {
+  ColumnTexts texts;
+  columns(e, texts);
+  bars_width_ = std::max(bars_width_, texts.bars_size);
+  clock_width_ = std::max(clock_width_, texts.clock_size);
+}
+
+void Song::take(const EventLine& e, const EventReader& reader) {
+  if (!started_ && (e.role == Role::track_header || e.role == Role::event || e.role == Role::event_more)) {
+    started_ = true;
+    division_ = reader.division();
+    per_track_ = reader.format() == 2;
+    none_ = Timeline(division_);
+  }
+  if (e.role != Role::event && e.role != Role::event_more) return;
+  Timeline& t = timeline_for(e.track_index);
+  std::int64_t& latest = latest_[per_track_ ? e.track_index : 0];
+  if (e.tempo != 0) {
+    // Events already timed after it were timed without it.
+    if (e.tick < latest || e.role == Role::event_more) settled_ = false;
+    t.add_tempo(e.tick, e.tempo);
+  }
+  if (e.numerator >= 0) {
+    // So were those at its tick, unless they stood at the start of a bar.
+    Place before;
+    if (e.tick < latest || e.role == Role::event_more ||
+        (e.tick == latest && t.place(e.tick, before) && (before.beat != 1 || before.tick != 0)))
+      settled_ = false;
+    t.add_signature(e.tick, e.numerator, e.power);
+  }
+  if (e.role == Role::event) {
+    widen(e);
+    latest = std::max<std::int64_t>(latest, e.tick);
+  }
+}
+
+void Song::begin_measure() { bars_width_ = clock_width_ = 0; }
+
+void Song::measure(const EventLine& e) {
+  if (e.role == Role::event) widen(e);
+}
+
+}  // namespace trovink::song

@@ -1,0 +1,74 @@
+// A listing's time lines and the columns of its events: what a first read
+// of the listing gathers, so that a second can put the time in front of
+// each event.
+//
+// Song is given every line of a listing in order (through an EventReader);
+// it gathers the Set Tempo and Time Signature events into the time lines
+// (format 2: one for each track; any other format: one for the file) and
+// the widest text of each column.  The widths are those of the final time
+// lines unless a tempo or signature came after an event that it times
+// (format 1, a tempo change in a later track): then settled() is false and
+// a further read with measure() takes them again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "song/events.h"
+#include "song/timeline.h"
+
+namespace trovink::song {
+
+// "17:01:000": the bar as it is, the beat in two digits, the tick in three
+// (wider as they are); "1:02:03.456" (hours as they are).  Each returns the
+// length written at `out` (room for 32 bytes).
+std::size_t bar_text(const Place& place, char* out);
+std::size_t clock_text(std::int64_t ms, char* out);
+
+// The texts of an event's columns (length 0: none).
+struct ColumnTexts {
+  char bars[32];
+  char clock[32];
+  std::size_t bars_size = 0, clock_size = 0;
+};
+
+class Song {
+ public:
+  // A new listing.
+  void begin();
+  // The next line, as the reader read it.
+  void take(const EventLine& e, const EventReader& reader);
+  // The widths again, over the final time lines: call begin_measure(), then
+  // measure() with each line of the listing read again.
+  void begin_measure();
+  void measure(const EventLine& e);
+
+  bool settled() const { return settled_; }
+  std::size_t bars_width() const { return bars_width_; }
+  std::size_t clock_width() const { return clock_width_; }
+
+  // The time line of the track with this index (listing order).
+  const Timeline& timeline(std::size_t track_index) const;
+  bool per_track() const { return per_track_; }
+  std::size_t timelines() const { return timelines_.size(); }
+
+  // The columns of an event's first line.
+  void columns(const EventLine& e, ColumnTexts& out) const;
+
+ private:
+  Timeline& timeline_for(std::size_t track_index);
+  void widen(const EventLine& e);
+
+  std::vector<Timeline> timelines_;
+  Timeline none_;  // for a track with no time line
+  std::uint32_t division_ = 0;
+  bool per_track_ = false;
+  bool started_ = false;  // the time lines were made (at the first track header)
+  bool settled_ = true;
+  // The latest tick of an event taken so far, by time line.
+  std::vector<std::int64_t> latest_;
+  std::size_t bars_width_ = 0, clock_width_ = 0;
+};
+
+}  // namespace trovink::song
