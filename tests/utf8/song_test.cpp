@@ -234,6 +234,22 @@ TEST(Utf8Song, TimeLinesOfEachKind) {
   }
 }
 
+// Every line of the fixtures (texts over several lines, damaged files) is
+// shown as it is without the columns, after them; only event lines have
+// any; and a failed write ends the run as the filter's does.
+TEST(Utf8Song, EveryLineAsItIsShownWithout) {
+  const std::filesystem::path top = TROVINK_SOURCE_DIR;
+  for (const char* name : {"examples/example.mid", "tests/fixtures/texts.mid", "tests/fixtures/damage.mid",
+                           "tests/tables/tables.mid"}) {
+    const std::string midi = read_file(top / name);
+    for (const auto& options : {std::vector<std::string>{"--bars", "--clock"}, std::vector<std::string>{"--clock"}})
+      EXPECT_FALSE(event_columns(midi, options).empty()) << name;
+  }
+  const Result r = filter({"--bars", "song.mid"}, {{"song.mid", {kSong}}}, Options{kBufferSize, 100});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "trovink-utf8: write error: No space left on device\n");
+}
+
 // A tick past 2^31 - 1 is negative, as the total time column shows it:
 // no columns there.
 TEST(Utf8Song, ANegativeTickHasNoColumns) {
