@@ -1,18 +1,22 @@
 #include "song/song.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace trovink::song {
 
 namespace {
 
-// `value` with at least `digits` digits, zeros in front.
+// `value` (0 or more) with at least `digits` digits, zeros in front.
 char* padded(char* out, std::int64_t value, int digits) {
   char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  for (auto n = r.ptr - text; n < digits; ++n) *out++ = '0';
-  return std::copy(text, r.ptr, out);
+  char* t = text + sizeof text;
+  auto v = static_cast<std::uint64_t>(value);
+  do {
+    *--t = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (auto n = text + sizeof text - t; n < digits; ++n) *out++ = '0';
+  return std::copy(t, text + sizeof text, out);
 }
 
 }  // namespace
@@ -53,19 +57,34 @@ const Timeline& Song::timeline(std::size_t track_index) const {
   return i < timelines_.size() ? timelines_[i] : none_;
 }
 
-void Song::columns(const EventLine& e, ColumnTexts& out) const {
-  const Timeline& t = timeline(e.track_index);
+void Song::columns(std::size_t track_index, std::int64_t tick, ColumnTexts& out) const {
+  const Timeline& t = timeline(track_index);
   Place place;
   std::int64_t ms;
-  out.bars_size = t.place(e.tick, place) ? bar_text(place, out.bars) : 0;
-  out.clock_size = t.clock(e.tick, ms) ? clock_text(ms, out.clock) : 0;
+  out.bars_size = t.place(tick, place) ? bar_text(place, out.bars) : 0;
+  out.clock_size = t.clock(tick, ms) ? clock_text(ms, out.clock) : 0;
 }
 
 void Song::widen(const EventLine& e) {
-  ColumnTexts texts;
-  columns(e, texts);
-  bars_width_ = std::max(bars_width_, texts.bars_size);
-  clock_width_ = std::max(clock_width_, texts.clock_size);
+  // Events of one tick, most of a track's, take one look.
+  if (widened_ && e.tick == widened_tick_ && e.track_index == widened_index_ && !changed_) return;
+  widened_ = true;
+  changed_ = false;
+  widened_tick_ = e.tick;
+  widened_index_ = e.track_index;
+  // The widths without the texts: "B:BB:TTT" and "H:MM:SS.mmm".
+  const auto digits = [](std::int64_t v) {
+    std::size_t n = 1;
+    for (; v >= 10; v /= 10) ++n;
+    return n;
+  };
+  const Timeline& t = timeline(e.track_index);
+  Place place;
+  std::int64_t ms;
+  if (t.place(e.tick, place))
+    bars_width_ = std::max(bars_width_, digits(place.bar) + std::max<std::size_t>(2, digits(place.beat)) +
+                                            std::max<std::size_t>(3, digits(place.tick)) + 2);
+  if (t.clock(e.tick, ms)) clock_width_ = std::max(clock_width_, digits(ms / 3600000) + 10);
 }
 
 void Song::take(const EventLine& e, const EventReader& reader) {
@@ -82,6 +101,7 @@ void Song::take(const EventLine& e, const EventReader& reader) {
     // Events already timed after it were timed without it.
     if (e.tick < latest || e.role == Role::event_more) settled_ = false;
     t.add_tempo(e.tick, e.tempo);
+    changed_ = true;
   }
   if (e.numerator >= 0) {
     // So were those at its tick, unless they stood at the start of a bar.
@@ -90,6 +110,7 @@ void Song::take(const EventLine& e, const EventReader& reader) {
         (e.tick == latest && t.place(e.tick, before) && (before.beat != 1 || before.tick != 0)))
       settled_ = false;
     t.add_signature(e.tick, e.numerator, e.power);
+    changed_ = true;
   }
   if (e.role == Role::event) {
     widen(e);
@@ -97,7 +118,10 @@ void Song::take(const EventLine& e, const EventReader& reader) {
   }
 }
 
-void Song::begin_measure() { bars_width_ = clock_width_ = 0; }
+void Song::begin_measure() {
+  bars_width_ = clock_width_ = 0;
+  widened_ = false;
+}
 
 void Song::measure(const EventLine& e) {
   if (e.role == Role::event) widen(e);

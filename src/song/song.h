@@ -53,8 +53,10 @@ class Song {
   bool per_track() const { return per_track_; }
   std::size_t timelines() const { return timelines_.size(); }
 
-  // The columns of an event's first line.
-  void columns(const EventLine& e, ColumnTexts& out) const;
+  // The columns of an event's first line, or of an event of this track
+  // at this tick.
+  void columns(const EventLine& e, ColumnTexts& out) const { columns(e.track_index, e.tick, out); }
+  void columns(std::size_t track_index, std::int64_t tick, ColumnTexts& out) const;
 
  private:
   Timeline& timeline_for(std::size_t track_index);
@@ -69,6 +71,10 @@ class Song {
   // The latest tick of an event taken so far, by time line.
   std::vector<std::int64_t> latest_;
   std::size_t bars_width_ = 0, clock_width_ = 0;
+  // The event last measured, and whether a time line changed since.
+  bool widened_ = false, changed_ = false;
+  std::int64_t widened_tick_ = 0;
+  std::size_t widened_index_ = 0;
 };
 
 }  // namespace trovink::song

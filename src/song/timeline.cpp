@@ -16,6 +16,16 @@ std::size_t last_at(const std::vector<T>& items, std::int64_t tick) {
   return static_cast<std::size_t>(it - items.begin()) - 1;
 }
 
+// The same, looked for first where the last look found it.
+template <typename T>
+std::size_t last_at(const std::vector<T>& items, std::int64_t tick, std::size_t& hint) {
+  std::size_t i = hint < items.size() ? hint : 0;
+  if (items[i].tick <= tick && (i + 1 == items.size() || tick < items[i + 1].tick)) return i;
+  if (i + 2 <= items.size() && items[i + 1].tick <= tick && (i + 2 == items.size() || tick < items[i + 2].tick))
+    return hint = i + 1;
+  return hint = last_at(items, tick);
+}
+
 // Puts `item` after every one of its tick or before; returns its index.
 template <typename T>
 std::size_t insert(std::vector<T>& items, const T& item) {
@@ -70,7 +80,7 @@ bool Timeline::clock(std::int64_t tick, std::int64_t& ms) const {
     return true;
   }
   if (division_ == 0) return false;
-  const Tempo& t = tempos_[last_at(tempos_, tick)];
+  const Tempo& t = tempos_[last_at(tempos_, tick, tempo_at_)];
   const std::uint64_t us_ticks = t.sum + std::uint64_t{t.us} * static_cast<std::uint64_t>(tick - t.tick);
   ms = static_cast<std::int64_t>(us_ticks / (std::uint64_t{division_} * 1000));
   return true;
@@ -78,7 +88,7 @@ bool Timeline::clock(std::int64_t tick, std::int64_t& ms) const {
 
 bool Timeline::place(std::int64_t tick, Place& out) const {
   if (tick < 0 || smpte_ || division_ == 0) return false;
-  const Signature& s = signatures_[last_at(signatures_, tick)];
+  const Signature& s = signatures_[last_at(signatures_, tick, signature_at_)];
   const std::int64_t bar_ticks = s.numerator * s.beat_ticks;
   const std::int64_t d = tick - s.tick;
   out.bar = s.bar + d / bar_ticks;

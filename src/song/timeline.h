@@ -73,6 +73,9 @@ class Timeline {
   std::vector<Signature> signatures_;  // the ones taken
   std::uint32_t division_ = 0;
   bool smpte_ = false;
+  // Where the last look found its tempo and signature: the next is mostly
+  // at the same place or just after it.
+  mutable std::size_t tempo_at_ = 0, signature_at_ = 0;
   std::uint64_t frame_num_ = 0, frame_den_ = 0;  // SMPTE: ms = tick * num / den
 };
 

@@ -187,41 +187,74 @@ class Gather {
   bool measuring_;
 };
 
-// The read that shows the listing: each line through the listing's decoder,
-// as the filter shows it, after its columns; the lines that the selection
-// does not keep go nowhere.  The decoder may hold a text back over several
-// lines, so what each line is waits in a queue until its output begins.
-class Show {
+// The read that shows the listing goes through the filter itself (run()
+// over the same bytes, read through Classify), so that each line shows as
+// the filter shows it; Prefix puts the columns in front of the filter's
+// output lines, and leaves out the lines the selection does not keep.
+// Lines in and lines out are one to one (the decoder holds a text back
+// over several lines, and the filter reads ahead), so what each input line
+// is waits in a queue until its output begins.
+struct Entry {
+  std::int32_t tick;
+  std::uint32_t track_index;
+  bool event;  // an event's first line: it has columns
+  bool keep;
+};
+
+class Queue {
  public:
-  Show(const SongOptions& options, const Findings& f, const ListingChoice& choice, Output& out)
-      : options_(options), f_(f), dec_(choice.texts, choice.sixteen), reader_(choice.sixteen), out_(out) {
-    queue_.resize(64);
+  Queue() : items_(1024) {}
+  void push(const Entry& e) {
+    if (count_ == items_.size()) {
+      std::vector<Entry> bigger(2 * items_.size());
+      for (std::size_t i = 0; i < count_; ++i) bigger[i] = items_[(head_ + i) & (items_.size() - 1)];
+      items_.swap(bigger);
+      head_ = 0;
+    }
+    items_[(head_ + count_++) & (items_.size() - 1)] = e;
   }
-  void operator()(const Byte* p, std::size_t n, bool ends) {
-    reader_.read(p, n, e_);
-    Entry& entry = push();
-    entry.keep = decide();
-    entry.columns.bars_size = entry.columns.clock_size = 0;
-    if (e_.role == Role::event && (options_.bars || options_.clock)) f_.song.columns(e_, entry.columns);
-    const std::size_t room = texts::Decoder::room(n);
-    if (scratch_.size() < room) scratch_.resize(room);
-    route(scratch_.data(), dec_.line(p, n, ends, scratch_.data()));
-  }
-  void finish() {
-    if (scratch_.size() < texts::Decoder::room(0)) scratch_.resize(texts::Decoder::room(0));
-    route(scratch_.data(), dec_.finish(scratch_.data()));
+  // The next entry; a line with none (which the one-to-one order rules
+  // out) is shown with no columns.
+  Entry pop() {
+    if (count_ == 0) return Entry{0, 0, false, true};
+    const Entry e = items_[head_];
+    head_ = (head_ + 1) & (items_.size() - 1);
+    --count_;
+    return e;
   }
 
  private:
-  struct Entry {
-    bool keep;
-    song::ColumnTexts columns;
-  };
+  std::vector<Entry> items_;  // a power of two of them
+  std::size_t head_ = 0, count_ = 0;
+};
 
+// What each line of the listing is, as the filter reads it.
+class Classify final : public Source {
+ public:
+  Classify(Source& source, const SongOptions& options, const Findings& f, bool sixteen, Queue& queue)
+      : source_(source), options_(options), f_(f), reader_(sixteen), queue_(queue) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override {
+    const std::size_t k = source_.read(dst, size);
+    if (k == 0)
+      lines_.finish(*this);
+    else
+      lines_.push(dst, k, *this);
+    return k;
+  }
+  bool failed() const override { return !source_.error().empty(); }
+  std::string error() const override { return source_.error(); }
+  bool close() override { return true; }
+
+  void operator()(const Byte* p, std::size_t n, bool) {
+    reader_.read(p, n, e_);
+    queue_.push(Entry{e_.tick, static_cast<std::uint32_t>(e_.track_index), e_.role == Role::event, decide()});
+  }
+
+ private:
   bool decide() {
-    const bool selecting = options_.selection.any();
+    if (!options_.selection.any()) return true;
     const auto track_kept = [&] {
-      return !selecting || (e_.track_index < f_.kept_tracks.size() && f_.kept_tracks[e_.track_index]);
+      return e_.track_index < f_.kept_tracks.size() && f_.kept_tracks[e_.track_index];
     };
     if (e_.line.message != listing::kNone) return true;
     switch (e_.role) {
@@ -242,37 +275,27 @@ class Show {
     return true;
   }
 
-  Entry& push() {
-    if (count_ == queue_.size()) {
-      std::vector<Entry> bigger(2 * queue_.size());
-      for (std::size_t i = 0; i < count_; ++i) bigger[i] = queue_[(head_ + i) % queue_.size()];
-      queue_.swap(bigger);
-      head_ = 0;
-    }
-    return queue_[(head_ + count_++) % queue_.size()];
-  }
+  Source& source_;
+  const SongOptions& options_;
+  const Findings& f_;
+  song::EventReader reader_;
+  EventLine e_;
+  Queue& queue_;
+  Lines lines_;
+  bool event_kept_ = true;
+};
 
-  // The columns of the output line that begins.
-  void begin_line() {
-    const Entry& entry = queue_[head_];
-    head_ = (head_ + 1) % queue_.size();
-    --count_;
-    keep_ = entry.keep;
-    if (!keep_) return;
-    const song::ColumnTexts& c = entry.columns;
-    if (options_.bars) {
-      out_.spaces(f_.song.bars_width() - std::min(f_.song.bars_width(), c.bars_size));
-      out_.write(c.bars, c.bars_size);
-      out_.spaces(1);
-    }
-    if (options_.clock) {
-      out_.spaces(f_.song.clock_width() - std::min(f_.song.clock_width(), c.clock_size));
-      out_.write(c.clock, c.clock_size);
-      out_.spaces(1);
-    }
-  }
-
-  void route(const char* p, const char* end) {
+class Prefix final : public Sink {
+ public:
+  Prefix(Sink& out, const SongOptions& options, const Findings& f, Queue& queue)
+      : out_(out), options_(options), f_(f), queue_(queue) {}
+  bool write(const char* p, std::size_t size) override {
+    // The most a line's columns take, and the bytes themselves.
+    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(p, p + size, '\n'));
+    if (buf_.size() < size + lines * (blank_width() + 2 * sizeof(song::ColumnTexts::bars)))
+      buf_.resize(size + lines * (blank_width() + 2 * sizeof(song::ColumnTexts::bars)));
+    o_ = buf_.data();
+    const char* const end = p + size;
     while (p != end) {
       if (at_start_) {
         begin_line();
@@ -280,25 +303,114 @@ class Show {
       }
       const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       const char* stop = lf == nullptr ? end : lf + 1;
-      if (keep_) out_.write(p, static_cast<std::size_t>(stop - p));
+      if (keep_) put(p, static_cast<std::size_t>(stop - p));
       if (lf != nullptr) at_start_ = true;
       p = stop;
     }
+    const auto n = static_cast<std::size_t>(o_ - buf_.data());
+    if (n == 0 || out_.write(buf_.data(), n)) return true;
+    failed = true;
+    return false;
+  }
+  std::string error() const override { return out_.error(); }
+  bool failed = false;
+
+ private:
+  // The columns of the output line that begins.
+  void begin_line() {
+    const Entry e = queue_.pop();
+    keep_ = e.keep;
+    if (!keep_) return;
+    if (!e.event) {
+      spaces(blank_width());
+      return;
+    }
+    if (!cached_ || e.tick != tick_ || e.track_index != track_index_) {
+      f_.song.columns(e.track_index, e.tick, texts_);
+      tick_ = e.tick;
+      track_index_ = e.track_index;
+      cached_ = true;
+    }
+    if (options_.bars) column(f_.song.bars_width(), texts_.bars, texts_.bars_size);
+    if (options_.clock) column(f_.song.clock_width(), texts_.clock, texts_.clock_size);
+  }
+  void column(std::size_t width, const char* text, std::size_t size) {
+    spaces(width - std::min(width, size));
+    put(text, size);
+    *o_++ = ' ';
+  }
+  void put(const char* p, std::size_t n) {
+    std::memcpy(o_, p, n);
+    o_ += n;
+  }
+  void spaces(std::size_t n) {
+    std::memset(o_, ' ', n);
+    o_ += n;
+  }
+  std::size_t blank_width() const {
+    return (options_.bars ? f_.song.bars_width() + 1 : 0) + (options_.clock ? f_.song.clock_width() + 1 : 0);
   }
 
+  Sink& out_;
   const SongOptions& options_;
   const Findings& f_;
-  texts::Decoder dec_;
-  song::EventReader reader_;
-  EventLine e_;
-  Output& out_;
-  std::vector<char> scratch_;
-  std::vector<Entry> queue_;
-  std::size_t head_ = 0, count_ = 0;
+  Queue& queue_;
+  std::vector<char> buf_;
+  char* o_ = nullptr;
+  song::ColumnTexts texts_;
+  std::int32_t tick_ = 0;
+  std::uint32_t track_index_ = 0;
+  bool cached_ = false;
   bool at_start_ = true;
   bool keep_ = true;
-  bool event_kept_ = true;
 };
+
+// The files of the read that shows: the one input, whatever its name.
+class OneFile final : public Files {
+ public:
+  explicit OneFile(std::unique_ptr<Source> source) : source_(std::move(source)) {}
+  std::unique_ptr<Source> open(const std::string&, std::string& reason) override {
+    if (source_ == nullptr) reason = "can't open";
+    return std::move(source_);
+  }
+
+ private:
+  std::unique_ptr<Source> source_;
+};
+
+// Another Source, read through.
+class Forward final : public Source {
+ public:
+  explicit Forward(Source& source) : source_(source) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override { return source_.read(dst, size); }
+  bool failed() const override { return source_.failed(); }
+  std::string error() const override { return source_.error(); }
+  bool close() override { return true; }
+
+ private:
+  Source& source_;
+};
+
+// A Source over the temporary file.
+class SpoolSource final : public Source {
+ public:
+  explicit SpoolSource(Spool& spool) : spool_(spool) { spool.rewind(); }
+  std::size_t read(unsigned char* dst, std::size_t size) override { return spool_.read(dst, size); }
+  bool close() override { return true; }
+
+ private:
+  Spool& spool_;
+};
+
+const char* texts_option(texts::Texts t) {
+  switch (t) {
+    case texts::Texts::japanese: return "--texts=japanese";
+    case texts::Texts::western: return "--texts=western";
+    case texts::Texts::utf8: return "--texts=utf-8";
+    case texts::Texts::automatic: break;
+  }
+  return "--texts=auto";
+}
 
 // A Sink that hands the listing's bytes on.
 template <typename F>
@@ -408,9 +520,31 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
         out.write(options.selection.line().data(), options.selection.line().size());
         out.write("\n", 1);
       }
-      Show show(options, findings, choice, out);
-      read_again(show);
-      show.finish();
+      out.flush();
+      {
+        // The filter over the listing, its lines classified as it reads them.
+        std::unique_ptr<Source> listing;
+        if (spool) {
+          listing = std::make_unique<SpoolSource>(*spool);
+        } else {
+          listing = files.open(name, again);
+        }
+        if (listing != nullptr) {
+          Queue queue;
+          Classify classify(*listing, options, findings, choice.sixteen, queue);
+          Prefix prefix(out_sink, options, findings, queue);
+          OneFile one(std::make_unique<Forward>(classify));
+          std::vector<const char*> argv{"trovink-utf8", texts_option(choice.texts)};
+          if (choice.sixteen) argv.push_back("--16");
+          argv.push_back("--");
+          argv.push_back(name.c_str());
+          const int shown = run(static_cast<int>(argv.size()), argv.data(), one, prefix, err, buffer_size);
+          if (prefix.failed) return 1;  // the filter told of it
+          if (shown != 0) code = 1;     // and of a failed read
+          if (!spool) reason.clear();   // told by the filter, read again
+          again.clear();
+        }
+      }
       if (!again.empty()) reason = again;
       if (!warnings.empty()) {
         out.flush();
