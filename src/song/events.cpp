@@ -37,11 +37,84 @@ std::size_t data_bytes(const Byte* p, std::size_t n, std::size_t at, Byte* out, 
 
 constexpr std::size_t kLabelSize = 8;  // "tempo  =", "beat   =", ...
 
+// The time column "%9ld " of a line that begins with one of nine places:
+// spaces, then a number (negative in total time).
+bool time_column(const Byte* p, std::int64_t& value) {
+  std::size_t i = 0;
+  while (i < 8 && p[i] == ' ') ++i;
+  const bool minus = p[i] == '-';
+  if (minus) ++i;
+  if (i == 9 || p[i] < '0' || p[i] > '9') return false;
+  std::int64_t v = 0;
+  for (; i < 9; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + (p[i] - '0');
+  }
+  value = minus ? -v : v;
+  return p[9] == ' ';
+}
+
+// The kind of a channel status by its word, five bytes.
+Kind channel_kind(const Byte* w, Kind running) {
+  switch (w[0]) {
+    case 'n':
+      return std::memcmp(w, "nt_on", 5) == 0 || std::memcmp(w, "n_off", 5) == 0 ? Kind::note : Kind::none;
+    case 'a':
+      return std::memcmp(w, "after", 5) == 0 ? Kind::note : Kind::none;
+    case 'c':
+      return std::memcmp(w, "contc", 5) == 0 ? Kind::control : std::memcmp(w, "c_prs", 5) == 0 ? Kind::pressure : Kind::none;
+    case 'p':
+      return std::memcmp(w, "progc", 5) == 0 ? Kind::program : std::memcmp(w, "pitch", 5) == 0 ? Kind::bend : Kind::none;
+    case '-':
+      return std::memcmp(w, "-----", 5) == 0 ? running : Kind::none;
+    default:
+      return Kind::none;
+  }
+}
+
 }  // namespace
 
+// Most lines are a channel event's, "%9ld ch=%x WORDS ...", and need
+// nothing of the listing's reader: they are read here, as long as the line
+// before left the reader between two events (no text open, no event broken
+// by a track's end), and the line has no track-end line at its end.
+bool EventReader::plain_channel_line(const Byte* p, std::size_t n, EventLine& out) {
+  std::int64_t time;
+  if (!reader_between_events_ || n < 20 || p[10] != 'c' || p[11] != 'h' || p[12] != '=' || p[14] != ' ' ||
+      hex_digit(p[13]) < 0 || (p[n - 4] == ' ' && p[n - 3] == 'e' && p[n - 2] == 'n' && p[n - 1] == 'd') ||
+      !time_column(p, time))
+    return false;
+  const auto t = static_cast<std::uint32_t>(time);
+  total_tick_ = total_ ? t : total_tick_ + t;
+  tick_ = static_cast<std::int32_t>(total_tick_);
+  channel_ = static_cast<std::int8_t>(hex_digit(p[13]));
+  const bool running = std::memcmp(p + 15, "-----", 5) == 0;
+  kind_ = channel_kind(p + 15, running_);
+  if (!running) running_ = kind_;
+  meta_type_ = -1;
+  out.role = Role::event;
+  out.line.kind = LineKind::event;
+  out.line.message = kNone;
+  out.line.channel = channel_;
+  out.track = track_;
+  out.track_index = track_index_;
+  out.tick = tick_;
+  out.kind = kind_;
+  out.channel = channel_;
+  out.meta_type = -1;
+  out.tempo = 0;
+  out.numerator = -1;
+  out.key_sharps = -128;
+  out.port = -1;
+  return true;
+}
+
 void EventReader::read(const Byte* p, std::size_t n, EventLine& out) {
+  if (plain_channel_line(p, n, out)) return;
   listing::Line& line = out.line;
   reader_.read(p, n, line);
+  reader_between_events_ = line.kind == LineKind::event && line.track_end == kNone && !reader_.text_open() &&
+                           line.message == kNone;
   out.tempo = 0;
   out.numerator = -1;
   out.key_sharps = -128;
@@ -102,21 +175,10 @@ void EventReader::read(const Byte* p, std::size_t n, EventLine& out) {
       channel_ = line.channel;
       meta_type_ = -1;
       if (line.channel >= 0) {
-        Kind k = Kind::none;
         const std::uint32_t b = line.word_begin, e = line.word_end;
-        if (is(p, n, b, e, "-----"))
-          k = running_;
-        else if (is(p, n, b, e, "nt_on") || is(p, n, b, e, "n_off") || is(p, n, b, e, "after"))
-          k = Kind::note;
-        else if (is(p, n, b, e, "contc"))
-          k = Kind::control;
-        else if (is(p, n, b, e, "progc"))
-          k = Kind::program;
-        else if (is(p, n, b, e, "c_prs"))
-          k = Kind::pressure;
-        else if (is(p, n, b, e, "pitch"))
-          k = Kind::bend;
-        if (!is(p, n, b, e, "-----")) running_ = k;
+        const bool running = is(p, n, b, e, "-----");
+        const Kind k = b != kNone && e != kNone && e <= n && e - b == 5 ? channel_kind(p + b, running_) : Kind::none;
+        if (!running) running_ = k;
         kind_ = k;
       } else if (is(p, n, line.word_begin, line.word_end, "meta ")) {
         kind_ = Kind::meta;

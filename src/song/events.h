@@ -76,7 +76,10 @@ class EventReader {
   std::int64_t track_count() const { return track_count_; }
 
  private:
+  bool plain_channel_line(const unsigned char* p, std::size_t n, EventLine& out);
+
   listing::LineReader reader_;
+  bool reader_between_events_ = false;  // the reader's last line left it between two events
   bool sixteen_;
   std::int64_t format_ = 1;
   std::uint32_t division_ = 0;
