@@ -8,6 +8,7 @@
 #include "io/files.h"
 #include "song/events.h"
 #include "song/song.h"
+#include "utf8/summary_run.h"
 
 namespace trovink::utf8 {
 
@@ -438,11 +439,21 @@ bool SongOptions::take(std::string_view arg, bool& bad) {
     clock = true;
     return true;
   }
+  if (arg == "--summary" || arg == "--summary=json") {
+    summary = arg == "--summary" ? Summary::words : Summary::json;
+    return true;
+  }
+  if (arg.rfind("--summary=", 0) == 0) {
+    bad = true;
+    return true;
+  }
   return selection.take(arg, bad);
 }
 
 int run_song(const SongOptions& options, const ListingChoice& choice, const std::vector<std::string>& names,
              Files& files, Sink& out_sink, Sink& err, std::size_t buffer_size) {
+  if (options.summary != SongOptions::Summary::none)
+    return run_summary(options.summary == SongOptions::Summary::json, choice, names, files, out_sink, err, buffer_size);
   Output out(out_sink, buffer_size);
   std::vector<Byte> buf(std::max<std::size_t>(buffer_size, 16));
   Findings findings;

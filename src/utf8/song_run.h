@@ -28,7 +28,8 @@ struct SongOptions {
   bool bars = false;
   bool clock = false;
   song::Selection selection;
-  bool any() const { return bars || clock || selection.any(); }
+  enum class Summary : unsigned char { none, words, json } summary = Summary::none;  // --summary[=json]
+  bool any() const { return bars || clock || selection.any() || summary != Summary::none; }
   // Takes `arg` when it is one of these options (false when it is not);
   // `bad` set when its value is not taken.
   bool take(std::string_view arg, bool& bad);
