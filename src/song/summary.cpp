@@ -103,20 +103,22 @@ void Summary::end_track() {
 }
 
 void Summary::take(const Byte* p, std::size_t n, const EventLine& e, const EventReader& reader) {
-  if (e.line.message != listing::kNone && e.line.message < n)
+  if (e.role == Role::message)
+    f_.messages.push_back(words(p, n, texts_));
+  else if (e.line.message != listing::kNone && e.line.message < n)
     f_.messages.push_back(words(p + e.line.message, n - e.line.message, texts_));
   switch (e.role) {
-    case Role::message:
-      f_.messages.push_back(words(p, n, texts_));
-      return;
-    case Role::track_header: {
-      end_track();
-      if (!f_.header) {
+    case Role::header:
+      if (e.line.kind == listing::LineKind::division || e.line.kind == listing::LineKind::format ||
+          e.line.kind == listing::LineKind::track_count) {
         f_.header = true;
         f_.format = reader.format();
         f_.division = reader.division();
         f_.track_count = reader.track_count();
       }
+      return;
+    case Role::track_header: {
+      end_track();
       TrackFigures t;
       t.number = e.track;
       f_.tracks.push_back(t);

@@ -18,6 +18,7 @@ using Byte = unsigned char;
 using song::Figures;
 
 constexpr std::size_t kPeek = 13;
+constexpr const char* kCut = "the file can't be listed to its end";
 
 // As the filter tells a MIDI file from a listing.
 bool is_midi(const Byte* p, std::size_t n) {
@@ -368,7 +369,7 @@ int run_summary(bool as_json, const ListingChoice& choice, const std::vector<std
         const Outcome outcome = list(listing, files.listed_name(name), &midi, sink);
         told.warnings = trovink::warnings(outcome, "trovink-utf8", name);
         told.warnings.erase(std::remove(told.warnings.begin(), told.warnings.end(), '\r'), told.warnings.end());
-        if (outcome.exit_code != 0) told.error = "the file can't be listed to its end";
+        if (outcome.exit_code != 0) told.error = kCut;
       } else {
         gather.bytes(peeked, n);
         for (std::size_t k; (k = source->read(buf.data(), buf.size())) != 0;) gather.bytes(buf.data(), k);
@@ -377,8 +378,11 @@ int run_summary(bool as_json, const ListingChoice& choice, const std::vector<std
       if (!source->error().empty()) told.error = source->error();
     }
     Figures& f = gather.figures();
-    if (told.error.empty() && !f.messages.empty()) told.error = "the listing ends with a message";
-    for (const std::string& m : f.messages) told.error += (told.error.empty() ? "" : ": ") + m;
+    // The listing's own messages tell why.
+    if (!f.messages.empty() && (told.error.empty() || told.error == kCut)) {
+      told.error.clear();
+      for (const std::string& m : f.messages) told.error += (told.error.empty() ? "" : "; ") + m;
+    }
     if (!told.error.empty()) code = 1;
     const std::string text = as_json ? json(told, f, gather.song()) : words(told, f, gather.song());
     if (!out.write(text.data(), text.size())) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "song/notes.h"
 #include "support.h"
 #include "trovink.h"
 
@@ -359,6 +360,103 @@ TEST(Utf8Song, OptionsNotTakenGiveTheUsage) {
     EXPECT_EQ(r.out, "") << bad;
     EXPECT_EQ(r.err, kUsage) << bad;
   }
+}
+
+// Ports, bank selects, key signatures, an exclusive message, track names,
+// and two notes of one key open at once.
+const std::string kRich = smf(1, 480,
+                              {
+                                  "00 ff 03 05 54 69 74 6c 65  00 ff 59 02 fe 01"
+                                  "  00 f0 0a 41 10 42 12 40 00 7f 00 41 f7  83 60 ff 59 02 02 00  00 ff 2f 00",
+                                  "00 ff 21 01 00  00 ff 03 04 42 61 73 73  00 b0 00 08  00 b0 20 02  00 c0 21"
+                                  "  00 90 28 64  81 70 90 28 50  81 70 80 28 40  83 60 90 2b 00  00 ff 2f 00",
+                                  "00 ff 21 01 01  00 c0 00  00 99 24 64  60 89 24 40  00 ff 2f 00",
+                              });
+
+TEST(Utf8Song, SummaryInWords) {
+  const Result r = filter({"--summary", "rich.mid"}, {{"rich.mid", {kRich}}});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "file=rich.mid\n"
+            "format 1, division 480, 3 tracks\n"
+            "length: 960 ticks, 1 bar, 0:00:01.000\n"
+            "tempo: 120 BPM at the start, 0 changes; slowest 120 BPM, fastest 120 BPM\n"
+            "time signatures: none (4/4)\n"
+            "key signatures: G minor at 1:01:000 (tick 0), D major at 1:02:000 (tick 480)\n"
+            "channel 0 of port 0: program 33 (bank 8/2) bs fingered bass; 2 notes, E2 to E2\n"
+            "channel 0 of port 1: program 0 (bank 0/0) pf grand piano; 0 notes\n"
+            "channel 9 of port 1: 1 note, C2 to C2\n"
+            "track 0 \"Title\": 5 events, 0 notes, channels none\n"
+            "track 1 \"Bass\": 10 events, 2 notes, channels 0\n"
+            "track 2: 5 events, 1 note, channels 0, 9\n"
+            "exclusive: Roland GS reset\n");
+}
+
+TEST(Utf8Song, SummaryAsJsonLines) {
+  // The figures worked out above for kSong: 13 bars, 32.75 s, the tempo of
+  // track 2 among the file's.
+  Result r = filter({"--summary=json", "song.mid", "rich.mid"}, {{"song.mid", {kSong}}, {"rich.mid", {kRich}}});
+  EXPECT_EQ(r.code, 0);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            R"({"file":"song.mid","format":1,"division":96,"tracks":[)"
+            R"({"number":0,"name":"","events":4,"notes":0,"channels":[]},)"
+            R"({"number":1,"name":"","events":8,"notes":1,"channels":[0]},)"
+            R"({"number":2,"name":"","events":2,"notes":0,"channels":[]}],)"
+            R"("ticks":3468,"seconds":32.75,"bars":13,)"
+            R"("tempos":[{"tick":0,"bpm":120},{"tick":144,"bpm":240},{"tick":480,"bpm":60}],)"
+            R"("time_signatures":[{"tick":0,"numerator":3,"denominator":4,"bar":1},)"
+            R"({"tick":500,"numerator":6,"denominator":8,"bar":3}],"key_signatures":[],)"
+            R"("channels":[{"channel":0,"programs":[{"program":5,"bank_msb":0,"bank_lsb":0,"name":"pf e-piano 2"}],)"
+            R"("notes":1,"lowest":{"key":60,"name":"C4"},"highest":{"key":60,"name":"C4"},"longest_note":96}],)"
+            R"("exclusive":[],"warnings":[]})");
+  // The earliest open E2 ends at 480 (0 to 480); the later one (from 240)
+  // never ends and lasts to its track's last event, 960: 720 ticks.
+  EXPECT_NE(lines[1].find(R"("channel":0,"port":0,"programs":[{"program":33,"bank_msb":8,"bank_lsb":2,)"
+                          R"("name":"bs fingered bass"}],"notes":2,"lowest":{"key":40,"name":"E2"},)"
+                          R"("highest":{"key":40,"name":"E2"},"longest_note":720})"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[1].find(R"("key_signatures":[{"tick":0,"sharps":-2,"minor":true,"key":"G minor"},)"
+                          R"({"tick":480,"sharps":2,"minor":false,"key":"D major"}])"),
+            std::string::npos);
+  EXPECT_NE(lines[1].find(R"("exclusive":[{"name":"Roland GS reset","count":1}])"), std::string::npos);
+
+  // A file that can't be listed to its end gets its line, with the error;
+  // the run goes on, and ends with exit status 1.  So does one that can't
+  // be opened.
+  r = filter({"--summary=json", "cut.mid", "none.mid", "song.mid"},
+             {{"cut.mid", {kSong.substr(0, 9)}}, {"song.mid", {kSong}}});
+  EXPECT_EQ(r.code, 1);
+  const std::vector<std::string> cut = lines_of(r.out);
+  ASSERT_EQ(cut.size(), 3u);
+  EXPECT_EQ(cut[0], R"({"file":"cut.mid","error":"trovink:can't read"})");
+  EXPECT_EQ(cut[1], R"({"file":"none.mid","error":"No such file or directory"})");
+  EXPECT_EQ(cut[2], lines[0]);
+  EXPECT_EQ(filter({"--summary=xml", "song.mid"}, {{"song.mid", {kSong}}}).code, 2);
+}
+
+// Notes pair as players pair them, track by track.
+TEST(SongNotes, EarliestOpenNoteOfItsKeyAndChannelEnds) {
+  song::NotePairs pairs;
+  song::Note ended;
+  pairs.begin_track();
+  EXPECT_FALSE(pairs.note(0, 0, 60, 100, true, ended));
+  EXPECT_FALSE(pairs.note(10, 0, 60, 90, true, ended));
+  EXPECT_FALSE(pairs.note(15, 1, 60, 0, false, ended));  // another channel: nothing open
+  ASSERT_TRUE(pairs.note(20, 0, 60, 0, true, ended));    // a note-on of velocity 0 ends one
+  EXPECT_EQ(ended.start, 0);
+  EXPECT_EQ(ended.end, 20);
+  EXPECT_EQ(ended.velocity, 100);
+  pairs.event(50);
+  const std::vector<song::Note> left = pairs.end_track();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].start, 10);
+  EXPECT_EQ(left[0].length(), 40);
+  pairs.begin_track();
+  EXPECT_FALSE(pairs.note(0, 0, 60, 64, false, ended));  // the last track's notes are gone
+  EXPECT_TRUE(pairs.end_track().empty());
 }
 
 }  // namespace
