@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace trovink::song {
@@ -29,7 +28,12 @@ class NotePairs {
   std::vector<Note> end_track();
 
  private:
-  std::vector<std::deque<Note>> open_ = std::vector<std::deque<Note>>(16 * 128);
+  // The open notes of each channel and key, the earliest first from `head`.
+  struct Open {
+    std::vector<Note> notes;
+    std::size_t head = 0;
+  };
+  std::vector<Open> open_ = std::vector<Open>(16 * 128);
   std::int64_t last_ = 0;
   bool any_open_ = false;
 };

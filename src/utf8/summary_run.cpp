@@ -240,7 +240,8 @@ std::string words(const Told& t, const Figures& f, const song::Song& s) {
     if (tr.channels == 0) o += " none";
     for (int c = 0, first = 1; c < 16; ++c)
       if (tr.channels >> c & 1) {
-        o += (first != 0 ? " " : ", ") + std::to_string(c);
+        o += first != 0 ? " " : ", ";
+        o += std::to_string(c);
         first = 0;
       }
     o += "\n";
@@ -270,7 +271,8 @@ std::string json(const Told& t, const Figures& f, const song::Song& s) {
            ",\"notes\":" + std::to_string(tr.notes) + ",\"channels\":[";
       for (int c = 0, first = 1; c < 16; ++c)
         if (tr.channels >> c & 1) {
-          o += (first != 0 ? "" : ",") + std::to_string(c);
+          o += first != 0 ? "" : ",";
+          o += std::to_string(c);
           first = 0;
         }
       o += "]}";
