@@ -87,11 +87,11 @@ void Song::widen(const EventLine& e) {
   if (t.clock(e.tick, ms)) clock_width_ = std::max(clock_width_, digits(ms / 3600000) + 10);
 }
 
-void Song::take(const EventLine& e, const EventReader& reader) {
+void Song::take(const EventLine& e, std::int64_t format, std::uint32_t division) {
   if (!started_ && (e.role == Role::track_header || e.role == Role::event || e.role == Role::event_more)) {
     started_ = true;
-    division_ = reader.division();
-    per_track_ = reader.format() == 2;
+    division_ = division;
+    per_track_ = format == 2;
     none_ = Timeline(division_);
   }
   if (e.role != Role::event && e.role != Role::event_more) return;

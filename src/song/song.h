@@ -38,7 +38,9 @@ class Song {
   // A new listing.
   void begin();
   // The next line, as the reader read it.
-  void take(const EventLine& e, const EventReader& reader);
+  void take(const EventLine& e, const EventReader& reader) { take(e, reader.format(), reader.division()); }
+  // The same with the header's format and division.
+  void take(const EventLine& e, std::int64_t format, std::uint32_t division);
   // The widths again, over the final time lines: call begin_measure(), then
   // measure() with each line of the listing read again.
   void begin_measure();

@@ -7,6 +7,7 @@
 
 #include "io/files.h"
 #include "song/events.h"
+#include "song/quick.h"
 #include "song/song.h"
 #include "utf8/summary_run.h"
 
@@ -160,8 +161,8 @@ bool keeps(const SongOptions& options, const song::Song& s, const EventLine& e) 
 // The first read (`measuring` false) and the one that takes the widths again.
 class Gather {
  public:
-  Gather(const SongOptions& options, Findings& f, bool sixteen, bool measuring)
-      : options_(options), f_(f), reader_(sixteen), measuring_(measuring) {
+  Gather(const SongOptions& options, Findings& f, bool measuring)
+      : options_(options), f_(f), reader_(song::QuickReader::Words::shift_jis), measuring_(measuring) {
     if (measuring)
       f.song.begin_measure();
     else
@@ -173,7 +174,7 @@ class Gather {
     if (measuring_)
       f_.song.measure(e_);
     else
-      f_.song.take(e_, reader_);
+      f_.song.take(e_, reader_.format(), reader_.division());
     if (e_.role == Role::event && options_.selection.any() && keeps(options_, f_.song, e_)) {
       if (f_.kept_tracks.size() <= e_.track_index) f_.kept_tracks.resize(e_.track_index + 1);
       f_.kept_tracks[e_.track_index] = true;
@@ -183,86 +184,93 @@ class Gather {
  private:
   const SongOptions& options_;
   Findings& f_;
-  song::EventReader reader_;
+  song::QuickReader reader_;
   EventLine e_;
   bool measuring_;
 };
 
 // The read that shows the listing goes through the filter itself (run()
-// over the same bytes, read through Classify), so that each line shows as
-// the filter shows it; Prefix puts the columns in front of the filter's
-// output lines, and leaves out the lines the selection does not keep.
-// Lines in and lines out are one to one (the decoder holds a text back
-// over several lines, and the filter reads ahead), so what each input line
-// is waits in a queue until its output begins.
-struct Entry {
-  std::int32_t tick;
-  std::uint32_t track_index;
-  bool event;  // an event's first line: it has columns
-  bool keep;
-};
-
-class Queue {
+// over the same input), so that each line shows as the filter shows it;
+// Prefix reads the filter's output lines as QuickReader reads them (their
+// starts are the listing's own), puts the columns in front of each event's
+// first line, and leaves out the lines the selection does not keep.
+class Prefix final : public Sink {
  public:
-  Queue() : items_(1024) {}
-  void push(const Entry& e) {
-    if (count_ == items_.size()) {
-      std::vector<Entry> bigger(2 * items_.size());
-      for (std::size_t i = 0; i < count_; ++i) bigger[i] = items_[(head_ + i) & (items_.size() - 1)];
-      items_.swap(bigger);
-      head_ = 0;
+  Prefix(Sink& out, const SongOptions& options, const Findings& f, std::size_t size)
+      : out_(out), options_(options), f_(f), reader_(song::QuickReader::Words::utf8), size_(size) {
+    buf_.resize(size + 4096);
+    o_ = buf_.data();
+  }
+  bool write(const char* p, std::size_t size) override {
+    const char* const end = p + size;
+    while (p != end) {
+      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) {
+        carry_.insert(carry_.end(), p, end);
+        break;
+      }
+      if (carry_.empty()) {
+        line(p, static_cast<std::size_t>(lf + 1 - p));
+      } else {
+        carry_.insert(carry_.end(), p, lf + 1);
+        line(carry_.data(), carry_.size());
+        carry_.clear();
+      }
+      p = lf + 1;
     }
-    items_[(head_ + count_++) & (items_.size() - 1)] = e;
+    return flush();
   }
-  // The next entry; a line with none (which the one-to-one order rules
-  // out) is shown with no columns.
-  Entry pop() {
-    if (count_ == 0) return Entry{0, 0, false, true};
-    const Entry e = items_[head_];
-    head_ = (head_ + 1) & (items_.size() - 1);
-    --count_;
-    return e;
+  // The end of the output: a last line without a line feed.
+  bool finish() {
+    if (!carry_.empty()) line(carry_.data(), carry_.size());
+    carry_.clear();
+    return flush();
   }
+  std::string error() const override { return out_.error(); }
+  bool failed = false;
 
  private:
-  std::vector<Entry> items_;  // a power of two of them
-  std::size_t head_ = 0, count_ = 0;
-};
-
-// What each line of the listing is, as the filter reads it.
-class Classify final : public Source {
- public:
-  Classify(Source& source, const SongOptions& options, const Findings& f, bool sixteen, Queue& queue)
-      : source_(source), options_(options), f_(f), reader_(sixteen), queue_(queue) {}
-  std::size_t read(unsigned char* dst, std::size_t size) override {
-    const std::size_t k = source_.read(dst, size);
-    if (k == 0)
-      lines_.finish(*this);
-    else
-      lines_.push(dst, k, *this);
-    return k;
+  // A line of the output, its line feed (if any) among its k bytes.
+  void line(const char* p, std::size_t k) {
+    const std::size_t n = k != 0 && p[k - 1] == '\n' ? k - 1 : k;
+    reader_.read(reinterpret_cast<const Byte*>(p), n, e_);
+    if (!decide()) return;
+    const std::size_t blank = blank_width();
+    if (static_cast<std::size_t>(buf_.data() + buf_.size() - o_) < k + blank) {
+      flush();
+      if (buf_.size() < k + blank) buf_.resize(k + blank);
+      o_ = buf_.data();
+    }
+    if (e_.role != Role::event) {
+      std::memset(o_, ' ', blank);
+      o_ += blank;
+    } else if (blank != 0) {
+      if (!cached_ || e_.tick != tick_ || e_.track_index != track_index_) {
+        f_.song.columns(e_.track_index, e_.tick, texts_);
+        tick_ = e_.tick;
+        track_index_ = e_.track_index;
+        cached_ = true;
+      }
+      if (options_.bars) column(f_.song.bars_width(), texts_.bars, texts_.bars_size);
+      if (options_.clock) column(f_.song.clock_width(), texts_.clock, texts_.clock_size);
+    }
+    std::memcpy(o_, p, k);
+    o_ += k;
+    if (static_cast<std::size_t>(o_ - buf_.data()) >= size_) flush();
   }
-  bool failed() const override { return !source_.error().empty(); }
-  std::string error() const override { return source_.error(); }
-  bool close() override { return true; }
 
-  void operator()(const Byte* p, std::size_t n, bool) {
-    reader_.read(p, n, e_);
-    queue_.push(Entry{e_.tick, static_cast<std::uint32_t>(e_.track_index), e_.role == Role::event, decide()});
-  }
-
- private:
   bool decide() {
     if (!options_.selection.any()) return true;
     const auto track_kept = [&] {
       return e_.track_index < f_.kept_tracks.size() && f_.kept_tracks[e_.track_index];
     };
-    if (e_.line.message != listing::kNone) return true;
     switch (e_.role) {
       case Role::header:
       case Role::message:
         return true;
       case Role::track_header:
+        event_kept_ = track_kept();
+        return event_kept_;
       case Role::track_end:
         return track_kept();
       case Role::event:
@@ -271,125 +279,59 @@ class Classify final : public Source {
       case Role::event_more:
         return event_kept_;
       case Role::other:
-        return e_.track < 0 || event_kept_;
+        return true;
     }
     return true;
   }
 
-  Source& source_;
-  const SongOptions& options_;
-  const Findings& f_;
-  song::EventReader reader_;
-  EventLine e_;
-  Queue& queue_;
-  Lines lines_;
-  bool event_kept_ = true;
-};
-
-class Prefix final : public Sink {
- public:
-  Prefix(Sink& out, const SongOptions& options, const Findings& f, Queue& queue)
-      : out_(out), options_(options), f_(f), queue_(queue) {}
-  bool write(const char* p, std::size_t size) override {
-    // The most a line's columns take, and the bytes themselves.
-    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(p, p + size, '\n'));
-    if (buf_.size() < size + lines * (blank_width() + 2 * sizeof(song::ColumnTexts::bars)))
-      buf_.resize(size + lines * (blank_width() + 2 * sizeof(song::ColumnTexts::bars)));
-    o_ = buf_.data();
-    const char* const end = p + size;
-    while (p != end) {
-      if (at_start_) {
-        begin_line();
-        at_start_ = false;
-      }
-      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* stop = lf == nullptr ? end : lf + 1;
-      if (keep_) put(p, static_cast<std::size_t>(stop - p));
-      if (lf != nullptr) at_start_ = true;
-      p = stop;
-    }
-    const auto n = static_cast<std::size_t>(o_ - buf_.data());
-    if (n == 0 || out_.write(buf_.data(), n)) return true;
-    failed = true;
-    return false;
-  }
-  std::string error() const override { return out_.error(); }
-  bool failed = false;
-
- private:
-  // The columns of the output line that begins.
-  void begin_line() {
-    const Entry e = queue_.pop();
-    keep_ = e.keep;
-    if (!keep_) return;
-    if (!e.event) {
-      spaces(blank_width());
-      return;
-    }
-    if (!cached_ || e.tick != tick_ || e.track_index != track_index_) {
-      f_.song.columns(e.track_index, e.tick, texts_);
-      tick_ = e.tick;
-      track_index_ = e.track_index;
-      cached_ = true;
-    }
-    if (options_.bars) column(f_.song.bars_width(), texts_.bars, texts_.bars_size);
-    if (options_.clock) column(f_.song.clock_width(), texts_.clock, texts_.clock_size);
-  }
   void column(std::size_t width, const char* text, std::size_t size) {
-    spaces(width - std::min(width, size));
-    put(text, size);
-    *o_++ = ' ';
-  }
-  void put(const char* p, std::size_t n) {
-    std::memcpy(o_, p, n);
-    o_ += n;
-  }
-  void spaces(std::size_t n) {
-    std::memset(o_, ' ', n);
-    o_ += n;
+    const std::size_t pad = width - std::min(width, size);
+    std::memset(o_, ' ', pad);
+    std::memcpy(o_ + pad, text, size);
+    o_[pad + size] = ' ';
+    o_ += pad + size + 1;
   }
   std::size_t blank_width() const {
     return (options_.bars ? f_.song.bars_width() + 1 : 0) + (options_.clock ? f_.song.clock_width() + 1 : 0);
+  }
+  bool flush() {
+    const auto n = static_cast<std::size_t>(o_ - buf_.data());
+    o_ = buf_.data();
+    if (n == 0 || failed || out_.write(buf_.data(), n)) return !failed;
+    failed = true;
+    return false;
   }
 
   Sink& out_;
   const SongOptions& options_;
   const Findings& f_;
-  Queue& queue_;
+  song::QuickReader reader_;
+  EventLine e_;
+  std::size_t size_;
   std::vector<char> buf_;
-  char* o_ = nullptr;
+  char* o_;
+  std::vector<char> carry_;
   song::ColumnTexts texts_;
   std::int32_t tick_ = 0;
   std::uint32_t track_index_ = 0;
   bool cached_ = false;
-  bool at_start_ = true;
-  bool keep_ = true;
+  bool event_kept_ = true;
 };
 
-// The files of the read that shows: the one input, whatever its name.
+// The files of the read that shows: the one input, whatever its name; a
+// MIDI file shows by the name the command line's files give it.
 class OneFile final : public Files {
  public:
-  explicit OneFile(std::unique_ptr<Source> source) : source_(std::move(source)) {}
+  OneFile(std::unique_ptr<Source> source, const Files& files) : source_(std::move(source)), files_(files) {}
   std::unique_ptr<Source> open(const std::string&, std::string& reason) override {
     if (source_ == nullptr) reason = "can't open";
     return std::move(source_);
   }
+  std::string listed_name(const std::string& name) const override { return files_.listed_name(name); }
 
  private:
   std::unique_ptr<Source> source_;
-};
-
-// Another Source, read through.
-class Forward final : public Source {
- public:
-  explicit Forward(Source& source) : source_(source) {}
-  std::size_t read(unsigned char* dst, std::size_t size) override { return source_.read(dst, size); }
-  bool failed() const override { return source_.failed(); }
-  std::string error() const override { return source_.error(); }
-  bool close() override { return true; }
-
- private:
-  Source& source_;
+  const Files& files_;
 };
 
 // A Source over the temporary file.
@@ -401,6 +343,24 @@ class SpoolSource final : public Source {
 
  private:
   Spool& spool_;
+};
+
+// A Source read through, what it gives kept in the temporary file too.
+class Keeping final : public Source {
+ public:
+  Keeping(Source& source, Spool* spool) : source_(source), spool_(spool) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override {
+    const std::size_t k = source_.read(dst, size);
+    if (spool_ != nullptr) spool_->write(dst, k);
+    return k;
+  }
+  bool failed() const override { return source_.failed(); }
+  std::string error() const override { return source_.error(); }
+  bool close() override { return true; }
+
+ private:
+  Source& source_;
+  Spool* spool_;
 };
 
 const char* texts_option(texts::Texts t) {
@@ -460,7 +420,7 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
   int code = 0;
   try {
     for (const std::string& name : names) {
-      std::string reason, warnings;
+      std::string reason;
       std::unique_ptr<Source> source = files.open(name, reason);
       if (source == nullptr) {
         out.flush();
@@ -468,36 +428,43 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
         code = 1;
         continue;
       }
-      Byte peeked[kPeek];
-      std::size_t n = 0;
-      for (std::size_t k; n < kPeek && (k = source->read(peeked + n, kPeek - n)) != 0;) n += k;
-      const bool midi = is_midi(peeked, n);
+      // Standard input is kept for the reads after the first.
       std::unique_ptr<Spool> spool;
-      if (midi || name == "-") spool = std::make_unique<Spool>();
+      if (name == "-") spool = std::make_unique<Spool>();
+      Keeping input(*source, spool.get());
 
-      // The first read.
-      {
-        Gather gather(options, findings, choice.sixteen, false);
+      // Reads the input, from `from`, into `consumer`: a MIDI file's
+      // listing, or the listing itself.
+      const auto read_into = [&](Source& from, auto& consumer) {
+        Byte peeked[kPeek];
+        std::size_t n = 0;
+        for (std::size_t k; n < kPeek && (k = from.read(peeked + n, kPeek - n)) != 0;) n += k;
         Lines lines;
-        auto feed = [&](const Byte* p, std::size_t k) {
-          if (spool) spool->write(p, k);
-          lines.push(p, k, gather);
-        };
-        if (midi) {
-          MidiSource midi_source(*source, peeked, n);
+        if (is_midi(peeked, n)) {
+          MidiSource midi(from, peeked, n);
+          auto feed = [&](const Byte* p, std::size_t k) { lines.push(p, k, consumer); };
           Handing<decltype(feed)> sink(feed);
           Options listing;
           listing.time_mode = choice.total_time ? TimeMode::total : TimeMode::delta;
           listing.widths = choice.sixteen ? Widths::i16 : Widths::i32;
-          const Outcome outcome = list(listing, files.listed_name(name), &midi_source, sink);
-          warnings = trovink::warnings(outcome, "trovink-utf8", name);
-          warnings.erase(std::remove(warnings.begin(), warnings.end(), '\r'), warnings.end());
-          if (outcome.exit_code != 0) code = 1;
+          list(listing, files.listed_name(name), &midi, sink);
         } else {
-          feed(peeked, n);
-          for (std::size_t k; (k = source->read(buf.data(), buf.size())) != 0;) feed(buf.data(), k);
+          lines.push(peeked, n, consumer);
+          for (std::size_t k; (k = from.read(buf.data(), buf.size())) != 0;) lines.push(buf.data(), k, consumer);
         }
-        lines.finish(gather);
+        lines.finish(consumer);
+      };
+      // The input again: from the temporary file, or opened again.
+      std::string again;
+      const auto reopen = [&]() -> std::unique_ptr<Source> {
+        if (spool) return std::make_unique<SpoolSource>(*spool);
+        return files.open(name, again);
+      };
+
+      // The first read: the time lines, the widths, the kept tracks.
+      {
+        Gather gather(options, findings, false);
+        read_into(input, gather);
         reason = source->error();
         source.reset();
       }
@@ -507,62 +474,37 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
         code = 1;
         continue;
       }
-
-      // The reads after it: from the temporary file, or the file again.
-      std::string again;
-      const auto read_again = [&](auto& consumer) {
-        Lines lines;
-        if (spool) {
-          spool->rewind();
-          for (std::size_t k; (k = spool->read(buf.data(), buf.size())) != 0;) lines.push(buf.data(), k, consumer);
-        } else {
-          std::unique_ptr<Source> s = files.open(name, again);
-          if (s == nullptr) return;
-          for (std::size_t k; (k = s->read(buf.data(), buf.size())) != 0;) lines.push(buf.data(), k, consumer);
-          again = s->error();
-        }
-        lines.finish(consumer);
-      };
       if (!findings.song.settled() && (options.bars || options.clock || options.selection.by_bar())) {
-        Gather measure(options, findings, choice.sixteen, true);
-        read_again(measure);
+        Gather measure(options, findings, true);
+        if (std::unique_ptr<Source> s = reopen()) read_into(*s, measure);
       }
+
       if (options.selection.any()) {
         out.write(options.selection.line().data(), options.selection.line().size());
         out.write("\n", 1);
       }
       out.flush();
-      {
-        // The filter over the listing, its lines classified as it reads them.
-        std::unique_ptr<Source> listing;
-        if (spool) {
-          listing = std::make_unique<SpoolSource>(*spool);
-        } else {
-          listing = files.open(name, again);
+      // The filter over the input, the columns put in front of its lines.
+      if (std::unique_ptr<Source> s = reopen()) {
+        Prefix prefix(out_sink, options, findings, buffer_size);
+        OneFile one(std::move(s), files);
+        std::vector<const char*> argv{"trovink-utf8", texts_option(choice.texts)};
+        if (choice.sixteen) argv.push_back("--16");
+        if (choice.total_time) argv.push_back("/t");
+        argv.push_back("--");
+        argv.push_back(name.c_str());
+        const int shown = run(static_cast<int>(argv.size()), argv.data(), one, prefix, err, buffer_size);
+        if (prefix.failed) return 1;  // the filter told of it
+        if (!prefix.finish()) {
+          message(err, "write error", out_sink.error());
+          return 1;
         }
-        if (listing != nullptr) {
-          Queue queue;
-          Classify classify(*listing, options, findings, choice.sixteen, queue);
-          Prefix prefix(out_sink, options, findings, queue);
-          OneFile one(std::make_unique<Forward>(classify));
-          std::vector<const char*> argv{"trovink-utf8", texts_option(choice.texts)};
-          if (choice.sixteen) argv.push_back("--16");
-          argv.push_back("--");
-          argv.push_back(name.c_str());
-          const int shown = run(static_cast<int>(argv.size()), argv.data(), one, prefix, err, buffer_size);
-          if (prefix.failed) return 1;  // the filter told of it
-          if (shown != 0) code = 1;     // and of a failed read
-          if (!spool) reason.clear();   // told by the filter, read again
-          again.clear();
-        }
-      }
-      if (!again.empty()) reason = again;
-      if (!warnings.empty()) {
-        out.flush();
-        err.write(warnings.data(), warnings.size());
+        if (shown != 0) code = 1;  // a failed read, or a MIDI file's listing that ended with a message: told
+        if (!spool) reason.clear();  // read again, and told by the filter
+      } else {
+        reason = again;
       }
       if (reason.empty()) continue;
-      out.flush();
       message(err, name, reason);
       code = 1;
     }
