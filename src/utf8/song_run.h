@@ -4,12 +4,13 @@
 // Each input is read twice (three times where a tempo or signature comes
 // after events it times, as in a format-1 file with a tempo change in a
 // later track): first for the time lines, the widths of the columns and the
-// tracks that keep a line, then to show it.  A listing file is opened again
-// by its name; a MIDI file's listing, and a listing on standard input, are
-// held in a temporary file meanwhile.  Each line shows as trovink-utf8
-// shows it without these options, after the columns (each right-aligned to
-// its widest value in the input, then one space; spaces on the lines that
-// are not an event's first).
+// tracks that keep a line, then to show it, through the filter's own run.
+// A file is opened again by its name (a MIDI file is listed again);
+// standard input is held in a temporary file meanwhile.  Each line shows as
+// trovink-utf8 shows it without these options, after the columns (each
+// right-aligned to its widest value in the input, then one space; spaces on
+// the lines that are not an event's first).  Both reads take the lines as
+// song::QuickReader does, the first the listing's, the second the filter's.
 #pragma once
 
 #include <cstddef>
