@@ -1,6 +1,7 @@
 #include "song/quick.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "listing/texts.h"
 
@@ -208,7 +209,8 @@ void QuickReader::read(const Byte* p, std::size_t n, EventLine& out) {
     total_tick_ = 0;
     running_ = Kind::none;
     out.role = Role::track_header;
-  } else if (starts(p, n, 0, "track ")) {
+  } else if (starts(p, n, 0, "track ") &&
+             std::string_view(reinterpret_cast<const char*>(p), n).find("trovink") != std::string_view::npos) {
     out.role = Role::message;  // "track N" and a message: the chunk header could not be read
   } else if (starts(p, n, 0, "---------- track ")) {
     out.role = Role::track_end;

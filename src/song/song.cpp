@@ -112,10 +112,24 @@ void Song::take(const EventLine& e, std::int64_t format, std::uint32_t division)
     t.add_signature(e.tick, e.numerator, e.power);
     changed_ = true;
   }
-  if (e.role == Role::event) {
+  if (e.role == Role::event) latest = std::max<std::int64_t>(latest, e.tick);
+}
+
+bool Song::take_widths() {
+  bars_width_ = clock_width_ = 0;
+  for (const Timeline& t : timelines_)
+    for (const Timeline::Signature& s : t.signatures())
+      if (!t.smpte() && (s.numerator > 99 || s.beat_ticks > 1000)) return false;
+  for (std::size_t i = 0; i < timelines_.size(); ++i) {
+    if (latest_[i] < 0) continue;
+    EventLine e;
+    e.role = Role::event;
+    e.track_index = i;  // (per track, or the one time line)
+    e.tick = static_cast<std::int32_t>(latest_[i]);
+    widened_ = false;
     widen(e);
-    latest = std::max<std::int64_t>(latest, e.tick);
   }
+  return true;
 }
 
 void Song::begin_measure() {

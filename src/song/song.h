@@ -2,13 +2,17 @@
 // of the listing gathers, so that a second can put the time in front of
 // each event.
 //
-// Song is given every line of a listing in order (through an EventReader);
-// it gathers the Set Tempo and Time Signature events into the time lines
-// (format 2: one for each track; any other format: one for the file) and
-// the widest text of each column.  The widths are those of the final time
-// lines unless a tempo or signature came after an event that it times
-// (format 1, a tempo change in a later track): then settled() is false and
-// a further read with measure() takes them again.
+// Song is given every line of a listing in order (through an EventReader
+// or a QuickReader); it gathers the Set Tempo and Time Signature events
+// into the time lines (format 2: one for each track; any other format: one
+// for the file) and the latest tick of each.  take_widths() then makes the
+// widths of the columns from those ticks: the place and the clock time only
+// grow with the tick, and where no signature has more than 99 beats or a
+// beat of more than 1000 ticks every beat takes two digits and every tick
+// three.  Where one has, a further read with measure() takes the widths
+// event by event.  settled() is false where a tempo or signature came after
+// an event that it times (format 1, a tempo change in a later track): what
+// the first read made of that event's place was not its last.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +50,8 @@ class Song {
   void begin_measure();
   void measure(const EventLine& e);
 
+  // After the first read: false where the widths need measure().
+  bool take_widths();
   bool settled() const { return settled_; }
   std::size_t bars_width() const { return bars_width_; }
   std::size_t clock_width() const { return clock_width_; }

@@ -279,7 +279,7 @@ class Prefix final : public Sink {
       case Role::event_more:
         return event_kept_;
       case Role::other:
-        return true;
+        return e_.track < 0 || event_kept_;
     }
     return true;
   }
@@ -474,7 +474,8 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
         code = 1;
         continue;
       }
-      if (!findings.song.settled() && (options.bars || options.clock || options.selection.by_bar())) {
+      const bool widths = findings.song.take_widths() || !(options.bars || options.clock);
+      if (!widths || (!findings.song.settled() && options.selection.by_bar())) {
         Gather measure(options, findings, true);
         if (std::unique_ptr<Source> s = reopen()) read_into(*s, measure);
       }
