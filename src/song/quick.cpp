@@ -1,5 +1,6 @@
 #include "song/quick.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -45,6 +46,15 @@ bool starts(const Byte* p, std::size_t n, std::size_t at, const char (&s)[K]) {
 // word after it begins, 0 where the line has none.
 std::size_t time_column(const Byte* p, std::size_t n, std::int64_t& value) {
   std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 10) {
+      // The leading spaces, eight at a time.
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      w ^= 0x2020202020202020ull;
+      i = w == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(w)) / 8;
+    }
+  }
   while (i < n && i < 9 && p[i] == ' ') ++i;
   std::size_t k = i;
   const bool minus = k < n && p[k] == '-';
