@@ -1,10 +1,11 @@
 // trovink-utf8 with the song's time and a selection: --bars, --clock,
 // --channel=, --kind=, --track=, --bar=.
 //
-// Each input is read twice (three times where a tempo or signature comes
-// after events it times, as in a format-1 file with a tempo change in a
-// later track): first for the time lines, the widths of the columns and the
-// tracks that keep a line, then to show it, through the filter's own run.
+// Each input is read twice (three times where the widths must be measured
+// event by event, or where --bar= selects and a signature comes after
+// events it places): first for the time lines, the widths of the columns
+// and the tracks that keep a line, then to show it, through the filter's
+// own run.
 // A file is opened again by its name (a MIDI file is listed again);
 // standard input is held in a temporary file meanwhile.  Each line shows as
 // trovink-utf8 shows it without these options, after the columns (each

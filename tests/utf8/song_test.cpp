@@ -147,6 +147,10 @@ TEST(Utf8Song, ColumnsOfAMidiFileAndOfItsListing) {
     EXPECT_EQ(r.out, expected) << name;
     EXPECT_EQ(r.code, 0);
   }
+  // A MIDI file on standard input (held for the second read).
+  r = filter({"--bars", "--clock", "-"}, {{"-", {kSong, 7}}}, Options{64});
+  EXPECT_EQ(r.out, with_prefixes(filter({"-"}, {{"-", {kSong}}}).out, kSongColumns));
+  EXPECT_EQ(r.code, 0);
   // In total time, and at trovink16's widths, only the lines differ.
   for (const bool total : {false, true}) {
     for (const bool sixteen : {false, true}) {
