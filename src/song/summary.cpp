@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "decode/tables.h"
 
@@ -195,10 +196,16 @@ void Summary::take(const Byte* p, std::size_t n, const EventLine& e, const Event
       const Byte* semi = static_cast<const Byte*>(std::memchr(p, ';', n));
       std::size_t from = semi == nullptr ? n : static_cast<std::size_t>(semi - p) + 1, to = n;
       while (to > from && p[to - 1] == ' ') --to;
-      std::string name = from < to ? words(p + from, to - from, texts_) : std::string("unnamed");
+      // The name decoded into a buffer kept from one message to the next:
+      // a new name alone takes memory.
+      const std::size_t k = from < to ? to - from : 0;
+      if (scratch_.size() < texts::kMaxGrowth * k + 8) scratch_.resize(texts::kMaxGrowth * k + 8);
+      const char* e = k == 0 ? nullptr : texts::decode_words(p + from, k, texts_, scratch_.data());
+      const std::string_view name = k == 0 ? std::string_view("unnamed")
+                                           : std::string_view(scratch_.data(), static_cast<std::size_t>(e - scratch_.data()));
       auto it = std::find_if(f_.exclusive.begin(), f_.exclusive.end(), [&](const auto& x) { return x.first == name; });
       if (it == f_.exclusive.end())
-        f_.exclusive.emplace_back(std::move(name), 1);
+        f_.exclusive.emplace_back(std::string(name), 1);
       else
         ++it->second;
       break;

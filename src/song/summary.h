@@ -82,6 +82,7 @@ class Summary {
   bool in_track_ = false;
   bool named_ = false;
   char note_word_[5] = {'n', 't', '_', 'o', 'n'};  // the note status in force
+  std::string scratch_;                             // an exclusive message's name, decoded
 };
 
 }  // namespace trovink::song
