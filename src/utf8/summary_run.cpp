@@ -136,6 +136,13 @@ std::string number(double v, int decimals) {
   return s;
 }
 
+// A warning as the summary tells it: without the program's name and
+// "warning: " in front.
+std::string warning(const std::string& line) {
+  constexpr std::string_view kFront = "trovink-utf8: warning: ";
+  return line.rfind(kFront, 0) == 0 ? line.substr(kFront.size()) : line;
+}
+
 std::string bpm(std::uint32_t us) { return number(60000000.0 / us, 3); }
 
 const char* key_signature(int sharps, int minor) {
@@ -255,7 +262,7 @@ std::string words(const Told& t, const Figures& f, const song::Song& s) {
   }
   std::size_t from = 0;
   for (std::size_t lf; (lf = t.warnings.find('\n', from)) != std::string::npos; from = lf + 1)
-    o += "warning: " + t.warnings.substr(from, lf - from) + "\n";
+    o += "warning: " + warning(t.warnings.substr(from, lf - from)) + "\n";
   if (!t.error.empty()) o += "error: " + t.error + "\n";
   return o;
 }
@@ -333,7 +340,7 @@ std::string json(const Told& t, const Figures& f, const song::Song& s) {
     o += "],\"warnings\":[";
     std::size_t from = 0;
     for (std::size_t lf; (lf = t.warnings.find('\n', from)) != std::string::npos; from = lf + 1)
-      o += std::string(from == 0 ? "" : ",") + json_string(t.warnings.substr(from, lf - from));
+      o += std::string(from == 0 ? "" : ",") + json_string(warning(t.warnings.substr(from, lf - from)));
     o += "]";
   }
   if (!t.error.empty()) o += ",\"error\":" + json_string(t.error);

@@ -439,6 +439,11 @@ TEST(Utf8Song, SummaryAsJsonLines) {
   EXPECT_EQ(cut[1], R"({"file":"none.mid","error":"No such file or directory"})");
   EXPECT_EQ(cut[2], lines[0]);
   EXPECT_EQ(filter({"--summary=xml", "song.mid"}, {{"song.mid", {kSong}}}).code, 2);
+  // A file cut inside a track is listed to its end, with trovink's warning.
+  r = filter({"--summary", "cut.mid"}, {{"cut.mid", {kSong.substr(0, 40)}}});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\nwarning: cut.mid ends inside track 0 of 3 (18 of 29 data bytes read)\n"), std::string::npos)
+      << r.out;
 }
 
 // Notes pair as players pair them, track by track.
