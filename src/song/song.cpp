@@ -7,16 +7,20 @@ namespace trovink::song {
 namespace {
 
 // `value` (0 or more) with at least `digits` digits, zeros in front.
+// Written in place, with no copy (a library copy of a few bytes cost more
+// than the digits).
 char* padded(char* out, std::int64_t value, int digits) {
-  char text[24];
-  char* t = text + sizeof text;
   auto v = static_cast<std::uint64_t>(value);
+  int n = 1;
+  for (std::uint64_t x = v; x >= 10; x /= 10) ++n;
+  char* const end = out + std::max(n, digits);
+  char* q = end;
   do {
-    *--t = static_cast<char>('0' + v % 10);
+    *--q = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  for (auto n = text + sizeof text - t; n < digits; ++n) *out++ = '0';
-  return std::copy(t, text + sizeof text, out);
+  while (q != out) *--q = '0';
+  return end;
 }
 
 }  // namespace
