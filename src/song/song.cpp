@@ -23,25 +23,38 @@ char* padded(char* out, std::int64_t value, int digits) {
   return end;
 }
 
+// Two and three digits of a value below 100 and 1000.
+char* two(char* o, unsigned v) {
+  o[0] = static_cast<char>('0' + v / 10);
+  o[1] = static_cast<char>('0' + v % 10);
+  return o + 2;
+}
+char* three(char* o, unsigned v) {
+  o[0] = static_cast<char>('0' + v / 100);
+  return two(o + 1, v % 100);
+}
+
 }  // namespace
 
 std::size_t bar_text(const Place& place, char* out) {
   char* o = padded(out, place.bar, 1);
   *o++ = ':';
-  o = padded(o, place.beat, 2);
+  o = place.beat < 100 ? two(o, static_cast<unsigned>(place.beat)) : padded(o, place.beat, 2);
   *o++ = ':';
-  o = padded(o, place.tick, 3);
+  o = place.tick < 1000 ? three(o, static_cast<unsigned>(place.tick)) : padded(o, place.tick, 3);
   return static_cast<std::size_t>(o - out);
 }
 
 std::size_t clock_text(std::int64_t ms, char* out) {
   char* o = padded(out, ms / 3600000, 1);
+  auto rest = static_cast<unsigned>(ms % 3600000);
   *o++ = ':';
-  o = padded(o, ms / 60000 % 60, 2);
+  o = two(o, rest / 60000);
+  rest %= 60000;
   *o++ = ':';
-  o = padded(o, ms / 1000 % 60, 2);
+  o = two(o, rest / 1000);
   *o++ = '.';
-  o = padded(o, ms % 1000, 3);
+  o = three(o, rest % 1000);
   return static_cast<std::size_t>(o - out);
 }
 

@@ -91,6 +91,16 @@ bool Timeline::place(std::int64_t tick, Place& out) const {
   const Signature& s = signatures_[last_at(signatures_, tick, signature_at_)];
   const std::int64_t bar_ticks = s.numerator * s.beat_ticks;
   const std::int64_t d = tick - s.tick;
+  if (d <= UINT32_MAX && bar_ticks <= UINT32_MAX) {
+    // (the same in 32 bits, where the divisions cost less)
+    const auto d32 = static_cast<std::uint32_t>(d), bar32 = static_cast<std::uint32_t>(bar_ticks);
+    const auto beat32 = static_cast<std::uint32_t>(s.beat_ticks);
+    const std::uint32_t within = d32 % bar32;
+    out.bar = s.bar + d32 / bar32;
+    out.beat = within / beat32 + 1;
+    out.tick = within % beat32;
+    return true;
+  }
   out.bar = s.bar + d / bar_ticks;
   const std::int64_t within = d % bar_ticks;
   out.beat = within / s.beat_ticks + 1;
