@@ -228,7 +228,9 @@ fi
 # against `trovink f > /dev/null` on the 32 MB file (the 1 MB one in quick
 # mode), all through the shell, medians of hyperfine; the target is at most
 # twice the time.  `trovink f | cat > /dev/null` beside them shows what the
-# pipe alone costs, and `trovink-utf8 f` what the same takes in one step.
+# pipe alone costs, and `trovink-utf8 f` what the same takes in one step;
+# `trovink-utf8 --bars --clock f` beside it, whose target is at most 1.6
+# times `trovink-utf8 f`.
 # Then trovink-utf8's peak resident memory (median of five runs) on the
 # listing of each file, which must not grow with it.
 echo
@@ -243,7 +245,8 @@ if ! hyperfine --warmup 1 --runs "$utf8_runs" --style=basic --export-json "$json
   -n trovink "'$trovink' '$file' > /dev/null" \
   -n "trovink | trovink-utf8" "'$trovink' '$file' | '$utf8' > /dev/null" \
   -n "trovink | cat" "'$trovink' '$file' | cat > /dev/null" \
-  -n "trovink-utf8 f" "'$utf8' '$file' > /dev/null" >"$log" 2>&1; then
+  -n "trovink-utf8 f" "'$utf8' '$file' > /dev/null" \
+  -n "trovink-utf8 --bars --clock f" "'$utf8' --bars --clock '$file' > /dev/null" >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
@@ -257,11 +260,13 @@ for size in "${sizes[@]}"; do
   utf8_rss+=("$mb MB $(tail -qn1 "$data"/rss-utf8-[1-5].txt | sort -n | sed -n 3p) KiB")
 done
 awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}" -v cat="${utf8_medians[2]}" \
-  -v direct="${utf8_medians[3]}" 'BEGIN {
+  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" 'BEGIN {
   ratio = piped / alone
   printf "%d MB: trovink %.4f s; trovink | trovink-utf8 %.4f s, %.2fx; trovink | cat %.4f s, %.2fx; trovink-utf8 f (in one step) %.4f s, %.2fx\n",
     mb, alone, piped, ratio, cat, cat / alone, direct, direct / alone
   if (mb == 32) printf "target: trovink | trovink-utf8 at most 2x trovink alone on 32 MB: %.2fx, %s\n", ratio, ratio <= 2 ? "met" : "missed"
+  printf "%d MB: trovink-utf8 --bars --clock f %.4f s, %.2fx trovink-utf8 f (target at most 1.6x: %s)\n",
+    mb, timed, timed / direct, timed / direct <= 1.6 ? "met" : "missed"
 }'
 echo "trovink-utf8 peak RSS on the listing of each file: $(IFS=,; echo "${utf8_rss[*]}" | sed 's/,/, /g')"
 

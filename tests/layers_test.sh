@@ -6,7 +6,7 @@
 # (layers on one line are beside one another and take nothing of each
 # other):
 #
-#   form io  text  decode  smf  face  listing  utf8 rebuild  programs
+#   form io  text  decode  smf  face  listing  song  utf8 rebuild  programs
 #
 # Usage: layers_test.sh SOURCE_DIR
 top=${1:?usage: layers_test.sh SOURCE_DIR}
@@ -15,7 +15,7 @@ cd "$top" || exit 1
 rank() {
   case $1 in
     form | io) echo 1 ;; text) echo 2 ;; decode) echo 3 ;; smf) echo 4 ;; face) echo 5 ;;
-    listing) echo 6 ;; utf8 | rebuild) echo 7 ;; programs) echo 8 ;; *) echo 0 ;;
+    listing) echo 6 ;; song) echo 7 ;; utf8 | rebuild) echo 8 ;; programs) echo 9 ;; *) echo 0 ;;
   esac
 }
 

@@ -13,6 +13,7 @@
 #include "listing/listing_lines.h"
 #include "listing/texts.h"
 #include "trovink.h"
+#include "utf8/song_run.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -590,6 +591,7 @@ struct Options {
   bool sixteen = false;
   bool total_time = false;
   Request request = Request::filter;
+  SongOptions song;  // the time columns and the selection (song_run.h)
 };
 
 constexpr std::string_view kHelpLine = "--help, -h: this text; --version: the version\n";
@@ -640,6 +642,8 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
       options.total_time = true;
     } else if (a == "/d") {
       options.total_time = false;
+    } else if (bool bad = false; options.song.take(a, bad)) {
+      if (bad) return false;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return false;
     } else {
@@ -669,6 +673,12 @@ int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, c
   }
   const bool pictures = options.controls == Controls::pictures ||
                         (options.controls == Controls::automatic && context.terminal);
+  if (options.song.any()) {
+    std::vector<std::string> inputs(argv + std::min(argc, first), argv + argc);
+    if (inputs.empty()) inputs.emplace_back("-");
+    return run_song(options.song, {options.texts, options.sixteen, options.total_time}, inputs, files, out, err,
+                    context.buffer_size, pictures);
+  }
   Filter filter(out, std::max<std::size_t>(context.buffer_size, 16), options.texts, options.sixteen, pictures);
   std::vector<std::string> names(argv + std::min(argc, first), argv + argc);
   if (names.empty()) names.emplace_back("-");

@@ -63,6 +63,8 @@ extern const char kUsage[];
 //   --16    a MIDI file is listed with trovink16's widths, and a listing is
 //           read as trovink16's (its track numbers wrap past 32767)
 //   /t, /d  a MIDI file is listed in total time or in delta time (the default)
+//   --bars, --clock, --channel=, --kind=, --track=, --bar=, --summary[=json]
+//           the song's time and a selection, or a summary (song_run.h)
 //   --      the arguments after it are inputs
 // An unknown option gives the usage text on `err` and exit code 2.  An input
 // that can't be opened or read gives the message "trovink-utf8: NAME:

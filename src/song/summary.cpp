@@ -1,0 +1,238 @@
+#include "song/summary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "decode/tables.h"
+
+namespace trovink::song {
+
+namespace {
+
+using Byte = unsigned char;
+
+int hex_digit(Byte c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "%2x" (a space for a leading zero) at p[at]; -1 when it is not one.
+int hex2(const Byte* p, std::size_t n, std::size_t at) {
+  if (at + 2 > n) return -1;
+  const int hi = p[at] == ' ' ? 0 : hex_digit(p[at]);
+  const int lo = hex_digit(p[at + 1]);
+  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+// "%3d" at p[at]; -1 when it is not one.
+int dec3(const Byte* p, std::size_t n, std::size_t at) {
+  if (at + 3 > n) return -1;
+  int v = 0;
+  bool digits = false;
+  for (std::size_t i = at; i < at + 3; ++i) {
+    if (p[i] == ' ' && !digits) continue;
+    if (p[i] < '0' || p[i] > '9') return -1;
+    v = v * 10 + (p[i] - '0');
+    digits = true;
+  }
+  return digits ? v : -1;
+}
+
+bool at(const Byte* p, std::size_t n, std::size_t i, const char* s) {
+  const std::size_t k = std::strlen(s);
+  return i + k <= n && std::memcmp(p + i, s, k) == 0;
+}
+
+std::string words(const Byte* p, std::size_t n, texts::Texts texts) {
+  std::string out(texts::kMaxGrowth * n + 8, '\0');
+  const char* e = texts::decode_words(p, n, texts, out.data());
+  out.resize(static_cast<std::size_t>(e - out.data()));
+  return out;
+}
+
+// The General MIDI name of a program: the row's first name, "GM " and 16
+// places.
+std::string program_name(int program) {
+  if (program < 0 || program > 127) return {};
+  std::string row(name_table[static_cast<std::size_t>(program)], name_sizes[static_cast<std::size_t>(program)]);
+  if (row.rfind("GM ", 0) != 0) return {};
+  row = row.substr(3, 16);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+}  // namespace
+
+std::string key_name(int key) {
+  static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  if (key < 0 || key > 127) return {};
+  return kNames[key % 12] + std::to_string(key / 12 - 1);
+}
+
+ChannelFigures& Summary::channel(int c) {
+  const int id = (port_ + 1) * 16 + c;
+  const auto it = channel_index_.find(id);
+  if (it != channel_index_.end()) return f_.channels[it->second];
+  channel_index_[id] = f_.channels.size();
+  ChannelFigures ch;
+  ch.port = port_;
+  ch.channel = c;
+  f_.channels.push_back(ch);
+  return f_.channels.back();
+}
+
+std::string Summary::decoded_text(const Byte* p, std::size_t n, const listing::Line& line) const {
+  if (line.text != listing::TextKind::meta || line.text_end > n || line.text_begin > line.text_end) return {};
+  const Byte* t = p + line.text_begin;
+  const std::size_t k = line.text_end - line.text_begin;
+  const texts::Reading reading = texts::read_text(t, k, line.text_cut, texts::Encoding::ascii, texts_);
+  std::string out(texts::kMaxGrowth * k + 8, '\0');
+  const char* e = texts::decode_text(t, k, reading, line.text_cut, out.data());
+  out.resize(static_cast<std::size_t>(e - out.data()));
+  return out;
+}
+
+void Summary::end_track() {
+  if (!in_track_) return;
+  for (const Note& note : pairs_.end_track()) {
+    ChannelFigures& ch = channel(note.channel);
+    ch.longest = std::max(ch.longest, note.length());
+  }
+  in_track_ = false;
+}
+
+void Summary::take(const Byte* p, std::size_t n, const EventLine& e, const EventReader& reader) {
+  if (e.role == Role::message)
+    f_.messages.push_back(words(p, n, texts_));
+  else if (e.line.message != listing::kNone && e.line.message < n)
+    f_.messages.push_back(words(p + e.line.message, n - e.line.message, texts_));
+  switch (e.role) {
+    case Role::header:
+      if (e.line.kind == listing::LineKind::division || e.line.kind == listing::LineKind::format ||
+          e.line.kind == listing::LineKind::track_count) {
+        f_.header = true;
+        f_.format = reader.format();
+        f_.division = reader.division();
+        f_.track_count = reader.track_count();
+      }
+      return;
+    case Role::track_header: {
+      end_track();
+      TrackFigures t;
+      t.number = e.track;
+      f_.tracks.push_back(t);
+      in_track_ = true;
+      named_ = false;
+      port_ = -1;
+      std::memcpy(note_word_, "nt_on", 5);
+      pairs_.begin_track();
+      return;
+    }
+    case Role::event:
+      break;
+    default:
+      return;
+  }
+  if (f_.tracks.empty()) f_.tracks.push_back(TrackFigures{});
+  TrackFigures& track = f_.tracks.back();
+  ++track.events;
+  if (e.tick > f_.last_tick) {
+    f_.last_tick = e.tick;
+    f_.last_index = e.track_index;
+  }
+  pairs_.event(e.tick);
+  if (e.channel >= 0 && e.kind != Kind::none) track.channels |= 1u << e.channel;
+  switch (e.kind) {
+    case Kind::note: {
+      // " k=x3c v=x64" after the word; the word of a running status is
+      // the one in force.
+      if (n < 32 || !at(p, n, 21, "k=x") || !at(p, n, 26, " v=x")) break;
+      const Byte* word = p + 15;
+      if (std::memcmp(word, "-----", 5) != 0) std::memcpy(note_word_, word, 5);
+      const int key = hex2(p, n, 24), velocity = hex2(p, n, 30);
+      if (key < 0 || velocity < 0 || std::memcmp(note_word_, "after", 5) == 0) break;
+      const bool on = std::memcmp(note_word_, "nt_on", 5) == 0;
+      ChannelFigures& ch = channel(e.channel);
+      if (on && velocity > 0) {
+        ++ch.notes;
+        ++track.notes;
+        if (ch.lowest < 0 || key < ch.lowest) ch.lowest = key;
+        if (key > ch.highest) ch.highest = key;
+      }
+      Note ended;
+      if (pairs_.note(e.tick, e.channel, key, velocity, on, ended)) ch.longest = std::max(ch.longest, ended.length());
+      break;
+    }
+    case Kind::control: {
+      // " p=  0 v=  0": bank select MSB (0) and LSB (32).
+      const int controller = at(p, n, 21, "p=") ? dec3(p, n, 23) : -1;
+      const int value = at(p, n, 26, " v=") ? dec3(p, n, 29) : -1;
+      if (value < 0) break;
+      channel(e.channel);  // a channel used
+      auto& bank = banks_[(port_ + 1) * 16 + e.channel];
+      if (controller == 0) bank.first = value;
+      if (controller == 32) bank.second = value;
+      break;
+    }
+    case Kind::program: {
+      const int program = at(p, n, 21, "p=") ? dec3(p, n, 23) : -1;
+      if (program < 0) break;
+      const auto& bank = banks_[(port_ + 1) * 16 + e.channel];
+      ChannelFigures& ch = channel(e.channel);
+      const auto same = [&](const ProgramUse& u) {
+        return u.program == program && u.bank_msb == bank.first && u.bank_lsb == bank.second;
+      };
+      if (std::none_of(ch.programs.begin(), ch.programs.end(), same))
+        ch.programs.push_back(ProgramUse{program, bank.first, bank.second, program_name(program)});
+      break;
+    }
+    case Kind::pressure:
+    case Kind::bend:
+      channel(e.channel);
+      break;
+    case Kind::exclusive: {
+      const Byte* semi = static_cast<const Byte*>(std::memchr(p, ';', n));
+      std::size_t from = semi == nullptr ? n : static_cast<std::size_t>(semi - p) + 1, to = n;
+      while (to > from && p[to - 1] == ' ') --to;
+      // The name decoded into a buffer kept from one message to the next:
+      // a new name alone takes memory.
+      const std::size_t k = from < to ? to - from : 0;
+      if (scratch_.size() < texts::kMaxGrowth * k + 8) scratch_.resize(texts::kMaxGrowth * k + 8);
+      const char* e = k == 0 ? nullptr : texts::decode_words(p + from, k, texts_, scratch_.data());
+      const std::string_view name = k == 0 ? std::string_view("unnamed")
+                                           : std::string_view(scratch_.data(), static_cast<std::size_t>(e - scratch_.data()));
+      auto it = std::find_if(f_.exclusive.begin(), f_.exclusive.end(), [&](const auto& x) { return x.first == name; });
+      if (it == f_.exclusive.end())
+        f_.exclusive.emplace_back(std::string(name), 1);
+      else
+        ++it->second;
+      break;
+    }
+    case Kind::meta:
+      if (e.meta_type == 3 && !named_) {
+        track.name = decoded_text(p, n, e.line);
+        named_ = true;
+      }
+      if (e.port >= 0) port_ = e.port;
+      if (e.numerator >= 0) f_.time_signatures.push_back(Change{e.tick, e.numerator, e.power});
+      if (e.key_sharps != -128) f_.key_signatures.push_back(Change{e.tick, e.key_sharps, e.key_minor});
+      break;
+    default:
+      break;
+  }
+}
+
+Figures& Summary::finish() {
+  end_track();
+  const auto by_tick = [](const Change& a, const Change& b) { return a.tick < b.tick; };
+  std::stable_sort(f_.time_signatures.begin(), f_.time_signatures.end(), by_tick);
+  std::stable_sort(f_.key_signatures.begin(), f_.key_signatures.end(), by_tick);
+  std::stable_sort(f_.channels.begin(), f_.channels.end(), [](const ChannelFigures& a, const ChannelFigures& b) {
+    return a.port != b.port ? a.port < b.port : a.channel < b.channel;
+  });
+  return f_;
+}
+
+}  // namespace trovink::song

@@ -1,0 +1,521 @@
+#include "utf8/song_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "io/files.h"
+#include "song/events.h"
+#include "song/quick.h"
+#include "song/song.h"
+#include "utf8/summary_run.h"
+
+namespace trovink::utf8 {
+
+namespace {
+
+using Byte = unsigned char;
+using song::EventLine;
+using song::Role;
+
+// How many bytes tell a MIDI file from a listing, and how: as the filter
+// tells them (a file that begins with "MThd", or with "RIFF" but for a
+// listing's line "RIFF format").
+constexpr std::size_t kPeek = 13;
+
+bool is_midi(const Byte* p, std::size_t n) {
+  if (n >= 4 && std::memcmp(p, "MThd", 4) == 0) return true;
+  if (n < 4 || std::memcmp(p, "RIFF", 4) != 0) return false;
+  const std::string_view rest(reinterpret_cast<const char*>(p + 4), n - 4);
+  return rest != " format" && rest.substr(0, 8) != " format\n" && rest.substr(0, 9) != " format\r\n";
+}
+
+// The input's bytes for the listing: the few already read, then the rest.
+class MidiSource final : public Source {
+ public:
+  MidiSource(Source& source, const Byte* peeked, std::size_t n) : source_(source), n_(n) {
+    std::memcpy(peeked_, peeked, n);
+  }
+  std::size_t read(unsigned char* dst, std::size_t size) override {
+    if (at_ < n_) {
+      const std::size_t k = std::min(size, n_ - at_);
+      std::memcpy(dst, peeked_ + at_, k);
+      at_ += k;
+      return k;
+    }
+    return source_.read(dst, size);
+  }
+  bool failed() const override { return !source_.error().empty(); }
+  bool close() override { return true; }
+
+ private:
+  Source& source_;
+  Byte peeked_[kPeek];
+  std::size_t n_, at_ = 0;
+};
+
+void message(Sink& err, const std::string& what, const std::string& reason) {
+  std::string text = "trovink-utf8: " + what;
+  if (!reason.empty()) text += ": " + reason;
+  text += '\n';
+  err.write(text.data(), text.size());
+}
+
+// Bytes cut into lines at their line feeds, a CR just before one dropped;
+// each line goes to `f(p, n, ends)`.  Only a line that spans two pieces is
+// copied.
+class Lines {
+ public:
+  template <typename F>
+  void push(const Byte* p, std::size_t n, F& f) {
+    while (n != 0) {
+      const auto* lf = static_cast<const Byte*>(std::memchr(p, '\n', n));
+      if (lf == nullptr) {
+        carry_.insert(carry_.end(), p, p + n);
+        return;
+      }
+      const auto k = static_cast<std::size_t>(lf - p);
+      if (carry_.empty()) {
+        line(p, k, f);
+      } else {
+        carry_.insert(carry_.end(), p, p + k);
+        line(carry_.data(), carry_.size(), f);
+        carry_.clear();
+      }
+      p = lf + 1;
+      n -= k + 1;
+    }
+  }
+  template <typename F>
+  void finish(F& f) {
+    if (!carry_.empty()) f(carry_.data(), carry_.size(), false);
+    carry_.clear();
+  }
+
+ private:
+  template <typename F>
+  static void line(const Byte* p, std::size_t n, F& f) {
+    f(p, n != 0 && p[n - 1] == '\r' ? n - 1 : n, true);
+  }
+  std::vector<Byte> carry_;
+};
+
+// A temporary file that holds an input for the reads after the first.
+class Spool {
+ public:
+  Spool() : f_(std::tmpfile()) {}
+  ~Spool() {
+    if (f_ != nullptr) std::fclose(f_);
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  bool ok() const { return f_ != nullptr && !failed_; }
+  void write(const void* p, std::size_t n) {
+    if (f_ != nullptr && std::fwrite(p, 1, n, f_) != n) failed_ = true;
+  }
+  void rewind() {
+    if (f_ != nullptr) std::rewind(f_);
+  }
+  std::size_t read(Byte* dst, std::size_t n) { return f_ == nullptr ? 0 : std::fread(dst, 1, n, f_); }
+
+ private:
+  std::FILE* f_;
+  bool failed_ = false;
+};
+
+// The output, in a buffer of its own.
+class Output {
+ public:
+  Output(Sink& sink, std::size_t size) : sink_(sink), size_(size) { buf_.reserve(size + 256); }
+  void write(const char* p, std::size_t n) {
+    buf_.insert(buf_.end(), p, p + n);
+    if (buf_.size() >= size_) flush();
+  }
+  void spaces(std::size_t n) { buf_.insert(buf_.end(), n, ' '); }
+  void flush() {
+    if (!buf_.empty() && !sink_.write(buf_.data(), buf_.size())) throw WriteFailed{};
+    buf_.clear();
+  }
+
+ private:
+  Sink& sink_;
+  std::size_t size_;
+  std::vector<char> buf_;
+};
+
+// What the first reads find: the time lines, the widths, the tracks with a
+// kept event.
+struct Findings {
+  song::Song song;
+  std::vector<bool> kept_tracks;
+};
+
+bool keeps(const SongOptions& options, const song::Song& s, const EventLine& e) {
+  if (!options.selection.any()) return true;
+  song::Place place;
+  const bool placed = s.timeline(e.track_index).place(e.tick, place);
+  return options.selection.keeps(e, placed ? &place : nullptr);
+}
+
+// The first read (`measuring` false) and the one that takes the widths again.
+class Gather {
+ public:
+  Gather(const SongOptions& options, Findings& f, bool measuring)
+      : options_(options), f_(f), reader_(song::QuickReader::Words::shift_jis), measuring_(measuring) {
+    if (measuring)
+      f.song.begin_measure();
+    else
+      f.song.begin();
+    f.kept_tracks.clear();
+  }
+  void operator()(const Byte* p, std::size_t n, bool) {
+    reader_.read(p, n, e_);
+    if (measuring_)
+      f_.song.measure(e_);
+    else
+      f_.song.take(e_, reader_.format(), reader_.division());
+    if (e_.role == Role::event && options_.selection.any() && keeps(options_, f_.song, e_)) {
+      if (f_.kept_tracks.size() <= e_.track_index) f_.kept_tracks.resize(e_.track_index + 1);
+      f_.kept_tracks[e_.track_index] = true;
+    }
+  }
+
+ private:
+  const SongOptions& options_;
+  Findings& f_;
+  song::QuickReader reader_;
+  EventLine e_;
+  bool measuring_;
+};
+
+// The read that shows the listing goes through the filter itself (run()
+// over the same input), so that each line shows as the filter shows it;
+// Prefix reads the filter's output lines as QuickReader reads them (their
+// starts are the listing's own), puts the columns in front of each event's
+// first line, and leaves out the lines the selection does not keep.
+class Prefix final : public Sink {
+ public:
+  Prefix(Sink& out, const SongOptions& options, const Findings& f, std::size_t size)
+      : out_(out), options_(options), f_(f), reader_(song::QuickReader::Words::utf8), size_(size) {
+    buf_.resize(size + 4096);
+    o_ = buf_.data();
+  }
+  bool write(const char* p, std::size_t size) override {
+    const char* const end = p + size;
+    while (p != end) {
+      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) {
+        carry_.insert(carry_.end(), p, end);
+        break;
+      }
+      if (carry_.empty()) {
+        line(p, static_cast<std::size_t>(lf + 1 - p));
+      } else {
+        carry_.insert(carry_.end(), p, lf + 1);
+        line(carry_.data(), carry_.size());
+        carry_.clear();
+      }
+      p = lf + 1;
+    }
+    return flush();
+  }
+  // The end of the output: a last line without a line feed.
+  bool finish() {
+    if (!carry_.empty()) line(carry_.data(), carry_.size());
+    carry_.clear();
+    return flush();
+  }
+  std::string error() const override { return out_.error(); }
+  bool failed = false;
+
+ private:
+  // A line of the output, its line feed (if any) among its k bytes.
+  void line(const char* p, std::size_t k) {
+    const std::size_t n = k != 0 && p[k - 1] == '\n' ? k - 1 : k;
+    reader_.read(reinterpret_cast<const Byte*>(p), n, e_);
+    if (!decide()) return;
+    const std::size_t blank = blank_width();
+    if (static_cast<std::size_t>(buf_.data() + buf_.size() - o_) < k + blank) {
+      flush();
+      if (buf_.size() < k + blank) buf_.resize(k + blank);
+      o_ = buf_.data();
+    }
+    if (e_.role != Role::event) {
+      std::memset(o_, ' ', blank);
+      o_ += blank;
+    } else if (blank != 0) {
+      if (!cached_ || e_.tick != tick_ || e_.track_index != track_index_) {
+        f_.song.columns(e_.track_index, e_.tick, texts_);
+        tick_ = e_.tick;
+        track_index_ = e_.track_index;
+        cached_ = true;
+      }
+      if (options_.bars) column(f_.song.bars_width(), texts_.bars, texts_.bars_size);
+      if (options_.clock) column(f_.song.clock_width(), texts_.clock, texts_.clock_size);
+    }
+    std::memcpy(o_, p, k);
+    o_ += k;
+    if (static_cast<std::size_t>(o_ - buf_.data()) >= size_) flush();
+  }
+
+  bool decide() {
+    if (!options_.selection.any()) return true;
+    const auto track_kept = [&] {
+      return e_.track_index < f_.kept_tracks.size() && f_.kept_tracks[e_.track_index];
+    };
+    switch (e_.role) {
+      case Role::header:
+      case Role::message:
+        return true;
+      case Role::track_header:
+        event_kept_ = track_kept();
+        return event_kept_;
+      case Role::track_end:
+        return track_kept();
+      case Role::event:
+        event_kept_ = keeps(options_, f_.song, e_);
+        return event_kept_;
+      case Role::event_more:
+        return event_kept_;
+      case Role::other:
+        return e_.track < 0 || event_kept_;
+    }
+    return true;
+  }
+
+  void column(std::size_t width, const char* text, std::size_t size) {
+    const std::size_t pad = width - std::min(width, size);
+    std::memset(o_, ' ', pad);
+    std::memcpy(o_ + pad, text, size);
+    o_[pad + size] = ' ';
+    o_ += pad + size + 1;
+  }
+  std::size_t blank_width() const {
+    return (options_.bars ? f_.song.bars_width() + 1 : 0) + (options_.clock ? f_.song.clock_width() + 1 : 0);
+  }
+  bool flush() {
+    const auto n = static_cast<std::size_t>(o_ - buf_.data());
+    o_ = buf_.data();
+    if (n == 0 || failed || out_.write(buf_.data(), n)) return !failed;
+    failed = true;
+    return false;
+  }
+
+  Sink& out_;
+  const SongOptions& options_;
+  const Findings& f_;
+  song::QuickReader reader_;
+  EventLine e_;
+  std::size_t size_;
+  std::vector<char> buf_;
+  char* o_;
+  std::vector<char> carry_;
+  song::ColumnTexts texts_;
+  std::int32_t tick_ = 0;
+  std::uint32_t track_index_ = 0;
+  bool cached_ = false;
+  bool event_kept_ = true;
+};
+
+// The files of the read that shows: the one input, whatever its name; a
+// MIDI file shows by the name the command line's files give it.
+class OneFile final : public Files {
+ public:
+  OneFile(std::unique_ptr<Source> source, const Files& files) : source_(std::move(source)), files_(files) {}
+  std::unique_ptr<Source> open(const std::string&, std::string& reason) override {
+    if (source_ == nullptr) reason = "can't open";
+    return std::move(source_);
+  }
+  std::string listed_name(const std::string& name) const override { return files_.listed_name(name); }
+
+ private:
+  std::unique_ptr<Source> source_;
+  const Files& files_;
+};
+
+// A Source over the temporary file.
+class SpoolSource final : public Source {
+ public:
+  explicit SpoolSource(Spool& spool) : spool_(spool) { spool.rewind(); }
+  std::size_t read(unsigned char* dst, std::size_t size) override { return spool_.read(dst, size); }
+  bool close() override { return true; }
+
+ private:
+  Spool& spool_;
+};
+
+// A Source read through, what it gives kept in the temporary file too.
+class Keeping final : public Source {
+ public:
+  Keeping(Source& source, Spool* spool) : source_(source), spool_(spool) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override {
+    const std::size_t k = source_.read(dst, size);
+    if (spool_ != nullptr) spool_->write(dst, k);
+    return k;
+  }
+  bool failed() const override { return source_.failed(); }
+  std::string error() const override { return source_.error(); }
+  bool close() override { return true; }
+
+ private:
+  Source& source_;
+  Spool* spool_;
+};
+
+const char* texts_option(texts::Texts t) {
+  switch (t) {
+    case texts::Texts::japanese: return "--texts=japanese";
+    case texts::Texts::western: return "--texts=western";
+    case texts::Texts::utf8: return "--texts=utf-8";
+    case texts::Texts::automatic: break;
+  }
+  return "--texts=auto";
+}
+
+// A Sink that hands the listing's bytes on.
+template <typename F>
+class Handing final : public Sink {
+ public:
+  explicit Handing(F& f) : f_(f) {}
+  bool write(const char* data, std::size_t size) override {
+    f_(reinterpret_cast<const Byte*>(data), size);
+    return true;
+  }
+
+ private:
+  F& f_;
+};
+
+}  // namespace
+
+bool SongOptions::take(std::string_view arg, bool& bad) {
+  bad = false;
+  if (arg == "--bars") {
+    bars = true;
+    return true;
+  }
+  if (arg == "--clock") {
+    clock = true;
+    return true;
+  }
+  if (arg == "--summary" || arg == "--summary=json") {
+    summary = arg == "--summary" ? Summary::words : Summary::json;
+    return true;
+  }
+  if (arg.rfind("--summary=", 0) == 0) {
+    bad = true;
+    return true;
+  }
+  return selection.take(arg, bad);
+}
+
+int run_song(const SongOptions& options, const ListingChoice& choice, const std::vector<std::string>& names,
+             Files& files, Sink& out_sink, Sink& err, std::size_t buffer_size, bool pictures) {
+  if (options.summary != SongOptions::Summary::none)
+    return run_summary(options.summary == SongOptions::Summary::json, choice, names, files, out_sink, err, buffer_size);
+  Output out(out_sink, buffer_size);
+  std::vector<Byte> buf(std::max<std::size_t>(buffer_size, 16));
+  Findings findings;
+  int code = 0;
+  try {
+    for (const std::string& name : names) {
+      std::string reason;
+      std::unique_ptr<Source> source = files.open(name, reason);
+      if (source == nullptr) {
+        out.flush();
+        message(err, name, reason.empty() ? "can't open" : reason);
+        code = 1;
+        continue;
+      }
+      // Standard input is kept for the reads after the first.
+      std::unique_ptr<Spool> spool;
+      if (name == "-") spool = std::make_unique<Spool>();
+      Keeping input(*source, spool.get());
+
+      // Reads the input, from `from`, into `consumer`: a MIDI file's
+      // listing, or the listing itself.
+      const auto read_into = [&](Source& from, auto& consumer) {
+        Byte peeked[kPeek];
+        std::size_t n = 0;
+        for (std::size_t k; n < kPeek && (k = from.read(peeked + n, kPeek - n)) != 0;) n += k;
+        Lines lines;
+        if (is_midi(peeked, n)) {
+          MidiSource midi(from, peeked, n);
+          auto feed = [&](const Byte* p, std::size_t k) { lines.push(p, k, consumer); };
+          Handing<decltype(feed)> sink(feed);
+          Options listing;
+          listing.time_mode = choice.total_time ? TimeMode::total : TimeMode::delta;
+          listing.widths = choice.sixteen ? Widths::i16 : Widths::i32;
+          list(listing, files.listed_name(name), &midi, sink);
+        } else {
+          lines.push(peeked, n, consumer);
+          for (std::size_t k; (k = from.read(buf.data(), buf.size())) != 0;) lines.push(buf.data(), k, consumer);
+        }
+        lines.finish(consumer);
+      };
+      // The input again: from the temporary file, or opened again.
+      std::string again;
+      const auto reopen = [&]() -> std::unique_ptr<Source> {
+        if (spool) return std::make_unique<SpoolSource>(*spool);
+        return files.open(name, again);
+      };
+
+      // The first read: the time lines, the widths, the kept tracks.
+      {
+        Gather gather(options, findings, false);
+        read_into(input, gather);
+        reason = source->error();
+        source.reset();
+      }
+      if (spool && !spool->ok()) {
+        out.flush();
+        message(err, name, "can't hold the input in a temporary file");
+        code = 1;
+        continue;
+      }
+      const bool widths = findings.song.take_widths() || !(options.bars || options.clock);
+      if (!widths || (!findings.song.settled() && options.selection.by_bar())) {
+        Gather measure(options, findings, true);
+        if (std::unique_ptr<Source> s = reopen()) read_into(*s, measure);
+      }
+
+      if (options.selection.any()) {
+        out.write(options.selection.line().data(), options.selection.line().size());
+        out.write("\n", 1);
+      }
+      out.flush();
+      // The filter over the input, the columns put in front of its lines.
+      if (std::unique_ptr<Source> s = reopen()) {
+        Prefix prefix(out_sink, options, findings, buffer_size);
+        OneFile one(std::move(s), files);
+        std::vector<const char*> argv{"trovink-utf8", texts_option(choice.texts)};
+        if (choice.sixteen) argv.push_back("--16");
+        if (choice.total_time) argv.push_back("/t");
+        argv.push_back(pictures ? "--controls=pictures" : "--controls=raw");  // as the outer run decided
+        argv.push_back("--");
+        argv.push_back(name.c_str());
+        const int shown = run(static_cast<int>(argv.size()), argv.data(), one, prefix, err, Context{false, buffer_size});
+        if (prefix.failed) return 1;  // the filter told of it
+        if (!prefix.finish()) {
+          message(err, "write error", out_sink.error());
+          return 1;
+        }
+        if (shown != 0) code = 1;  // a failed read, or a MIDI file's listing that ended with a message: told
+        if (!spool) reason.clear();  // read again, and told by the filter
+      } else {
+        reason = again;
+      }
+      if (reason.empty()) continue;
+      message(err, name, reason);
+      code = 1;
+    }
+    out.flush();
+  } catch (const WriteFailed&) {
+    message(err, "write error", out_sink.error());
+    return 1;
+  }
+  return code;
+}
+
+}  // namespace trovink::utf8
