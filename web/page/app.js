@@ -28,7 +28,9 @@ const MAX_HEIGHT = 8_000_000; // px: taller content is scrolled in proportion
 let worker = null;
 let workerReady = false;
 let workerFile = 0; // the file whose bytes the worker holds
-let waiting = []; // messages for the worker until it is ready
+let workerGen = 0; // a new one for each worker started: messages for an older one are dropped
+let waiting = []; // [message, transfer] for the worker until it is ready
+let outbox = Promise.resolve(); // the messages in order, a file's after its bytes are read
 let file = null; // {blob, name, id, size}
 let fileIds = 0;
 let run = null; // the listing in progress or shown: {id, started, done, total, bits, ...}
@@ -51,9 +53,39 @@ const asked = new Set(); // the row windows asked for in this generation
 
 // --- the worker --------------------------------------------------------------------
 
-function send(msg, transfer) {
-  if (workerReady) worker.postMessage(msg, transfer || []);
-  else waiting.push(msg);
+function post(msg, transfer, at) {
+  if (at !== workerGen) return;
+  if (workerReady) worker.postMessage(msg, transfer);
+  else waiting.push([msg, transfer]);
+}
+
+function send(msg) {
+  const at = workerGen;
+  outbox = outbox.then(() => post(msg, [], at));
+}
+
+// A show with the file's bytes, read here and handed over (not copied) to
+// the worker: every browser lets the page read a file it was given, but
+// some (WebKit, opened from disk) refuse the worker a File object's bytes.
+// A file that cannot be read ends its run with a message.
+function sendWithFile(msg, f, runId) {
+  const at = workerGen;
+  outbox = outbox
+    .then(() => f.blob.arrayBuffer())
+    .then(
+      (bytes) => {
+        msg.file = bytes;
+        post(msg, [bytes], at);
+      },
+      (e) => {
+        if (at !== workerGen) return;
+        workerFile = 0;
+        if (run && run.id === runId && !run.done) {
+          run.done = true;
+          setStatus('error', 'unreadable', f.name, reason(e));
+        }
+      },
+    );
 }
 
 function fatal(message) {
@@ -69,6 +101,7 @@ function reason(e) {
 function startWorker() {
   workerReady = false;
   workerFile = 0;
+  workerGen++;
   waiting = [];
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     fatal(t('fatal-wasm'));
@@ -109,7 +142,7 @@ function onWorkerMessage(msg) {
   switch (msg.type) {
     case 'ready':
       workerReady = true;
-      for (const m of waiting) worker.postMessage(m);
+      for (const [m, transfer] of waiting) worker.postMessage(m, transfer);
       waiting = [];
       if (!run) setStatus('ready', 'ready');
       break;
@@ -217,10 +250,9 @@ function list() {
   delete statusBox.dataset.exit;
   const msg = { type: 'show', run: id, name: file.name, total: run.total, bits: run.bits, texts: run.texts };
   if (workerFile !== file.id) {
-    msg.file = file.blob;
     workerFile = file.id;
-  }
-  send(msg);
+    sendWithFile(msg, file, id);
+  } else send(msg);
 }
 
 function finishRun(msg) {
@@ -658,10 +690,7 @@ for (const radio of document.querySelectorAll('input[name="time"], input[name="p
 textsSelect.addEventListener('change', list);
 
 saveButton.addEventListener('click', () => {
-  if (!shown) return;
-  // A saved listing is its own bytes.
-  if (shown.listing) download(run.file.blob, saveName(false));
-  else send({ type: 'save', shown: false });
+  if (shown) send({ type: 'save', shown: false });
 });
 saveShownButton.addEventListener('click', () => {
   if (shown) send({ type: 'save', shown: true });

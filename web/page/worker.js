@@ -4,7 +4,7 @@
 // only moves bytes between the module and the page, and turns the module's
 // UTF-8 into strings.
 //
-// In:  {type: 'show', run, file?, name, total, bits, texts, measure}
+// In:  {type: 'show', run, file?: ArrayBuffer, name, total, bits, texts, measure}
 //      {type: 'rows', gen, first, count, filtered, marked}
 //      {type: 'filter', gen, needle, exact}
 //      {type: 'save', shown}                (a file's listing, or the text as shown)
@@ -52,6 +52,8 @@ const ready = createTrovink({
 let m = null; // the module
 let view = 0;
 let listing = false; // the file is a listing that trovink saved
+let fileAt = 0; // the file's bytes in the module's memory
+let fileSize = 0;
 
 // A C string in the module's memory, freed by the caller.
 function cString(text) {
@@ -70,12 +72,14 @@ function isListing(bytes) {
   return true;
 }
 
-async function show(msg) {
+function show(msg) {
   if (msg.file) {
-    const bytes = new Uint8Array(msg.file instanceof ArrayBuffer ? msg.file : await msg.file.arrayBuffer());
+    const bytes = new Uint8Array(msg.file);
+    msg.file = null; // the module's copy is the one kept
     // Room first: making it may grow the memory, and HEAPU8 with it.
-    const at = m._trovink_file(view, bytes.length);
-    m.HEAPU8.set(bytes, at);
+    fileAt = m._trovink_file(view, bytes.length);
+    fileSize = bytes.length;
+    m.HEAPU8.set(bytes, fileAt);
     listing = isListing(bytes);
   }
   progressRun = msg.run;
@@ -124,7 +128,9 @@ function filter(msg) {
 function save(msg) {
   const parts = [];
   output = (kind, bytes) => parts.push(bytes.slice());
-  if (msg.shown) m._trovink_save_shown(view);
+  // A saved listing is its own bytes.
+  if (listing && !msg.shown) parts.push(m.HEAPU8.slice(fileAt, fileAt + fileSize));
+  else if (msg.shown) m._trovink_save_shown(view);
   else m._trovink_save(view);
   const type = msg.shown ? 'text/plain;charset=utf-8' : 'text/plain;charset=Shift_JIS';
   postMessage({ type: 'saved', blob: new Blob(parts, { type }), shown: msg.shown });
@@ -133,13 +139,13 @@ function save(msg) {
 const queue = [];
 let busy = false;
 
-// One message at a time, in order: a show awaits the file's bytes.
+// One message at a time, in order.
 async function drain() {
   if (busy) return;
   busy = true;
   while (queue.length) {
     const msg = queue.shift();
-    if (msg.type === 'show') await show(msg);
+    if (msg.type === 'show') show(msg);
     else if (msg.type === 'rows')
       postMessage({ type: 'rows', gen: msg.gen, rows: rowsOf(msg.first, msg.count, msg.filtered, msg.marked) });
     else if (msg.type === 'filter') filter(msg);
