@@ -66,9 +66,9 @@ async function freePort() {
 // An X server of its own: resolves to {display, close}.
 function startXvfb() {
   if (!onPath('Xvfb')) return { display: process.env.DISPLAY, close: async () => {} };
-  const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'], {
+  const x = started(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
+  }));
   let err = '';
   x.stderr.on('data', (d) => (err += d));
   return new Promise((ok, fail) => {
@@ -165,6 +165,17 @@ if (!window.__trovinkProblems) {
 
 class WebDriverError extends Error {}
 
+// The X servers and drivers started, ended with this process however it ends.
+const children = new Set();
+process.on('exit', () => {
+  for (const c of children) if (c.exitCode === null) c.kill();
+});
+function started(child) {
+  children.add(child);
+  child.once('exit', () => children.delete(child));
+  return child;
+}
+
 // launchWebKit(prefs): prefs['javascript.enabled'] false starts MiniBrowser
 // with JavaScript off.  Resolves to {name, browser, downloads, close} as
 // harness.mjs's launch() does.
@@ -181,10 +192,12 @@ export async function launchWebKit(prefs = {}) {
   const x = await startXvfb();
   const port = await freePort();
   const driverLog = [];
-  const driver = spawn(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver', [`--port=${port}`], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, HOME: dir, XDG_CONFIG_HOME: join(dir, '.config'), DISPLAY: x.display, WAYLAND_DISPLAY: '' },
-  });
+  const driver = started(
+    spawn(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver', [`--port=${port}`], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: { ...process.env, HOME: dir, XDG_CONFIG_HOME: join(dir, '.config'), DISPLAY: x.display, WAYLAND_DISPLAY: '' },
+    }),
+  );
   for (const s of [driver.stdout, driver.stderr]) s.on('data', (d) => driverLog.push(String(d)));
   const base = `http://127.0.0.1:${port}`;
 
