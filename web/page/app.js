@@ -82,7 +82,7 @@ function sendWithFile(msg, f, runId) {
         workerFile = 0;
         if (run && run.id === runId && !run.done) {
           run.done = true;
-          setStatus('error', 'unreadable', f.name, reason(e));
+          setStatus('error', 'read-failed', f.name, reason(e));
         }
       },
     );

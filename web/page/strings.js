@@ -66,7 +66,6 @@ const STRINGS = {
     'fatal-module': (why) =>
       `The listing’s WebAssembly did not start (${why}). Reload the page; if that does not help, open it in a current Chrome, Edge, Firefox or Safari.`,
     'stopped': (why) => `The listing stopped: ${why}. Open the file again to retry.`,
-    'unreadable': (name, why) => `${name} could not be read: ${why}. Open it again to retry.`,
     'read-failed': (name, why) => `✗ ${name} could not be read: ${why}.`,
   },
   ja: {
@@ -132,7 +131,6 @@ const STRINGS = {
     'fatal-module': (why) =>
       `一覧の WebAssembly が起動しませんでした（${why}）。ページを再読み込みしてください。直らないときは最新の Chrome、Edge、Firefox、Safari で開いてください。`,
     'stopped': (why) => `一覧が止まりました: ${why}。もう一度ファイルを開いてください。`,
-    'unreadable': (name, why) => `${name} を読めませんでした: ${why}。もう一度開いてください。`,
     'read-failed': (name, why) => `✗ ${name} を読めませんでした: ${why}。`,
   },
 };
