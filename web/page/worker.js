@@ -51,15 +51,20 @@ function isListing(bytes) {
   return true;
 }
 
+// The file's bytes into the module's memory.
+function takeFile(buffer) {
+  const bytes = new Uint8Array(buffer);
+  // Room first: making it may grow the memory, and HEAPU8 with it.
+  fileAt = m._trovink_file(view, bytes.length);
+  fileSize = bytes.length;
+  m.HEAPU8.set(bytes, fileAt);
+  listing = isListing(bytes);
+}
+
 function show(msg) {
   if (msg.file) {
-    const bytes = new Uint8Array(msg.file);
-    msg.file = null; // the module's copy is the one kept
-    // Room first: making it may grow the memory, and HEAPU8 with it.
-    fileAt = m._trovink_file(view, bytes.length);
-    fileSize = bytes.length;
-    m.HEAPU8.set(bytes, fileAt);
-    listing = isListing(bytes);
+    takeFile(msg.file);
+    msg.file = null; // the module's copy is the one kept, and the listing runs without this one
   }
   progressRun = msg.run;
   const t0 = performance.now();
