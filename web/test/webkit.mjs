@@ -16,11 +16,12 @@
 //    request through the proxy;
 //  - setViewport(): the window resized until the page's viewport has the
 //    size, which MiniBrowser's toolbar keeps from being narrower than
-//    about 450 px (the viewport is then as narrow as it can be).
+//    about 450 px (the viewport is then as narrow as it can be);
+//  - downloads: caught in the page, the name and bytes of the Blob that a
+//    save's link holds (see HOOKS).
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { request as httpRequest } from 'node:http';
-import { createServer as createHttpServer } from 'node:http';
+import { createServer as createHttpServer, request as httpRequest } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
