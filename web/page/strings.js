@@ -137,17 +137,24 @@ const STRINGS = {
 
 let language = 'en';
 let numbers = new Intl.NumberFormat('en');
+
+export const currentLanguage = () => language;
+
+export function setLanguage(lang) {
+  language = lang;
+  numbers = new Intl.NumberFormat(lang);
+}
 const fmt = (n) => numbers.format(n);
 const took = (ms) => (ms < 1000 ? `${Math.max(1, Math.round(ms))} ms` : `${(ms / 1000).toFixed(2)} s`);
 
 // The text of `key` in the page's language, given the values it shows.
-function t(key, ...values) {
+export function t(key, ...values) {
   const s = STRINGS[language][key];
   return typeof s === 'function' ? s(...values) : s;
 }
 
 // The language that the user chose before, else the browser's first.
-function startingLanguage() {
+export function startingLanguage() {
   try {
     const kept = localStorage.getItem('trovink-language');
     if (kept in STRINGS) return kept;
@@ -162,7 +169,7 @@ function startingLanguage() {
   return 'en';
 }
 
-function keepLanguage(lang) {
+export function keepLanguage(lang) {
   try {
     localStorage.setItem('trovink-language', lang);
   } catch {

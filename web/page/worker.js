@@ -4,7 +4,7 @@
 // only moves bytes between the module and the page, and turns the module's
 // UTF-8 into strings.
 //
-// In:  {type: 'show', run, file?, name, total, bits, texts, measure}
+// In:  {type: 'show', run, file?: ArrayBuffer, name, total, bits, texts, measure}
 //      {type: 'rows', gen, first, count, filtered, marked}
 //      {type: 'filter', gen, needle, exact}
 //      {type: 'save', shown}                (a file's listing, or the text as shown)
@@ -18,40 +18,21 @@
 const utf8 = new TextDecoder('utf-8');
 const encoder = new TextEncoder();
 
-let output = null; // where the module's blocks of a save go: (kind, bytes) => void
-let rows = null;
-let tracks = null;
 let progressRun = 0;
-let outcome = null;
 
+// The module tells of the lines shown while a show runs, and hands a save
+// over in blocks to its onOutput, which save() sets for its call.
 const ready = createTrovink({
-  onOutput(kind, bytes) {
-    output(kind, bytes);
-  },
   onProgress(lines) {
     postMessage({ type: 'progress', run: progressRun, lines });
-  },
-  onRow(index, line, text, marks) {
-    const parts = [];
-    let at = 0;
-    for (let i = 0; i < marks.length; i += 2) {
-      parts.push(utf8.decode(text.subarray(at, marks[i])), utf8.decode(text.subarray(marks[i], marks[i + 1])));
-      at = marks[i + 1];
-    }
-    parts.push(utf8.decode(text.subarray(at)));
-    rows.push({ index, line, parts });
-  },
-  onOutcome(o) {
-    outcome = o;
-  },
-  onTrack(number, line, lines, name) {
-    tracks.push({ number: utf8.decode(number), line, lines, name: utf8.decode(name) });
   },
 });
 
 let m = null; // the module
 let view = 0;
 let listing = false; // the file is a listing that trovink saved
+let fileAt = 0; // the file's bytes in the module's memory
+let fileSize = 0;
 
 // A C string in the module's memory, freed by the caller.
 function cString(text) {
@@ -70,16 +51,22 @@ function isListing(bytes) {
   return true;
 }
 
-async function show(msg) {
+// The file's bytes into the module's memory.
+function takeFile(buffer) {
+  const bytes = new Uint8Array(buffer);
+  // Room first: making it may grow the memory, and HEAPU8 with it.
+  fileAt = m._trovink_file(view, bytes.length);
+  fileSize = bytes.length;
+  m.HEAPU8.set(bytes, fileAt);
+  listing = isListing(bytes);
+}
+
+function show(msg) {
   if (msg.file) {
-    const bytes = new Uint8Array(msg.file instanceof ArrayBuffer ? msg.file : await msg.file.arrayBuffer());
-    // Room first: making it may grow the memory, and HEAPU8 with it.
-    const at = m._trovink_file(view, bytes.length);
-    m.HEAPU8.set(bytes, at);
-    listing = isListing(bytes);
+    takeFile(msg.file);
+    msg.file = null; // the module's copy is the one kept, and the listing runs without this one
   }
   progressRun = msg.run;
-  outcome = null;
   const t0 = performance.now();
   let exit = 0;
   if (listing && !msg.measure) {
@@ -92,23 +79,66 @@ async function show(msg) {
   }
   const ms = performance.now() - t0;
   const lines = m._trovink_lines(view);
-  tracks = [];
-  m._trovink_tracks(view);
+  const tracks = tracksOf();
   // A failed run's message: the listing's last line, which the program
   // writes it on.
   const message = exit !== 0 && lines > 0 ? rowsOf(lines - 1, 1, false, false)[0].parts.join('') : '';
   // A cut file, or bytes after the last track.
   let warning = null;
-  if (outcome && outcome.exit === 0 && outcome.inside)
-    warning = { track: outcome.track, tracks: outcome.tracks, read: outcome.read, length: outcome.length };
-  else if (outcome && outcome.exit === 0 && outcome.after > 0) warning = { after: outcome.after };
+  if (!listing || msg.measure) {
+    const at = m._trovink_ending(view) >> 3;
+    const [code, inside, track, count, read, length, after] = m.HEAPF64.subarray(at, at + 7);
+    if (code === 0 && inside) warning = { track, tracks: count, read, length };
+    else if (code === 0 && after > 0) warning = { after };
+  }
   postMessage({ type: 'shown', run: msg.run, exit, lines, listing, tracks, message, warning, ms });
 }
 
+// The View's answers are tables of 32-bit numbers in the module's memory,
+// with their texts beside them (view.h), read once the call has returned
+// (it may have grown the memory).
+const text = (at, size) => utf8.decode(m.HEAPU8.subarray(at, at + size));
+
+// Each row: its place, its line, and its text in parts, the filter's
+// matches at the odd places.
+const ROW_FIELDS = 6;
 function rowsOf(first, count, filtered, marked) {
-  rows = [];
-  m._trovink_rows(view, first, count, filtered ? 1 : 0, marked ? 1 : 0);
+  const n = m._trovink_rows(view, first, count, filtered ? 1 : 0, marked ? 1 : 0);
+  const table = m._trovink_row_table(view) >> 2;
+  const texts = m._trovink_row_text(view);
+  const marks = m._trovink_row_marks(view) >> 2;
+  const u32 = m.HEAPU32;
+  const rows = [];
+  for (let i = 0; i < n; i++) {
+    const r = table + i * ROW_FIELDS;
+    const at = texts + u32[r + 2];
+    const end = at + u32[r + 3];
+    const parts = [];
+    let from = at;
+    for (let k = marks + u32[r + 4], last = k + u32[r + 5]; k + 1 < last; k += 2) {
+      parts.push(text(from, at + u32[k] - from), text(at + u32[k], u32[k + 1] - u32[k]));
+      from = at + u32[k + 1];
+    }
+    parts.push(text(from, end - from));
+    rows.push({ index: u32[r], line: u32[r + 1], parts });
+  }
   return rows;
+}
+
+// Each track: its number as the listing writes it, its first line, its
+// lines and its name.
+const TRACK_FIELDS = 6;
+function tracksOf() {
+  const n = m._trovink_tracks(view);
+  const table = m._trovink_track_table(view) >> 2;
+  const texts = m._trovink_track_text(view);
+  const u32 = m.HEAPU32;
+  const tracks = [];
+  for (let i = 0; i < n; i++) {
+    const t = table + i * TRACK_FIELDS;
+    tracks.push({ number: text(texts + u32[t + 2], u32[t + 3]), line: u32[t], lines: u32[t + 1], name: text(texts + u32[t + 4], u32[t + 5]) });
+  }
+  return tracks;
 }
 
 function filter(msg) {
@@ -123,9 +153,12 @@ function filter(msg) {
 
 function save(msg) {
   const parts = [];
-  output = (kind, bytes) => parts.push(bytes.slice());
-  if (msg.shown) m._trovink_save_shown(view);
+  m.onOutput = (kind, bytes) => parts.push(bytes.slice());
+  // A saved listing is its own bytes.
+  if (listing && !msg.shown) parts.push(m.HEAPU8.slice(fileAt, fileAt + fileSize));
+  else if (msg.shown) m._trovink_save_shown(view);
   else m._trovink_save(view);
+  m.onOutput = null;
   const type = msg.shown ? 'text/plain;charset=utf-8' : 'text/plain;charset=Shift_JIS';
   postMessage({ type: 'saved', blob: new Blob(parts, { type }), shown: msg.shown });
 }
@@ -133,13 +166,13 @@ function save(msg) {
 const queue = [];
 let busy = false;
 
-// One message at a time, in order: a show awaits the file's bytes.
+// One message at a time, in order.
 async function drain() {
   if (busy) return;
   busy = true;
   while (queue.length) {
     const msg = queue.shift();
-    if (msg.type === 'show') await show(msg);
+    if (msg.type === 'show') show(msg);
     else if (msg.type === 'rows')
       postMessage({ type: 'rows', gen: msg.gen, rows: rowsOf(msg.first, msg.count, msg.filtered, msg.marked) });
     else if (msg.type === 'filter') filter(msg);

@@ -1,4 +1,5 @@
-// trovink.html in headless Chromium and Firefox, opened from disk and served
+// trovink.html in headless Chromium and Firefox and in WebKit (MiniBrowser
+// under Xvfb, webkit.mjs), opened from disk and served
 // on 127.0.0.1, against the native programs: what the page saves is byte
 // for byte what trovink or trovink16 writes for the same file name; what it
 // shows is `trovink FILE | trovink-utf8`, line for line; the track list,
@@ -9,8 +10,12 @@
 // trovink.html), TROVINK, TROVINK16 and TROVINK_UTF8 (the native programs),
 // GENMIDI (the native build's tools/genmidi), TROVINK_OUT (where the
 // screenshots go), TROVINK_NODE_MODULES (puppeteer-core); CHROMIUM and
-// FIREFOX (optional; else chromium and firefox-esr on PATH);
-// TROVINK_BROWSERS (optional: "chromium", "firefox" or both, the default);
+// FIREFOX (optional; else chromium and firefox-esr on PATH); WEBKIT_WEBDRIVER
+// and MINIBROWSER (optional; else WebKitWebDriver on PATH and the
+// MiniBrowser of webkit2gtk); TROVINK_BROWSERS (optional: any of
+// "chromium", "firefox" and "webkit"; all three by default; WebKit is
+// skipped, and says why, where WebKitWebDriver, MiniBrowser or Xvfb is
+// missing);
 // TROVINK_HOW (optional: "file", "served" or both, the default).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -19,13 +24,16 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, relative } from 'node:path';
 import { env, fileUrl, launch, root, serve, sleep } from './harness.mjs';
+import { webkitMissing } from './webkit.mjs';
 
 const pagePath = env('TROVINK_PAGE', join(root, 'build-web/trovink.html'));
 const native = { 32: env('TROVINK', join(root, 'build/trovink')), 16: env('TROVINK16', join(root, 'build/trovink16')) };
 const utf8Program = env('TROVINK_UTF8', join(dirname(native[32]), 'trovink-utf8'));
 const out = env('TROVINK_OUT', join(root, 'build-web'));
 const genmidi = env('GENMIDI', join(dirname(native[32]), 'tools/genmidi'));
-const browsers = (process.env.TROVINK_BROWSERS || 'chromium firefox').split(/[\s,]+/).filter(Boolean);
+const browsers = (process.env.TROVINK_BROWSERS || 'chromium firefox webkit').split(/[\s,]+/).filter(Boolean);
+const webkitSkip = browsers.includes('webkit') ? webkitMissing() : null;
+if (webkitSkip) console.log(`# WebKit is skipped: ${webkitSkip} missing`);
 
 for (const program of [pagePath, ...Object.values(native), utf8Program, genmidi])
   if (!existsSync(program)) throw new Error(`${program} is missing: build the page and the native programs first`);
@@ -119,7 +127,8 @@ function textsFixture() {
 
 for (const browserName of browsers) {
   for (const how of (process.env.TROVINK_HOW || 'file served').split(/[\s,]+/)) {
-    describe(`${browserName}, trovink.html ${how === 'file' ? 'opened from file://' : 'served on 127.0.0.1'}`, () => {
+    const skip = browserName === 'webkit' && webkitSkip ? `WebKit cannot run here: ${webkitSkip} missing` : false;
+    describe(`${browserName}, trovink.html ${how === 'file' ? 'opened from file://' : 'served on 127.0.0.1'}`, { skip }, () => {
       let server = null;
       let browser;
       let page;

@@ -8,6 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { launchWebKit } from './webkit.mjs';
 
 export const root = resolve(new URL('../..', import.meta.url).pathname);
 
@@ -76,6 +77,7 @@ function findProgram(variable, names, what) {
 // close (`prefs`: more of Firefox's preferences).  `downloads.begin()` empties the downloads folder before a click
 // that saves; `downloads.file()` awaits the one file the click saved.
 export async function launch(name = 'chromium', prefs = {}) {
+  if (name === 'webkit') return launchWebKit(prefs);
   const dir = mkdtempSync(join(tmpdir(), `trovink-${name}-`));
   const downloadDir = join(dir, 'downloads');
   mkdirSync(downloadDir);

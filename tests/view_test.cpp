@@ -1,0 +1,197 @@
+// The page's View (web/src/view.h), natively: its track list, its rows, and
+// the filter's lines and marks, read out of its buffers as the worker reads
+// them.
+#include "view.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using trovink::test::hex;
+using trovink::test::smf;
+using trovink::web::View;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void load(View& view, const std::string& bytes) {
+  char* at = view.file(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), at);
+}
+
+struct Row {
+  std::uint32_t index, line;
+  std::string text;
+  std::vector<std::string> marked;  // the texts of the marks
+};
+
+std::vector<Row> rows(View& view, std::size_t first, std::size_t count, bool filtered, bool marked) {
+  const std::size_t n = view.rows(first, count, filtered, marked);
+  std::vector<Row> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t* r = view.row_table() + i * View::kRowFields;
+    Row row{r[View::kRowIndex], r[View::kRowLine], std::string(view.row_text() + r[View::kRowText], r[View::kRowTextSize]), {}};
+    const std::uint32_t* m = view.row_marks() + r[View::kRowMarks];
+    for (std::uint32_t k = 0; k + 1 < r[View::kRowMarkCount]; k += 2) row.marked.push_back(row.text.substr(m[k], m[k + 1] - m[k]));
+    out.push_back(row);
+  }
+  return out;
+}
+
+std::vector<std::string> all_lines(View& view) {
+  std::vector<std::string> lines;
+  for (const Row& r : rows(view, 0, view.lines(), false, false)) lines.push_back(r.text);
+  return lines;
+}
+
+class ExampleView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    load(view, read_file(TROVINK_SOURCE_DIR "/examples/example.mid"));
+    ASSERT_EQ(view.show("example.mid", {}), 0);
+    lines = all_lines(view);
+  }
+  View view;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ExampleView, ListsTheFileAndTellsItsTracks) {
+  ASSERT_EQ(lines.size(), view.lines());
+  EXPECT_EQ(lines.front(), "filename=example.mid");
+  EXPECT_EQ(lines[9], "track 0 data length=118");
+  EXPECT_EQ(lines[10], "        0 meta t=x 3 l=x f track_n=trovink example") << "leading spaces are put back";
+  EXPECT_EQ(view.ending().exit, 0);
+  EXPECT_EQ(view.ending().inside, 0);
+
+  ASSERT_EQ(view.tracks(), 2u);
+  const char* names[] = {"trovink example", "ピアノとドラム"};
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    const std::uint32_t* t = view.track_table() + i * View::kTrackFields;
+    const std::string number(view.track_text() + t[View::kTrackNumber], t[View::kTrackNumberSize]);
+    const std::string name(view.track_text() + t[View::kTrackName], t[View::kTrackNameSize]);
+    EXPECT_EQ(number, std::to_string(i));
+    EXPECT_EQ(name, names[i]);
+    const std::uint32_t line = t[View::kTrackLine];
+    const std::uint32_t count = t[View::kTrackLines];
+    ASSERT_LT(line + count - 1, lines.size());
+    EXPECT_EQ(lines[line].rfind("track " + number + " data length=", 0), 0u) << lines[line];
+    EXPECT_EQ(lines[line + count - 1], "---------- track " + number + " end");
+  }
+}
+
+TEST_F(ExampleView, RowsOfARangeStopAtTheEnd) {
+  const auto tail = rows(view, lines.size() - 3, 10, false, false);
+  ASSERT_EQ(tail.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(tail[i].index, lines.size() - 3 + i);
+    EXPECT_EQ(tail[i].line, tail[i].index);
+    EXPECT_EQ(tail[i].text, lines[tail[i].line]);
+  }
+  EXPECT_TRUE(rows(view, lines.size(), 5, false, false).empty());
+}
+
+// The filter: ignoring case unless exact; the lines found in order, the
+// filtered rows those lines with the matches marked; none for an empty
+// needle or one with a line feed.
+TEST_F(ExampleView, TheFilterFindsAndMarks) {
+  struct Case {
+    std::string needle;
+    bool exact;
+    std::size_t count;  // the marks of every line, here worked out by plain ASCII case folding
+  };
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"roland", false, 2},
+           {"ROLAND", false, 2},
+           {"ROLAND", true, 0},
+           {"Roland", true, 2},
+           {"さくら", false, 1},
+           {"TRACK 0", false, 2},
+           {"", false, 0},
+           {"track\n0", false, 0},
+       }) {
+    SCOPED_TRACE(c.needle + (c.exact ? " (exact)" : ""));
+    const std::size_t n = view.filter(c.needle, c.exact);
+    ASSERT_EQ(n, view.found().size());
+    const auto found = rows(view, 0, n, true, true);
+    ASSERT_EQ(found.size(), n);
+    std::vector<std::string> marks;
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(found[i].index, i);
+      EXPECT_EQ(found[i].line, view.found()[i]);
+      EXPECT_EQ(found[i].text, lines[found[i].line]);
+      if (i > 0) {
+        EXPECT_LT(view.found()[i - 1], view.found()[i]);
+      }
+      EXPECT_FALSE(found[i].marked.empty());
+      marks.insert(marks.end(), found[i].marked.begin(), found[i].marked.end());
+    }
+    EXPECT_EQ(marks.size(), c.count);
+    // Every mark is the needle, and every line that holds it is found.
+    for (const std::string& m : marks) EXPECT_EQ(c.exact ? m : lower(m), c.exact ? c.needle : lower(c.needle));
+    std::size_t holding = 0;
+    for (const std::string& l : lines)
+      holding += !c.needle.empty() && (c.exact ? l : lower(l)).find(c.exact ? c.needle : lower(c.needle)) != std::string::npos;
+    EXPECT_EQ(n, holding);
+  }
+  // Whole-listing rows, marked, show the filter's marks where they fall.
+  view.filter("lyric", false);
+  for (const Row& r : rows(view, 0, lines.size(), false, true)) {
+    EXPECT_EQ(r.marked.size(), r.text.find("lyric") != std::string::npos ? 1u : 0u) << r.text;
+  }
+}
+
+// Case folding beyond ASCII, in a text read as UTF-8 (texts 3).
+TEST(View, TheFilterFoldsCaseBeyondAscii) {
+  View view;
+  load(view, smf({"00 ff 01 0e " + hex("Chopin: Étude") + " 00 ff 2f 00"}));
+  ASSERT_EQ(view.show("song.mid", {false, 32, 3}), 0);
+  ASSERT_EQ(view.filter("étude", false), 1u);
+  EXPECT_EQ(rows(view, 0, 1, true, true)[0].marked, std::vector<std::string>{"Étude"});
+  EXPECT_EQ(view.filter("étude", true), 0u);
+  EXPECT_EQ(view.filter("Étude", true), 1u);
+}
+
+// A listing that trovink saved shows as the listing it is, and saves as it
+// was listed; a cut file's ending says where it stopped.
+TEST_F(ExampleView, ASavedListingAndACutFile) {
+  struct StringSink : trovink::Sink {
+    std::string bytes;
+    bool write(const char* data, std::size_t size) override {
+      bytes.append(data, size);
+      return true;
+    }
+  } saved;
+  EXPECT_EQ(view.save(saved), 0);
+  EXPECT_EQ(saved.bytes.rfind("filename=example.mid\r\n", 0), 0u);
+  View again;
+  load(again, saved.bytes);
+  again.show_listing(0, false);
+  EXPECT_EQ(all_lines(again), lines);
+  EXPECT_EQ(again.tracks(), 2u);
+
+  View cut;
+  load(cut, read_file(TROVINK_SOURCE_DIR "/examples/example.mid").substr(0, 200));
+  EXPECT_EQ(cut.show("cut.mid", {}), 0);
+  EXPECT_EQ(cut.ending().inside, 1);
+  EXPECT_EQ(cut.ending().track, 1);
+  EXPECT_EQ(cut.ending().tracks, 2);
+  EXPECT_EQ(cut.ending().read, 52);
+  EXPECT_EQ(cut.ending().length, 109);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The state of the file shown: the file, the listing run on it and what the
+// worker shows of it, and the status line that tells of them.  A run
+// starts when a file is opened or a choice changes, and ends when the
+// worker has shown it.
+import { $ } from './dom.js';
+import { t } from './strings.js';
+import { dropWorker, hasWorker, sendShow, startWorker } from './link.js';
+import { afterListing, forgetFilter, sayFilter, setMoves } from './filter.js';
+import { hasRows, render, resetRows, setGutter } from './rows.js';
+import { clearTracks, showTracks } from './tracks.js';
+
+// file: {blob, name, id, size}; run: the listing in progress or shown,
+// {id, started, done, total, bits, texts, file}; shown: what the worker
+// shows, {lines, listing, exit, tracks}.
+export const current = { file: null, run: null, shown: null };
+
+const statusBox = $('status');
+const saveButton = $('save');
+const saveShownButton = $('save-shown');
+const textsSelect = $('texts');
+
+let fileIds = 0;
+let runs = 0;
+let status = null; // {kind, key, values}: the status line, kept to say again in another language
+
+export function setStatus(kind, key, ...values) {
+  status = { kind, key, values };
+  statusBox.className = `status ${kind}`;
+  statusBox.dataset.state = kind;
+  statusBox.textContent = t(key, ...values);
+}
+
+// The status line again, in the page's language now.
+export function sayStatusAgain() {
+  if (status) setStatus(status.kind, status.key, ...status.values);
+}
+
+function choice(name) {
+  return document.querySelector(`input[name="${name}"]:checked`).value;
+}
+
+export function openFile(blob) {
+  current.file = { blob, name: blob.name || 'untitled', id: ++fileIds, size: blob.size };
+  document.title = `${current.file.name} — trovink`;
+  list();
+}
+
+// The rows, the filter's matches and the selection, as for a new listing.
+function resetView() {
+  forgetFilter();
+  resetRows();
+  setMoves();
+  sayFilter();
+  render();
+}
+
+export function list() {
+  const file = current.file;
+  if (!file) return;
+  // A run still going is dropped with its worker.
+  if (current.run && !current.run.done) dropWorker();
+  if (!hasWorker() && !startWorker()) return;
+  const id = ++runs;
+  current.run = {
+    id,
+    started: performance.now(),
+    done: false,
+    total: choice('time') === 'total',
+    bits: Number(choice('program')),
+    texts: Number(textsSelect.value),
+    file,
+  };
+  current.shown = null;
+  resetView();
+  saveButton.disabled = saveShownButton.disabled = true;
+  clearTracks();
+  setStatus('busy', 'busy', file.name, 0);
+  // The gutter holds the most lines the file can give: fewer than one a
+  // byte, a few header lines aside.
+  setGutter(String(file.size + 100).length);
+  delete statusBox.dataset.exit;
+  const run = current.run;
+  sendShow({ type: 'show', run: id, name: file.name, total: run.total, bits: run.bits, texts: run.texts }, file, id);
+}
+
+// The worker's messages about runs.
+export function progress(msg) {
+  const run = current.run;
+  if (run && msg.run === run.id && !run.done) setStatus('busy', 'busy', current.file.name, msg.lines);
+}
+
+export function shownRun(msg) {
+  if (current.run && msg.run === current.run.id) finishRun(msg);
+}
+
+export function unreadable(file, why, runId) {
+  const run = current.run;
+  if (run && run.id === runId && !run.done) {
+    run.done = true;
+    setStatus('error', 'read-failed', file.name, why);
+  }
+}
+
+export function stoppedRun(why) {
+  const run = current.run;
+  if (run && !run.done) {
+    run.done = true;
+    setStatus('error', 'stopped', why);
+  }
+}
+
+export const running = () => current.run !== null;
+
+function finishRun(msg) {
+  const { run, file } = current;
+  run.done = true;
+  current.shown = msg;
+  $('rows').setAttribute('aria-rowcount', String(msg.lines));
+  setGutter(Math.max(String(file.size + 100).length, String(msg.lines).length));
+  for (const f of document.querySelectorAll('.controls fieldset')) f.disabled = msg.listing;
+  showTracks();
+  saveButton.disabled = saveShownButton.disabled = false;
+  const program = run.bits === 16 ? 'trovink16' : 'trovink';
+  statusBox.dataset.exit = String(msg.exit);
+  statusBox.dataset.listMs = msg.ms.toFixed(1);
+  statusBox.dataset.run = String(run.id);
+  if (msg.listing) setStatus('ok', 'saved-listing', file.name, msg.lines);
+  else if (msg.exit !== 0) setStatus('error', 'error', file.name, msg.message, msg.exit, msg.lines);
+  else if (msg.warning && msg.warning.tracks) {
+    const w = msg.warning;
+    setStatus('warning', 'cut', file.name, w.track, w.tracks, w.read, w.length);
+  } else if (msg.warning && msg.warning.after) setStatus('warning', 'trailing', file.name, msg.warning.after);
+  else setStatus('ok', 'ok', file.name, msg.lines, program, msg.ms);
+  afterListing();
+  // Drawn when its rows are in: the time from the file chosen to its first screen.
+  const shownAt = () => {
+    if (hasRows() || !msg.lines) statusBox.dataset.shownMs = (performance.now() - run.started).toFixed(1);
+    else requestAnimationFrame(shownAt);
+  };
+  shownAt();
+}
+
+for (const radio of document.querySelectorAll('input[name="time"], input[name="program"]'))
+  radio.addEventListener('change', list);
+textsSelect.addEventListener('change', list);

@@ -1,0 +1,19 @@
+// What the module tells the worker's script while a call runs (bridge.cpp,
+// the one file that names Emscripten): the lines shown so far, and the
+// blocks of a save.
+#pragma once
+
+#include <cstddef>
+
+#include "view.h"
+
+namespace trovink::web::bridge {
+
+// How many lines have been shown so far.
+void progress(std::size_t lines);
+// The listing's bytes again, in blocks (kind 1); returns the exit code.
+int save(const View& view);
+// The text as shown, UTF-8 with LF line ends, in blocks (kind 3).
+void save_shown(const View& view);
+
+}  // namespace trovink::web::bridge

@@ -1,0 +1,34 @@
+// The module's functions for the worker's script (web/CMakeLists.txt
+// exports them by name), each a View's own: what a call gives back is in
+// the View's buffers, read by the worker from the module's memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "bridge.h"
+#include "view.h"
+
+using trovink::web::View;
+
+extern "C" {
+
+View* trovink_view() { return new View(trovink::web::bridge::progress); }
+void trovink_view_free(View* v) { delete v; }
+char* trovink_file(View* v, std::size_t size) { return v->file(size); }
+int trovink_show(View* v, const char* name, int total, int bits, int texts, int measure) { return v->show(name, {total != 0, bits, texts}, measure != 0); }
+const double* trovink_ending(View* v) { return &v->ending().exit; }
+void trovink_show_listing(View* v, int texts, int sixteen) { v->show_listing(texts, sixteen != 0); }
+void trovink_warm_up(View* v) { v->warm_up(); }
+int trovink_save(View* v) { return trovink::web::bridge::save(*v); }
+void trovink_save_shown(View* v) { trovink::web::bridge::save_shown(*v); }
+std::size_t trovink_lines(View* v) { return v->lines(); }
+std::size_t trovink_tracks(View* v) { return v->tracks(); }
+const std::uint32_t* trovink_track_table(View* v) { return v->track_table(); }
+const char* trovink_track_text(View* v) { return v->track_text(); }
+std::size_t trovink_filter(View* v, const char* needle, int exact) { return v->filter(needle, exact != 0); }
+const std::uint32_t* trovink_found(View* v) { return v->found().data(); }
+std::size_t trovink_rows(View* v, std::size_t first, std::size_t count, int filtered, int marked) { return v->rows(first, count, filtered != 0, marked != 0); }
+const std::uint32_t* trovink_row_table(View* v) { return v->row_table(); }
+const char* trovink_row_text(View* v) { return v->row_text(); }
+const std::uint32_t* trovink_row_marks(View* v) { return v->row_marks(); }
+
+}  // extern "C"

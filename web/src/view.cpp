@@ -1,0 +1,155 @@
+#include "view.h"
+
+#include <initializer_list>
+
+#include "listing/texts.h"
+#include "shown_sink.h"
+
+namespace trovink::web {
+
+namespace {
+
+// Takes no bytes: the listing's own cost, for measuring it.
+class NullSink final : public trovink::Sink {
+ public:
+  bool write(const char*, std::size_t) override { return true; }
+};
+
+trovink::texts::Texts texts_of(int texts) {
+  return texts >= 0 && texts <= 3 ? static_cast<trovink::texts::Texts>(texts) : trovink::texts::Texts::automatic;
+}
+
+// A made-up file of every common kind of event, some texts among them, for
+// warming up: the browser compiles the module's hot code fully only once it
+// has run for a while.
+std::string warm_up_file() {
+  std::string track;
+  const auto put = [&track](std::initializer_list<int> bytes) {
+    for (int b : bytes) track += static_cast<char>(b);
+  };
+  put({0, 0xff, 3, 4, 'w', 'a', 'r', 'm'});
+  for (int i = 0; i < 6000; ++i) {
+    const int key = 36 + i % 48;
+    put({i % 3, 0x90 | (i % 16), key, 100, 1, key, 0, 2, 0x80 | (i % 16), key, 64});
+    put({0, 0xb0 | (i % 16), i % 128, i % 100, 0, 0xe0, i % 128, 64, 0, 0xc0, i % 128});
+    if (i % 50 == 0) put({0, 0xf0, 9, 0x41, 0x10, 0x42, 0x12, 0x40, 0, 0x7f, 0, 0x41, 0xf7});
+    if (i % 40 == 0) put({0, 0xff, 5, 6, 0x82, 0xb3, 0x82, 0xad, 0x82, 0xe7});  // さくら
+    if (i % 40 == 20) put({0, 0xff, 1, 6, 'C', 'a', 'f', 0xe9, ' ', 'R'});
+  }
+  put({0, 0xff, 0x2f, 0});
+  std::string file("MThd\0\0\0\6\0\1\0\1\1\xe0MTrk", 18);
+  for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>(track.size() >> shift);
+  return file + track;
+}
+
+}  // namespace
+
+char* View::file(std::size_t size) {
+  bytes_.assign(size, '\0');
+  return bytes_.data();
+}
+
+trovink::Outcome View::list(trovink::Sink& out) const {
+  trovink::MemorySource file(bytes_);
+  trovink::Options options;
+  options.time_mode = choices_.total_time ? trovink::TimeMode::total : trovink::TimeMode::delta;
+  options.widths = choices_.bits == 16 ? trovink::Widths::i16 : trovink::Widths::i32;
+  return trovink::list(options, name_, &file, out);
+}
+
+void View::forget_shown() {
+  shown_ = Shown();
+  found_.clear();
+  needle_.clear();
+}
+
+int View::show(std::string_view name, const Choices& choices, bool measure) {
+  name_ = name;
+  choices_ = choices;
+  choices_.bits = choices.bits == 16 ? 16 : 32;
+  forget_shown();
+  trovink::Outcome o;
+  if (measure) {
+    NullSink none;
+    o = list(none);
+  } else {
+    // A file gives about a line for every three or four of its bytes.
+    shown_.reserve(bytes_.size() / 3 + 64);
+    ShownSink shown(shown_, texts_of(choices_.texts), choices_.bits == 16, progress_);
+    o = list(shown);
+    shown.finish();
+  }
+  ending_ = {static_cast<double>(o.exit_code),
+             o.reached_end && o.ends_inside_track ? 1.0 : 0.0,
+             static_cast<double>(o.track),
+             static_cast<double>(o.track_count),
+             static_cast<double>(o.track_data_read),
+             static_cast<double>(o.track_length),
+             o.reached_end ? static_cast<double>(o.bytes_after_last_track) : 0.0};
+  return o.exit_code;
+}
+
+void View::show_listing(int texts, bool sixteen) {
+  choices_.texts = texts;
+  forget_shown();
+  ending_ = Ending();
+  ShownSink shown(shown_, texts_of(texts), sixteen, progress_);
+  shown.write(bytes_.data(), bytes_.size());
+  shown.finish();
+}
+
+void View::warm_up() {
+  bytes_ = warm_up_file();
+  for (int i = 0; i < 4; ++i) {
+    show("warm.mid", Choices{(i & 1) != 0, 32, 0});
+    shown_.find("roland", false);
+    shown_.find("Roland", true);
+  }
+  *this = View(progress_);
+}
+
+int View::save(trovink::Sink& out) const { return list(out).exit_code; }
+
+std::size_t View::tracks() {
+  track_table_.clear();
+  track_text_.clear();
+  for (const Track& t : shown_.tracks()) {
+    const auto at = static_cast<std::uint32_t>(track_text_.size());
+    track_text_ += t.number;
+    track_text_ += t.name;
+    track_table_.insert(track_table_.end(), {t.line, t.lines, at, static_cast<std::uint32_t>(t.number.size()),
+                                             static_cast<std::uint32_t>(at + t.number.size()),
+                                             static_cast<std::uint32_t>(t.name.size())});
+  }
+  return shown_.tracks().size();
+}
+
+std::size_t View::filter(std::string_view needle, bool exact) {
+  exact_ = exact;
+  found_ = shown_.find(needle, exact_);
+  needle_ = search_form(needle, exact_);
+  return found_.size();
+}
+
+std::size_t View::rows(std::size_t first, std::size_t count, bool filtered, bool marked) {
+  row_table_.clear();
+  row_text_.clear();
+  row_marks_.clear();
+  const std::size_t total = filtered ? found_.size() : shown_.lines();
+  std::size_t n = 0;
+  for (std::size_t i = first; i < total && i - first < count; ++i, ++n) {
+    const std::size_t line = filtered ? found_[i] : i;
+    const std::string_view text = shown_.line(line, scratch_);
+    marks_.clear();
+    if (marked) matches_in(text, needle_, exact_, marks_);
+    row_table_.insert(row_table_.end(),
+                      {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(line),
+                       static_cast<std::uint32_t>(row_text_.size()), static_cast<std::uint32_t>(text.size()),
+                       static_cast<std::uint32_t>(row_marks_.size()), static_cast<std::uint32_t>(marks_.size())});
+    row_text_ += text;
+    row_marks_.insert(row_marks_.end(), marks_.begin(), marks_.end());
+  }
+  return n;
+}
+
+}  // namespace trovink::web

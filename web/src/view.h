@@ -1,0 +1,122 @@
+// One file's listing as the page shows it: trovink or trovink16 lists the
+// file's bytes held in memory, and the listing is decoded line by line as
+// it is written, into the text the page shows and searches (shown.h).  The
+// listing's own bytes are kept nowhere: a save lists the file again.
+//
+// What a call gives back stays in the View's buffers until the next call
+// of its kind (rows(), tracks(), filter(), show()): flat tables of 32-bit
+// numbers and their texts, which the worker reads out of the module's
+// memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shown.h"
+#include "trovink.h"
+
+namespace trovink::web {
+
+// How the file is listed.
+struct Choices {
+  bool total_time = false;
+  int bits = 32;  // 32 (trovink) or 16 (trovink16)
+  int texts = 0;  // automatic, japanese, western, utf-8
+};
+
+// How the last show() ended, as numbers for the page: its exit code, and
+// where the input ended when the listing reached its end (inside track N
+// of M, K of L data bytes read; bytes after the last track).
+struct Ending {
+  double exit = 0;
+  double inside = 0;  // 1: the file ends inside a track
+  double track = 0;
+  double tracks = 0;
+  double read = 0;
+  double length = 0;
+  double after = 0;
+};
+
+class View {
+ public:
+  // The fields of a row in rows()'s table, and of a track in tracks()'s.
+  enum RowField : std::size_t { kRowIndex, kRowLine, kRowText, kRowTextSize, kRowMarks, kRowMarkCount, kRowFields };
+  enum TrackField : std::size_t { kTrackLine, kTrackLines, kTrackNumber, kTrackNumberSize, kTrackName, kTrackNameSize, kTrackFields };
+
+  // `progress` (may be null) is told the lines shown so far, now and then.
+  explicit View(void (*progress)(std::size_t lines) = nullptr) : progress_(progress) {}
+
+  // Room for the file's `size` bytes, which the caller then writes there.
+  char* file(std::size_t size);
+  std::string_view bytes() const { return bytes_; }
+
+  // Lists the file as `trovink [/t] NAME` (or trovink16) would and decodes
+  // the listing; returns the exit code (ending() says more).  With
+  // `measure` the listing goes nowhere, and nothing is shown.
+  int show(std::string_view name, const Choices& choices, bool measure = false);
+  // Shows the file as a listing that trovink wrote (a saved listing; by
+  // trovink16 when `sixteen`).
+  void show_listing(int texts, bool sixteen);
+  // Lists, shows and searches a made-up file a few times, and forgets it:
+  // the browser compiles the module's hot code fully once it has run.
+  void warm_up();
+
+  // The listing's bytes again, to `out`; returns the exit code.
+  int save(trovink::Sink& out) const;
+  // The text as shown, UTF-8 with LF line ends, in pieces.
+  template <class F>
+  void save_shown(F&& take) const {
+    shown_.each_piece(take);
+  }
+
+  std::size_t lines() const { return shown_.lines(); }
+  const Ending& ending() const { return ending_; }
+
+  // The tracks: kTrackFields numbers each in track_table(), their texts'
+  // offsets into track_text().  Returns how many.
+  std::size_t tracks();
+  const std::uint32_t* track_table() const { return track_table_.data(); }
+  const char* track_text() const { return track_text_.data(); }
+
+  // The lines that hold the UTF-8 `needle`, ignoring case unless `exact`,
+  // in found(); returns how many.
+  std::size_t filter(std::string_view needle, bool exact);
+  const std::vector<std::uint32_t>& found() const { return found_; }
+
+  // Rows `first` to first + count - 1 of the whole listing, or of the
+  // filter's lines when `filtered`; with `marked` each with the byte
+  // ranges (start, end) where the filter's needle matches.  Each row is
+  // kRowFields numbers in row_table(): its place among the rows, its line,
+  // its text's offset and size in row_text(), its marks' offset and
+  // count (of numbers) in row_marks().  Returns how many rows.
+  std::size_t rows(std::size_t first, std::size_t count, bool filtered, bool marked);
+  const std::uint32_t* row_table() const { return row_table_.data(); }
+  const char* row_text() const { return row_text_.data(); }
+  const std::uint32_t* row_marks() const { return row_marks_.data(); }
+
+ private:
+  trovink::Outcome list(trovink::Sink& out) const;
+  void forget_shown();
+
+  void (*progress_)(std::size_t);
+  std::string bytes_;  // the file
+  std::string name_;
+  Choices choices_;
+  Shown shown_;
+  Ending ending_;
+  std::vector<std::uint32_t> found_;  // the filter's lines
+  std::string needle_;                // the filter's needle, as searched
+  bool exact_ = false;
+  std::vector<std::uint32_t> row_table_;
+  std::string row_text_;
+  std::vector<std::uint32_t> row_marks_;
+  std::vector<std::uint32_t> marks_;
+  std::vector<std::uint32_t> track_table_;
+  std::string track_text_;
+  std::string scratch_;
+};
+
+}  // namespace trovink::web
