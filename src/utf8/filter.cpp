@@ -27,7 +27,8 @@ const char kUsage[] =
     "FILE: a listing of trovink, or a MIDI file to list; none or -: standard input\n"
     "--controls=auto: control characters (ESC, BEL, a text's own CR and LF, ...) show as their pictures\n"
     "  (U+2400 to U+241F, U+2421 for DEL, U+FFFD for C1) on a terminal, as they are in a file or a pipe;\n"
-    "  pictures: always; raw: never\n";
+    "  pictures: always; raw: never\n"
+    "--no-filename: each listing without its first line, filename=... (for git's textconv)\n";
 
 namespace {
 
@@ -590,6 +591,7 @@ struct Options {
   Controls controls = Controls::automatic;
   bool sixteen = false;
   bool total_time = false;
+  bool no_filename = false;
   Request request = Request::filter;
   SongOptions song;  // the time columns and the selection (song_run.h)
 };
@@ -638,6 +640,8 @@ bool parse(int argc, const char* const* argv, Options& options, int& first) {
       options.request = Request::version;
     } else if (a == "--16") {
       options.sixteen = true;
+    } else if (a == "--no-filename") {
+      options.no_filename = true;
     } else if (a == "/t") {
       options.total_time = true;
     } else if (a == "/d") {
@@ -679,7 +683,31 @@ int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, c
     return run_song(options.song, {options.texts, options.sixteen, options.total_time}, inputs, files, out, err,
                     context.buffer_size, pictures);
   }
-  Filter filter(out, std::max<std::size_t>(context.buffer_size, 16), options.texts, options.sixteen, pictures);
+  // --no-filename: what each input writes, without its first line.
+  class FirstLineDropped final : public Sink {
+   public:
+    explicit FirstLineDropped(Sink& to) : to_(to) {}
+    void arm() { dropping_ = true; }
+    bool write(const char* p, std::size_t n) override {
+      if (dropping_) {
+        const void* lf = std::memchr(p, '\n', n);
+        if (lf == nullptr) return true;
+        const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
+        dropping_ = false;
+        p += k;
+        n -= k;
+        if (n == 0) return true;
+      }
+      return to_.write(p, n);
+    }
+    std::string error() const override { return to_.error(); }
+
+   private:
+    Sink& to_;
+    bool dropping_ = false;
+  } dropped(out);
+  Filter filter(options.no_filename ? static_cast<Sink&>(dropped) : out, std::max<std::size_t>(context.buffer_size, 16),
+                options.texts, options.sixteen, pictures);
   std::vector<std::string> names(argv + std::min(argc, first), argv + argc);
   if (names.empty()) names.emplace_back("-");
   int code = 0;
@@ -688,6 +716,10 @@ int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, c
       std::string reason, warnings;
       const std::unique_ptr<Source> source = files.open(name, reason);
       if (source != nullptr) {
+        if (options.no_filename) {
+          filter.flush();
+          dropped.arm();
+        }
         filter.begin();
         // The first bytes tell a MIDI file from a listing (which may begin
         // with its line "RIFF format").
