@@ -35,7 +35,8 @@ void Rebuild::events() {
       return;
     }
     const std::uint64_t time_line = in_.line(), time_column = in_.column();
-    if (!(in_.peek() == ' ' || in_.peek() == '-' || is_digit(in_.peek()))) fail("expected an event line");
+    if (!(in_.peek() == ' ' || in_.peek() == '\t' || in_.peek() == '-' || is_digit(in_.peek())))
+      fail("expected an event line");
     const std::int64_t shown = decimal("a time", INT32_MIN, INT32_MAX);
     expect(" ", "a space after the time");
     std::uint32_t delta = static_cast<std::uint32_t>(shown);

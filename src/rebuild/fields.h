@@ -22,6 +22,7 @@ inline std::string Rebuild::found() {
   }
   s += '"';
   if (i == n && n == 24) s += "...";
+  if (s.find("\\x09") != std::string::npos) s += " (a tab, where trovink writes spaces)";
   return s;
 }
 
@@ -87,7 +88,8 @@ inline std::int64_t Rebuild::decimal(const char* what, std::int64_t lo, std::int
       }
     }
   }
-  while (in_.peek() == ' ') in_.skip(1);
+  // The padding; an editor's tabs stand for the spaces they replaced.
+  while (in_.peek() == ' ' || in_.peek() == '\t') in_.skip(1);
   const std::uint64_t line = in_.line(), column = in_.column();
   bool minus = false;
   if (in_.peek() == '-') {

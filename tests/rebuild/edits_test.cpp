@@ -150,6 +150,32 @@ TEST(Values, OutOfRangeValuesAreToldAndWrittenAsListed) {
 
 // --- what editors do --------------------------------------------------------------------
 
+// An editor's tabs for the time column's spaces are read as those spaces;
+// a tab elsewhere is named.
+TEST(Editors, TabsForSpaces) {
+  const std::string good = list(base(), false);
+  std::string tabbed;
+  for (std::size_t from = 0; from < good.size();) {
+    std::size_t lf = good.find('\n', from);
+    if (lf == std::string::npos) lf = good.size() - 1;
+    std::string line = good.substr(from, lf + 1 - from);
+    if (line.starts_with("        ")) {
+      tabbed += '\t';
+      tabbed.append(line, 8, std::string::npos);
+    } else {
+      tabbed += line;
+    }
+    from = lf + 1;
+  }
+  const Rebuilt r = rebuild_listing(tabbed);
+  EXPECT_EQ(r.outcome.exit_code, 0) << r.messages;
+  EXPECT_EQ(r.file, base());
+  const Rebuilt bad = rebuild_listing(replace(good, "nt_on k=x3c", "nt_on\tk=x3c"));
+  EXPECT_NE(bad.messages.find("found \"\\x09k=x3c v=x64  C 4\" (a tab, where trovink writes spaces)"),
+            std::string::npos)
+      << bad.messages;
+}
+
 // An editor's "trim trailing whitespace": where every line that trovink ends
 // with spaces (a program's names) lost them, a text shorter than its l=x
 // gets back the spaces it lost; where some kept them, 00 as before, with a
