@@ -15,6 +15,7 @@
 #include "listing/texts.h"
 #include "trovink.h"
 #include "utf8/song_run.h"
+#include "utf8/peeked.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -531,50 +532,6 @@ class ListingSink final : public trovink::Sink {
   Filter& filter_;
 };
 
-// How many bytes tell a MIDI file from a listing.
-constexpr std::size_t kPeek = 13;
-
-// A file that begins with "MThd", or with "RIFF" but for a listing's line
-// "RIFF format".
-bool is_midi(const Byte* p, std::size_t n) {
-  if (n >= 4 && std::memcmp(p, "MThd", 4) == 0) return true;
-  if (n < 4 || std::memcmp(p, "RIFF", 4) != 0) return false;
-  const std::string_view rest(reinterpret_cast<const char*>(p + 4), n - 4);
-  return rest != " format" && rest.substr(0, 8) != " format\n" && rest.substr(0, 9) != " format\r\n";
-}
-
-// The input's bytes for the listing: the few already read to tell a MIDI
-// file, then the rest.
-class MidiSource final : public trovink::Source {
- public:
-  MidiSource(Source& source, const Byte* peeked, std::size_t n) : source_(source), n_(n) {
-    std::memcpy(peeked_, peeked, n);
-  }
-  std::size_t read(unsigned char* dst, std::size_t size) override {
-    if (at_ < n_) {
-      const std::size_t k = std::min(size, n_ - at_);
-      std::memcpy(dst, peeked_ + at_, k);
-      at_ += k;
-      return k;
-    }
-    return source_.read(dst, size);
-  }
-  bool failed() const override { return !source_.error().empty(); }
-  bool close() override { return true; }
-
- private:
-  Source& source_;
-  Byte peeked_[kPeek];
-  std::size_t n_, at_ = 0;
-};
-
-void message(Sink& err, const std::string& what, const std::string& reason) {
-  std::string text = "trovink-utf8: " + what;
-  if (!reason.empty()) text += ": " + reason;
-  text += '\n';
-  err.write(text.data(), text.size());  // nothing more to do if this fails
-}
-
 }  // namespace
 
 int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, const Context& context) {
@@ -640,11 +597,11 @@ int run(int argc, const char* const* argv, Files& files, Sink& out, Sink& err, c
         filter.begin();
         // The first bytes tell a MIDI file from a listing (which may begin
         // with its line "RIFF format").
-        Byte peeked[kPeek];
+        Byte peeked[listing::kMidiPeek];
         std::size_t n = 0;
-        for (std::size_t k; n < kPeek && (k = source->read(peeked + n, kPeek - n)) != 0;) n += k;
-        if (is_midi(peeked, n)) {
-          MidiSource midi(*source, peeked, n);
+        for (std::size_t k; n < listing::kMidiPeek && (k = source->read(peeked + n, listing::kMidiPeek - n)) != 0;) n += k;
+        if (listing::is_midi_file(peeked, n)) {
+          PeekedSource midi(*source, peeked, n);
           ListingSink sink(filter);
           trovink::Options listing;
           listing.time_mode = options.total_time ? trovink::TimeMode::total : trovink::TimeMode::delta;

@@ -10,6 +10,7 @@
 #include "song/quick.h"
 #include "song/song.h"
 #include "utf8/summary_run.h"
+#include "utf8/peeked.h"
 
 namespace trovink::utf8 {
 
@@ -18,49 +19,6 @@ namespace {
 using Byte = unsigned char;
 using song::EventLine;
 using song::Role;
-
-// How many bytes tell a MIDI file from a listing, and how: as the filter
-// tells them (a file that begins with "MThd", or with "RIFF" but for a
-// listing's line "RIFF format").
-constexpr std::size_t kPeek = 13;
-
-bool is_midi(const Byte* p, std::size_t n) {
-  if (n >= 4 && std::memcmp(p, "MThd", 4) == 0) return true;
-  if (n < 4 || std::memcmp(p, "RIFF", 4) != 0) return false;
-  const std::string_view rest(reinterpret_cast<const char*>(p + 4), n - 4);
-  return rest != " format" && rest.substr(0, 8) != " format\n" && rest.substr(0, 9) != " format\r\n";
-}
-
-// The input's bytes for the listing: the few already read, then the rest.
-class MidiSource final : public Source {
- public:
-  MidiSource(Source& source, const Byte* peeked, std::size_t n) : source_(source), n_(n) {
-    std::memcpy(peeked_, peeked, n);
-  }
-  std::size_t read(unsigned char* dst, std::size_t size) override {
-    if (at_ < n_) {
-      const std::size_t k = std::min(size, n_ - at_);
-      std::memcpy(dst, peeked_ + at_, k);
-      at_ += k;
-      return k;
-    }
-    return source_.read(dst, size);
-  }
-  bool failed() const override { return !source_.error().empty(); }
-  bool close() override { return true; }
-
- private:
-  Source& source_;
-  Byte peeked_[kPeek];
-  std::size_t n_, at_ = 0;
-};
-
-void message(Sink& err, const std::string& what, const std::string& reason) {
-  std::string text = "trovink-utf8: " + what;
-  if (!reason.empty()) text += ": " + reason;
-  text += '\n';
-  err.write(text.data(), text.size());
-}
 
 // Bytes cut into lines at their line feeds, a CR just before one dropped;
 // each line goes to `f(p, n, ends)`.  Only a line that spans two pieces is
@@ -436,12 +394,12 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
       // Reads the input, from `from`, into `consumer`: a MIDI file's
       // listing, or the listing itself.
       const auto read_into = [&](Source& from, auto& consumer) {
-        Byte peeked[kPeek];
+        Byte peeked[listing::kMidiPeek];
         std::size_t n = 0;
-        for (std::size_t k; n < kPeek && (k = from.read(peeked + n, kPeek - n)) != 0;) n += k;
+        for (std::size_t k; n < listing::kMidiPeek && (k = from.read(peeked + n, listing::kMidiPeek - n)) != 0;) n += k;
         Lines lines;
-        if (is_midi(peeked, n)) {
-          MidiSource midi(from, peeked, n);
+        if (listing::is_midi_file(peeked, n)) {
+          PeekedSource midi(from, peeked, n);
           auto feed = [&](const Byte* p, std::size_t k) { lines.push(p, k, consumer); };
           Handing<decltype(feed)> sink(feed);
           Options listing;

@@ -9,6 +9,7 @@
 #include "song/events.h"
 #include "song/song.h"
 #include "song/summary.h"
+#include "utf8/peeked.h"
 
 namespace trovink::utf8 {
 
@@ -17,39 +18,7 @@ namespace {
 using Byte = unsigned char;
 using song::Figures;
 
-constexpr std::size_t kPeek = 13;
 constexpr const char* kCut = "the file can't be listed to its end";
-
-// As the filter tells a MIDI file from a listing.
-bool is_midi(const Byte* p, std::size_t n) {
-  if (n >= 4 && std::memcmp(p, "MThd", 4) == 0) return true;
-  if (n < 4 || std::memcmp(p, "RIFF", 4) != 0) return false;
-  const std::string_view rest(reinterpret_cast<const char*>(p + 4), n - 4);
-  return rest != " format" && rest.substr(0, 8) != " format\n" && rest.substr(0, 9) != " format\r\n";
-}
-
-class MidiSource final : public Source {
- public:
-  MidiSource(Source& source, const Byte* peeked, std::size_t n) : source_(source), n_(n) {
-    std::memcpy(peeked_, peeked, n);
-  }
-  std::size_t read(unsigned char* dst, std::size_t size) override {
-    if (at_ < n_) {
-      const std::size_t k = std::min(size, n_ - at_);
-      std::memcpy(dst, peeked_ + at_, k);
-      at_ += k;
-      return k;
-    }
-    return source_.read(dst, size);
-  }
-  bool failed() const override { return !source_.error().empty(); }
-  bool close() override { return true; }
-
- private:
-  Source& source_;
-  Byte peeked_[kPeek];
-  std::size_t n_, at_ = 0;
-};
 
 // The lines of the listing, each to the reader, the time lines and the figures.
 class Gather {
@@ -347,10 +316,6 @@ std::string json(const Told& t, const Figures& f, const song::Song& s) {
   return o + "}\n";
 }
 
-void message(Sink& err, const std::string& what, const std::string& reason) {
-  const std::string text = "trovink-utf8: " + what + ": " + reason + "\n";
-  err.write(text.data(), text.size());
-}
 
 }  // namespace
 
@@ -367,11 +332,11 @@ int run_summary(bool as_json, const ListingChoice& choice, const std::vector<std
     if (source == nullptr) {
       told.error = reason.empty() ? "can't open" : reason;
     } else {
-      Byte peeked[kPeek];
+      Byte peeked[listing::kMidiPeek];
       std::size_t n = 0;
-      for (std::size_t k; n < kPeek && (k = source->read(peeked + n, kPeek - n)) != 0;) n += k;
-      if (is_midi(peeked, n)) {
-        MidiSource midi(*source, peeked, n);
+      for (std::size_t k; n < listing::kMidiPeek && (k = source->read(peeked + n, listing::kMidiPeek - n)) != 0;) n += k;
+      if (listing::is_midi_file(peeked, n)) {
+        PeekedSource midi(*source, peeked, n);
         Handing sink(gather);
         Options listing;
         listing.widths = choice.sixteen ? Widths::i16 : Widths::i32;
