@@ -1,7 +1,7 @@
 // libFuzzer harness: the fuzzer's bytes as a MIDI file, listed, and rebuilt
 // with --like against itself: unedited, from trovink's listing and from
 // trovink-utf8's, the file must come back byte for byte; with one byte of
-// the listing changed (where the input's first byte says), the run must
+// the listing changed (where the input's last byte says), the run must
 // end with exit code 0 or 1, write nothing after an error, and write a
 // file that the lister reads.
 #include <cstddef>
@@ -41,9 +41,9 @@ Run like(const std::string& listing, std::string_view original) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
-  const unsigned where = data[0];
-  const std::string_view midi(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (size < 1) return 0;
+  const unsigned where = data[size - 1];  // the file's own last byte: seeds stay MIDI files
+  const std::string_view midi(reinterpret_cast<const char*>(data), size);
   for (const bool total : {false, true}) {
     const std::string listing = trovink::rebuild::list(midi, total);
     for (const std::string& l : {listing, trovink::texts::Decoder::decode(listing)}) {

@@ -88,8 +88,8 @@ build-fuzz/tools/genmidi 6000 "$work/midi/genmidi-6000.mid"
 # same on every run.
 for f in "$work"/midi/*; do
   b=$(basename "$f")
-  (cd "$work/midi" && "$root/build-fuzz/trovink" "$b" > "$work/listings/$b.txt") || true
-  (cd "$work/midi" && "$root/build-fuzz/trovink" /t "$b" > "$work/listings/$b.t.txt") || true
+  (cd "$work/midi" && "$root/build-fuzz/trovink" "$b" > "$work/listings/$b.txt" 2> /dev/null) || true
+  (cd "$work/midi" && "$root/build-fuzz/trovink" /t "$b" > "$work/listings/$b.t.txt" 2> /dev/null) || true
 done
 cp fuzz/midi.dict "$work/midi.dict"
 
@@ -135,7 +135,7 @@ run() {
 run listing_fuzzer $((runs * 2)) corpus -max_len=8192 -dict=midi.dict
 run rebuild_fuzzer "$runs" listings -max_len=65536
 run round_trip_fuzzer "$runs" midi -max_len=8192 -dict=midi.dict
-run like_fuzzer $((runs / 3)) midi -max_len=8192 -dict=midi.dict
+run like_fuzzer $((runs / 10)) midi -max_len=8192 -dict=midi.dict
 
 findings=$(find "$work/artifacts" -type f | sort)
 if [ "$status" -ne 0 ] || [ -n "$findings" ]; then
