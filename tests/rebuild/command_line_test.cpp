@@ -84,7 +84,11 @@ TEST_F(CommandLine, WritesOutThroughATemporaryFileAndLeavesNothingOnError) {
 TEST_F(CommandLine, MessagesNameTheCause) {
   std::string err;
   EXPECT_EQ(run({dir_.string(), (dir_ / "x.mid").string()}, err), 1);
+#ifdef _WIN32
+  EXPECT_EQ(err, "trovink-midi: " + dir_.string() + ": Permission denied\n");  // Windows opens no folder as a file
+#else
   EXPECT_EQ(err, "trovink-midi: " + dir_.string() + ": error: can't read the listing: Is a directory\n");
+#endif
 
   // 32,768 tracks in trovink16: the track after 32767 is -32768.
   std::string sixteen = "filename=a.mid\r\nstandard MIDI file\r\nheader length=6\r\nformat  =1\r\ntrack   =2\r\n"
