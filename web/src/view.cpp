@@ -1,8 +1,11 @@
 #include "view.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "listing/texts.h"
+#include "rebuild/like.h"
 #include "shown_sink.h"
 
 namespace trovink::web {
@@ -59,8 +62,14 @@ trovink::Outcome View::list(trovink::Sink& out) const {
 
 void View::forget_shown() {
   shown_ = Shown();
+  edits_.reset(0);
   found_.clear();
   needle_.clear();
+}
+
+std::string_view View::line(std::size_t row, std::string& scratch) const {
+  const Edits::Row r = edits_.at(row);
+  return r.typed != nullptr ? std::string_view(*r.typed) : shown_.line(r.line, scratch);
 }
 
 int View::show(std::string_view name, const Choices& choices, bool measure) {
@@ -79,6 +88,8 @@ int View::show(std::string_view name, const Choices& choices, bool measure) {
     o = list(shown);
     shown.finish();
   }
+  listing_ = false;
+  edits_.reset(shown_.lines());
   ending_ = {static_cast<double>(o.exit_code),
              o.reached_end && o.ends_inside_track ? 1.0 : 0.0,
              static_cast<double>(o.track),
@@ -96,6 +107,8 @@ void View::show_listing(int texts, bool sixteen) {
   ShownSink shown(shown_, texts_of(texts), sixteen, progress_);
   shown.write(bytes_.data(), bytes_.size());
   shown.finish();
+  listing_ = true;
+  edits_.reset(shown_.lines());
 }
 
 void View::warm_up() {
@@ -113,7 +126,12 @@ int View::save(trovink::Sink& out) const { return list(out).exit_code; }
 std::size_t View::tracks() {
   track_table_.clear();
   track_text_.clear();
-  for (const Track& t : shown_.tracks()) {
+  for (Track t : shown_.tracks()) {
+    if (edits_.edited()) {
+      const auto first = edits_.row_of(t.line);
+      t.lines = static_cast<std::uint32_t>(edits_.row_of(std::size_t{t.line} + t.lines) - first);
+      t.line = static_cast<std::uint32_t>(first);
+    }
     const auto at = static_cast<std::uint32_t>(track_text_.size());
     track_text_ += t.number;
     track_text_ += t.name;
@@ -128,6 +146,21 @@ std::size_t View::filter(std::string_view needle, bool exact) {
   exact_ = exact;
   found_ = shown_.find(needle, exact_);
   needle_ = search_form(needle, exact_);
+  if (edits_.edited()) {
+    // The lines found, at their rows now, and the lines typed that hold it.
+    std::vector<std::uint32_t> lines;
+    lines.swap(found_);
+    edits_.each(
+        [&](std::size_t row, std::size_t from, std::size_t count) {
+          auto i = std::lower_bound(lines.begin(), lines.end(), from);
+          for (; i != lines.end() && *i < from + count; ++i) found_.push_back(static_cast<std::uint32_t>(row + (*i - from)));
+        },
+        [&](std::size_t row, const std::string& text) {
+          marks_.clear();
+          if (!needle_.empty() && needle.find('\n') == std::string_view::npos) matches_in(text, needle_, exact_, marks_);
+          if (!marks_.empty()) found_.push_back(static_cast<std::uint32_t>(row));
+        });
+  }
   return found_.size();
 }
 
@@ -135,11 +168,11 @@ std::size_t View::rows(std::size_t first, std::size_t count, bool filtered, bool
   row_table_.clear();
   row_text_.clear();
   row_marks_.clear();
-  const std::size_t total = filtered ? found_.size() : shown_.lines();
+  const std::size_t total = filtered ? found_.size() : edits_.rows();
   std::size_t n = 0;
   for (std::size_t i = first; i < total && i - first < count; ++i, ++n) {
     const std::size_t line = filtered ? found_[i] : i;
-    const std::string_view text = shown_.line(line, scratch_);
+    const std::string_view text = this->line(line, scratch_);
     marks_.clear();
     if (marked) matches_in(text, needle_, exact_, marks_);
     row_table_.insert(row_table_.end(),
@@ -150,6 +183,53 @@ std::size_t View::rows(std::size_t first, std::size_t count, bool filtered, bool
     row_marks_.insert(row_marks_.end(), marks_.begin(), marks_.end());
   }
   return n;
+}
+
+bool View::edit(int kind, std::size_t row, std::string_view text) {
+  switch (kind) {
+    case kReplace: {
+      if (row >= edits_.rows() || line(row, scratch_) == text) return false;
+      return edits_.replace(row, text);
+    }
+    case kInsert:
+      return edits_.insert(row, text);
+    case kErase:
+      return edits_.erase(row);
+    case kUndo:
+      return edits_.undo();
+    case kRedo:
+      return edits_.redo();
+    default:
+      return false;
+  }
+}
+
+int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
+  messages_.clear();
+  trovink::StringSink file, diagnostics;
+  trovink::rebuild::Outcome o;
+  if (listing_ && !edits_.edited()) {
+    trovink::MemorySource source(bytes_);
+    o = trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics);
+  } else {
+    // The listing: the lines shown as edited, or with none edited trovink's
+    // own listing of the file, which gives back the file itself.
+    trovink::StringSink text;
+    if (edits_.edited()) {
+      save_shown([&text](const char* data, std::size_t size) { text.write(data, size); });
+    } else {
+      Choices plain;
+      std::swap(plain, choices_);
+      list(text);
+      std::swap(plain, choices_);
+    }
+    trovink::MemorySource source(text.text);
+    o = listing_ ? trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics)
+                 : trovink::rebuild::rebuild_like({}, listing_name, source, bytes_, file, diagnostics);
+  }
+  messages_ = diagnostics.text;
+  if (o.exit_code == 0) out.write(file.text.data(), file.text.size());
+  return o.exit_code;
 }
 
 }  // namespace trovink::web

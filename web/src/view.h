@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "edits.h"
 #include "shown.h"
 #include "trovink.h"
 
@@ -69,10 +70,37 @@ class View {
   // The text as shown, UTF-8 with LF line ends, in pieces.
   template <class F>
   void save_shown(F&& take) const {
-    shown_.each_piece(take);
+    if (!edits_.edited()) return shown_.each_piece(take);
+    std::string piece, scratch;
+    for (std::size_t row = 0; row < edits_.rows(); ++row) {
+      piece += line(row, scratch);
+      piece += '\n';
+      if (piece.size() >= (1u << 20)) {
+        take(piece.data(), piece.size());
+        piece.clear();
+      }
+    }
+    if (!piece.empty()) take(piece.data(), piece.size());
   }
 
-  std::size_t lines() const { return shown_.lines(); }
+  // Edits of the lines shown (edits.h), by kind: a line replaced, put in
+  // before `row`, taken out; the last edit undone, redone.  True when the
+  // lines changed: the rows, tracks and filter are then asked again.
+  enum EditKind { kReplace, kInsert, kErase, kUndo, kRedo };
+  bool edit(int kind, std::size_t row, std::string_view text);
+  const Edits& edits() const { return edits_; }
+
+  // The MIDI file, to `out`: the file opened with the edits applied and
+  // nothing else changed (trovink-midi --like, rebuild/like.h), or for a
+  // listing opened (no original) the plain rebuild of it, as edited.  The
+  // rebuild's messages (its notes, an error with its line and column) are
+  // in messages(), the listing named `listing_name` there; nothing is
+  // written after an error.  Returns the exit code.
+  int save_midi(trovink::Sink& out, std::string_view listing_name);
+  const std::string& messages() const { return messages_; }
+
+  // The lines shown: the listing's, as edited.
+  std::size_t lines() const { return edits_.rows(); }
   const Ending& ending() const { return ending_; }
 
   // The tracks: kTrackFields numbers each in track_table(), their texts'
@@ -100,12 +128,17 @@ class View {
  private:
   trovink::Outcome list(trovink::Sink& out) const;
   void forget_shown();
+  // Row `row` of the lines shown; `scratch` may hold it.
+  std::string_view line(std::size_t row, std::string& scratch) const;
 
   void (*progress_)(std::size_t);
   std::string bytes_;  // the file
   std::string name_;
   Choices choices_;
   Shown shown_;
+  Edits edits_;
+  bool listing_ = false;  // the file is a listing that trovink saved
+  std::string messages_;
   Ending ending_;
   std::vector<std::uint32_t> found_;  // the filter's lines
   std::string needle_;                // the filter's needle, as searched
