@@ -8,6 +8,7 @@ import { dropWorker, hasWorker, sendShow, startWorker } from './link.js';
 import { afterListing, forgetFilter, sayFilter, setMoves } from './filter.js';
 import { hasRows, render, resetRows, setGutter } from './rows.js';
 import { clearTracks, showTracks } from './tracks.js';
+import { forgetEdits } from './edit.js';
 
 // file: {blob, name, id, size}; run: the listing in progress or shown,
 // {id, started, done, total, bits, texts, file}; shown: what the worker
@@ -17,6 +18,7 @@ export const current = { file: null, run: null, shown: null };
 const statusBox = $('status');
 const saveButton = $('save');
 const saveShownButton = $('save-shown');
+const saveMidiButton = $('save-midi');
 const textsSelect = $('texts');
 
 let fileIds = 0;
@@ -51,6 +53,7 @@ function resetView() {
   resetRows();
   setMoves();
   sayFilter();
+  forgetEdits();
   render();
 }
 
@@ -72,7 +75,7 @@ export function list() {
   };
   current.shown = null;
   resetView();
-  saveButton.disabled = saveShownButton.disabled = true;
+  saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = true;
   clearTracks();
   setStatus('busy', 'busy', file.name, 0);
   // The gutter holds the most lines the file can give: fewer than one a
@@ -119,7 +122,7 @@ function finishRun(msg) {
   setGutter(Math.max(String(file.size + 100).length, String(msg.lines).length));
   for (const f of document.querySelectorAll('.controls fieldset')) f.disabled = msg.listing;
   showTracks();
-  saveButton.disabled = saveShownButton.disabled = false;
+  saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = false;
   const program = run.bits === 16 ? 'trovink16' : 'trovink';
   statusBox.dataset.exit = String(msg.exit);
   statusBox.dataset.listMs = msg.ms.toFixed(1);

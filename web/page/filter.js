@@ -72,6 +72,11 @@ function applyFilter(then) {
   searched = { needle, exact: exactBox.checked };
 }
 
+// The lines changed: the filter's lines searched again.
+export function searchAgain() {
+  if (found) applyFilter();
+}
+
 // A listing is shown: the filter's lines in it, or its top.
 export function afterListing() {
   if (filterInput.value) applyFilter();

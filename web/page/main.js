@@ -10,6 +10,7 @@ import { measureRows, takeRows } from './rows.js';
 import { sayFilter, takeFound } from './filter.js';
 import { showTracks } from './tracks.js';
 import { saved } from './files.js';
+import { edited, sayEdits, savedMidi, takeLine } from './edit.js';
 
 // The page cannot run: its words in place of its controls.
 function fatal(message) {
@@ -31,6 +32,9 @@ connect({
   rows: takeRows,
   found: takeFound,
   saved,
+  edited,
+  line: takeLine,
+  'saved-midi': savedMidi,
 });
 
 // --- words -----------------------------------------------------------------------------
@@ -62,6 +66,7 @@ function applyLanguage(lang) {
   sayStatusAgain();
   if (current.shown) showTracks();
   sayFilter();
+  sayEdits();
 }
 
 $('lang').addEventListener('click', () => {

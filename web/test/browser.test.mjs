@@ -29,13 +29,14 @@ import { webkitMissing } from './webkit.mjs';
 const pagePath = env('TROVINK_PAGE', join(root, 'build-web/trovink.html'));
 const native = { 32: env('TROVINK', join(root, 'build/trovink')), 16: env('TROVINK16', join(root, 'build/trovink16')) };
 const utf8Program = env('TROVINK_UTF8', join(dirname(native[32]), 'trovink-utf8'));
+const midiProgram = env('TROVINK_MIDI', join(dirname(native[32]), 'trovink-midi'));
 const out = env('TROVINK_OUT', join(root, 'build-web'));
 const genmidi = env('GENMIDI', join(dirname(native[32]), 'tools/genmidi'));
 const browsers = (process.env.TROVINK_BROWSERS || 'chromium firefox webkit').split(/[\s,]+/).filter(Boolean);
 const webkitSkip = browsers.includes('webkit') ? webkitMissing() : null;
 if (webkitSkip) console.log(`# WebKit is skipped: ${webkitSkip} missing`);
 
-for (const program of [pagePath, ...Object.values(native), utf8Program, genmidi])
+for (const program of [pagePath, ...Object.values(native), utf8Program, midiProgram, genmidi])
   if (!existsSync(program)) throw new Error(`${program} is missing: build the page and the native programs first`);
 
 const MODES = [
@@ -325,6 +326,10 @@ for (const browserName of browsers) {
         assert.equal(asShown.name, basename(file).replace(/\.[^.]*$/, '') + '.utf8.txt', what);
         assert.ok(asShown.bytes.equals(text), `${what}: the text saved as shown is not trovink-utf8's`);
 
+        const midi = await save('#save-midi');
+        assert.equal(midi.name, basename(file), what);
+        assert.ok(midi.bytes.equals(readFileSync(file)), `${what}: the MIDI file saved unedited is not the file opened`);
+
         const tracks = expectedTracks(lines);
         assert.deepEqual(
           await shownTracks(),
@@ -417,6 +422,80 @@ for (const browserName of browsers) {
         assert.equal(again.name, 'example.t.txt');
         assert.ok(again.bytes.equals(readFileSync(saved)));
         assert.ok((await save('#save-shown')).bytes.equals(shownText(readFileSync(saved))));
+        const midi = await save('#save-midi');
+        assert.equal(midi.name, 'example.mid');
+        assert.ok(midi.bytes.equals(readFileSync(file)), 'the MIDI file rebuilt from a saved listing');
+      });
+
+      test('an edited line saved as the MIDI file is what trovink-midi --like writes; a refused edit saves nothing', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const lines = linesOf(shownText(nativeListing(file).bytes));
+        // The native program on the same edit, its listing named as the page names it.
+        const native = (edited) => {
+          writeFileSync(join(work, 'example.utf8.txt'), edited.map((l) => `${l}\n`).join(''));
+          const r = spawnSync(midiProgram, ['--like', file, 'example.utf8.txt', 'out.mid'], { cwd: work });
+          return { exit: r.status, messages: r.stderr.toString('utf8'), bytes: r.status === 0 ? readFileSync(join(work, 'out.mid')) : null };
+        };
+        const editState = () => page.$eval('#edit-status', (e) => e.dataset.edited);
+        // Edits the first line that holds `from` (selected through the filter).
+        async function edit(from, to) {
+          await filter(from);
+          await page.click('#edit-line');
+          await page.waitForFunction(() => document.getElementById('edit-text').dataset.row !== undefined);
+          const text = await page.$eval('#edit-text', (e) => e.value);
+          assert.ok(text.includes(from), text);
+          await page.$eval('#edit-text', (e, value) => { e.value = value; }, text.replace(from, to));
+          await page.focus('#edit-text');
+          await page.keyboard.press('Enter');
+          await page.waitForFunction(() => document.getElementById('edit-status').dataset.edited === 'true');
+        }
+        const at = lines.findIndex((l) => l.includes('k=x3c'));
+        assert.ok(at > 0);
+
+        // Escape keeps nothing.
+        await filter('k=x3c');
+        await page.click('#edit-line');
+        await page.waitForFunction(() => document.getElementById('edit-text').dataset.row !== undefined);
+        await page.focus('#edit-text');
+        await page.keyboard.press('Escape');
+        assert.equal(await page.$eval('#editor', (e) => e.hidden), true);
+        assert.equal(await editState(), 'false');
+        await clearFilter();
+
+        const edited = lines.slice();
+        edited[at] = edited[at].replace('k=x3c', 'k=x3e');
+        await edit('k=x3c', 'k=x3e');
+        const expected = native(edited);
+        assert.equal(expected.exit, 0, expected.messages);
+        const saved = await save('#save-midi');
+        assert.equal(saved.name, 'example.mid');
+        assert.ok(saved.bytes.equals(expected.bytes), 'the edited MIDI file is not trovink-midi --like\'s');
+        assert.ok(!saved.bytes.equals(readFileSync(file)));
+        assert.equal(await page.$eval('#messages', (e) => (e.hidden ? '' : e.textContent)), expected.messages, 'the notes');
+
+        edited[at] = edited[at].replace('k=x3e', 'k=xzz');
+        await edit('k=x3e', 'k=xzz');
+        const refused = native(edited);
+        assert.equal(refused.exit, 1);
+        assert.match(refused.messages, new RegExp(`^trovink-midi: example\\.utf8\\.txt:${at + 1}:\\d+: error: `, 'm'));
+        browser.downloads.begin();
+        await page.click('#save-midi');
+        await page.waitForFunction(() => document.getElementById('status').dataset.state === 'error');
+        assert.equal(await page.$eval('#messages', (e) => e.textContent), refused.messages);
+        assert.match(await page.$eval('#status', (e) => e.textContent), /nothing was saved/);
+        assert.equal(await browser.downloads.file(2000), null, 'a refused listing saves nothing');
+
+        // Undone twice: no edit left, and the file opened again.
+        for (let i = 0; i < 2; i++) {
+          const before = await page.$eval('#undo', (e) => e.disabled);
+          assert.equal(before, false);
+          await page.click('#undo');
+          await sleep(200);
+        }
+        await page.waitForFunction(() => document.getElementById('edit-status').dataset.edited === 'false');
+        assert.ok((await save('#save-midi')).bytes.equals(readFileSync(file)));
+        await clearFilter();
       });
 
       test('the filter: case folded or exact, its count, Enter and Shift+Enter, a match in context', async () => {
