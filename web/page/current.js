@@ -9,6 +9,7 @@ import { afterListing, forgetFilter, sayFilter, setMoves } from './filter.js';
 import { hasRows, render, resetRows, setGutter } from './rows.js';
 import { clearTracks, showTracks } from './tracks.js';
 import { forgetEdits } from './edit.js';
+import { forgetSummary, summaryAfterListing } from './summary.js';
 
 // file: {blob, name, id, size}; run: the listing in progress or shown,
 // {id, started, done, total, bits, texts, file}; shown: what the worker
@@ -54,6 +55,7 @@ function resetView() {
   setMoves();
   sayFilter();
   forgetEdits();
+  forgetSummary();
   render();
 }
 
@@ -135,6 +137,7 @@ function finishRun(msg) {
   } else if (msg.warning && msg.warning.after) setStatus('warning', 'trailing', file.name, msg.warning.after);
   else setStatus('ok', 'ok', file.name, msg.lines, program, msg.ms);
   afterListing();
+  summaryAfterListing();
   // Drawn when its rows are in: the time from the file chosen to its first screen.
   const shownAt = () => {
     if (hasRows() || !msg.lines) statusBox.dataset.shownMs = (performance.now() - run.started).toFixed(1);

@@ -11,6 +11,7 @@ import { sayFilter, takeFound } from './filter.js';
 import { showTracks } from './tracks.js';
 import { saved } from './files.js';
 import { edited, sayEdits, savedMidi, takeLine } from './edit.js';
+import { saySummary, takeSummary } from './summary.js';
 
 // The page cannot run: its words in place of its controls.
 function fatal(message) {
@@ -35,6 +36,7 @@ connect({
   edited,
   line: takeLine,
   'saved-midi': savedMidi,
+  summary: takeSummary,
 });
 
 // --- words -----------------------------------------------------------------------------
@@ -67,6 +69,7 @@ function applyLanguage(lang) {
   if (current.shown) showTracks();
   sayFilter();
   sayEdits();
+  saySummary();
 }
 
 $('lang').addEventListener('click', () => {

@@ -10,6 +10,7 @@
 //      {type: 'save', shown}                (a file's listing, or the text as shown)
 //      {type: 'edit', kind, row, text}      (a line replaced, put in, taken out; undo, redo: view.h)
 //      {type: 'line', row}                  (a line's text, for the editor)
+//      {type: 'summary', run}               (the file's summary, trovink-utf8 --summary=json)
 //      {type: 'save-midi', name}            (the MIDI file, the listing named so in messages)
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
@@ -19,6 +20,7 @@
 //      {type: 'saved', blob, shown}
 //      {type: 'edited', done, lines, tracks, edits}  (edits: {edited, undo, redo})
 //      {type: 'line', row, text}
+//      {type: 'summary', run, json}
 //      {type: 'saved-midi', exit, blob, messages}     (blob null after an error)
 
 const utf8 = new TextDecoder('utf-8');
@@ -216,6 +218,7 @@ async function drain() {
     else if (msg.type === 'edit') edit(msg);
     else if (msg.type === 'line') postMessage({ type: 'line', row: msg.row, text: rowsOf(msg.row, 1, false, false).map((r) => r.parts.join(''))[0] ?? '' });
     else if (msg.type === 'save-midi') saveMidi(msg);
+    else if (msg.type === 'summary') postMessage({ type: 'summary', run: msg.run, json: cText(m._trovink_summary(view)) });
   }
   busy = false;
 }

@@ -6,6 +6,7 @@
 
 #include "listing/texts.h"
 #include "rebuild/like.h"
+#include "song/summary_text.h"
 #include "shown_sink.h"
 
 namespace trovink::web {
@@ -89,6 +90,7 @@ int View::show(std::string_view name, const Choices& choices, bool measure) {
     shown.finish();
   }
   listing_ = false;
+  sixteen_ = choices_.bits == 16;
   edits_.reset(shown_.lines());
   ending_ = {static_cast<double>(o.exit_code),
              o.reached_end && o.ends_inside_track ? 1.0 : 0.0,
@@ -108,6 +110,7 @@ void View::show_listing(int texts, bool sixteen) {
   shown.write(bytes_.data(), bytes_.size());
   shown.finish();
   listing_ = true;
+  sixteen_ = sixteen;
   edits_.reset(shown_.lines());
 }
 
@@ -230,6 +233,21 @@ int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
   messages_ = diagnostics.text;
   if (o.exit_code == 0) out.write(file.text.data(), file.text.size());
   return o.exit_code;
+}
+
+const std::string& View::summary() {
+  trovink::song::SummaryGather gather(sixteen_, texts_of(choices_.texts));
+  trovink::song::SummaryTold told;
+  told.file = name_;
+  if (listing_) {
+    gather.bytes(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
+  } else {
+    trovink::MemorySource file(bytes_);
+    trovink::song::gather_midi(file, name_, name_, sixteen_, gather, told);
+  }
+  gather.end();
+  summary_ = trovink::song::summary_text(true, told, gather);
+  return summary_;
 }
 
 }  // namespace trovink::web

@@ -99,6 +99,11 @@ class View {
   int save_midi(trovink::Sink& out, std::string_view listing_name);
   const std::string& messages() const { return messages_; }
 
+  // The summary of the file opened, as `trovink-utf8 --summary=json FILE`
+  // gives it (song/summary_text.h), in the texts choice shown: one JSON
+  // object.
+  const std::string& summary();
+
   // The lines shown: the listing's, as edited.
   std::size_t lines() const { return edits_.rows(); }
   const Ending& ending() const { return ending_; }
@@ -138,6 +143,8 @@ class View {
   Shown shown_;
   Edits edits_;
   bool listing_ = false;  // the file is a listing that trovink saved
+  bool sixteen_ = false;  // by trovink16
+  std::string summary_;
   std::string messages_;
   Ending ending_;
   std::vector<std::uint32_t> found_;  // the filter's lines

@@ -498,6 +498,41 @@ for (const browserName of browsers) {
         await clearFilter();
       });
 
+      test('the summary panel tells the figures of trovink-utf8 --summary=json', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const r = spawnSync(utf8Program, ['--summary=json', basename(file)], { cwd: dirname(file) });
+        assert.equal(r.status, 0, r.stderr.toString());
+        const s = JSON.parse(r.stdout.toString('utf8'));
+        await page.click('#summary-box summary');
+        await page.waitForFunction(
+          () => document.getElementById('summary-body').dataset.run === document.getElementById('status').dataset.run,
+        );
+        const panel = await page.evaluate(() => {
+          const body = document.getElementById('summary-body');
+          const cells = (name) =>
+            [...body.querySelectorAll(`table[data-table="${name}"] tr`)]
+              .slice(1)
+              .map((tr) => Object.fromEntries([...tr.cells].map((td) => [td.dataset.field, td.textContent])));
+          const field = (name) => body.querySelector(`span[data-field="${name}"]`)?.textContent;
+          return { tracks: cells('tracks'), channels: cells('channels'), length: field('length'), tempos: field('tempos'), exclusive: field('exclusive') };
+        });
+        assert.deepEqual(
+          panel.tracks,
+          s.tracks.map((t) => ({ number: String(t.number), name: t.name, events: String(t.events), notes: String(t.notes), channels: t.channels.join(', ') })),
+        );
+        assert.deepEqual(
+          panel.channels.map((c) => [c.channel, c.notes, c.range]),
+          s.channels.map((c) => [String(c.channel), String(c.notes), c.lowest ? `${c.lowest.name} – ${c.highest.name}` : '']),
+        );
+        for (const [c, n] of s.channels.map((c, i) => [c, panel.channels[i]]))
+          for (const p of c.programs) assert.ok(n.programs.includes(`${p.program} (${p.bank_msb}/${p.bank_lsb}) ${p.name}`), n.programs);
+        assert.equal(panel.length, `${s.ticks} ticks, ${s.bars} bars, ${s.seconds} s`);
+        assert.equal(panel.tempos, s.tempos.map((x) => `${x.bpm} BPM at tick ${x.tick}`).join(', '));
+        assert.equal(panel.exclusive, s.exclusive.map((x) => (x.count > 1 ? `${x.name} (${x.count})` : x.name)).join(', '));
+        await page.click('#summary-box summary');
+      });
+
       test('the filter: case folded or exact, its count, Enter and Shift+Enter, a match in context', async () => {
         const file = join(work, 'texts.mid');
         writeFileSync(file, textsFixture());
