@@ -342,4 +342,28 @@ TEST_F(ExampleView, TheFilterAndTracksFollowTheEdits) {
   EXPECT_EQ(r[2].text, lines[1]);
 }
 
+// A selection by kind and channel keeps what trovink-utf8 --kind=note
+// --channel=0 shows: the header, the track that holds such an event, its
+// notes (a running-status line by the status in force) and its end; with a
+// needle, those of them that hold it.
+TEST_F(ExampleView, TheSelectionKeepsWhatTrovinkUtf8Shows) {
+  trovink::web::Picked notes_of_0{1, 1, ""};
+  std::vector<std::string> kept;
+  for (std::size_t n = view.filter("", false, notes_of_0), i = 0; i < n; ++i) kept.push_back(lines[view.found()[i]]);
+  std::vector<std::string> expected(lines.begin(), lines.begin() + 9);  // the header, to its "----------"
+  const std::size_t track1 = row_holding(lines, "track 1 data");
+  expected.push_back(lines[track1]);
+  for (const std::string& l : lines)
+    if (l.find(" ch=0 ") != std::string::npos && l.find(" k=x") != std::string::npos) expected.push_back(l);
+  expected.push_back("---------- track 1 end");
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(expected.size(), 9u + 1 + 6 + 1);
+
+  ASSERT_EQ(view.filter("x3c", false, notes_of_0), 2u);
+  EXPECT_NE(lines[view.found()[0]].find("nt_on k=x3c"), std::string::npos);
+  EXPECT_EQ(view.filter("x3c", false, {0, 1u << 9, ""}), 0u) << "no key 3c on channel 9";
+  EXPECT_EQ(view.filter("", false, {0, 0, "0"}), row_holding(lines, "track 1 data")) << "the header and track 0";
+  EXPECT_EQ(view.filter("", false, {}), 0u) << "no needle, no selection: nothing";
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ import { showTracks } from './tracks.js';
 import { saved } from './files.js';
 import { edited, sayEdits, savedMidi, takeLine } from './edit.js';
 import { saySummary, takeSummary } from './summary.js';
+import { sayPick } from './pick.js';
 
 // The page cannot run: its words in place of its controls.
 function fatal(message) {
@@ -70,6 +71,7 @@ function applyLanguage(lang) {
   sayFilter();
   sayEdits();
   saySummary();
+  sayPick();
 }
 
 $('lang').addEventListener('click', () => {

@@ -6,7 +6,7 @@
 //
 // In:  {type: 'show', run, file?: ArrayBuffer, name, total, bits, texts, measure}
 //      {type: 'rows', gen, first, count, filtered, marked}
-//      {type: 'filter', gen, needle, exact}
+//      {type: 'filter', gen, needle, exact, kinds, channels, tracks}  (a selection: view.h's Picked)
 //      {type: 'save', shown}                (a file's listing, or the text as shown)
 //      {type: 'edit', kind, row, text}      (a line replaced, put in, taken out; undo, redo: view.h)
 //      {type: 'line', row}                  (a line's text, for the editor)
@@ -182,8 +182,10 @@ function tracksOf() {
 function filter(msg) {
   const t0 = performance.now();
   const needle = cString(msg.needle);
-  const n = m._trovink_filter(view, needle, msg.exact ? 1 : 0);
+  const tracks = cString(msg.tracks || '');
+  const n = m._trovink_filter(view, needle, msg.exact ? 1 : 0, msg.kinds || 0, msg.channels || 0, tracks);
   m._free(needle);
+  m._free(tracks);
   const at = m._trovink_found(view) >> 2;
   const lines = m.HEAPU32.slice(at, at + n);
   postMessage({ type: 'found', gen: msg.gen, lines, ms: performance.now() - t0 }, [lines.buffer]);

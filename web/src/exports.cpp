@@ -24,7 +24,7 @@ std::size_t trovink_lines(View* v) { return v->lines(); }
 std::size_t trovink_tracks(View* v) { return v->tracks(); }
 const std::uint32_t* trovink_track_table(View* v) { return v->track_table(); }
 const char* trovink_track_text(View* v) { return v->track_text(); }
-std::size_t trovink_filter(View* v, const char* needle, int exact) { return v->filter(needle, exact != 0); }
+std::size_t trovink_filter(View* v, const char* needle, int exact, unsigned kinds, unsigned channels, const char* tracks) { return v->filter(needle, exact != 0, {kinds, channels, tracks}); }
 const std::uint32_t* trovink_found(View* v) { return v->found().data(); }
 std::size_t trovink_rows(View* v, std::size_t first, std::size_t count, int filtered, int marked) { return v->rows(first, count, filtered != 0, marked != 0); }
 const std::uint32_t* trovink_row_table(View* v) { return v->row_table(); }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "listing/texts.h"
 #include "rebuild/like.h"
+#include "song/line_selection.h"
 #include "song/summary_text.h"
 #include "shown_sink.h"
 
@@ -145,7 +147,48 @@ std::size_t View::tracks() {
   return shown_.tracks().size();
 }
 
-std::size_t View::filter(std::string_view needle, bool exact) {
+std::vector<std::uint32_t> View::selected(const Picked& picked) {
+  trovink::song::Selection selection;
+  std::string kinds, channels;
+  static constexpr const char* kKinds[] = {"note", "control", "program", "pressure", "bend",
+                                           "exclusive", "meta", "text", "tempo", "system"};
+  const auto add = [](std::string& list, std::string_view item) {
+    if (!list.empty()) list += ',';
+    list += item;
+  };
+  for (std::size_t k = 0; k < std::size(kKinds); ++k)
+    if (picked.kinds >> k & 1) add(kinds, kKinds[k]);
+  for (int c = 0; c < 16; ++c)
+    if (picked.channels >> c & 1) add(channels, std::to_string(c));
+  bool bad = false;
+  if (!kinds.empty()) selection.take("--kind=" + kinds, bad);
+  if (!channels.empty()) selection.take("--channel=" + channels, bad);
+  if (!picked.tracks.empty()) selection.take("--track=" + picked.tracks, bad);
+  std::vector<std::uint32_t> kept;
+  if (!selection.any()) return kept;
+  // The rows as trovink-utf8 shows them, read twice.
+  trovink::song::SelectionFindings findings;
+  std::string scratch;
+  const auto bytes = [](std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); };
+  {
+    trovink::song::SelectionFirst first(selection, findings, false, trovink::song::QuickReader::Words::utf8);
+    for (std::size_t row = 0; row < edits_.rows(); ++row) {
+      const std::string_view text = line(row, scratch);
+      first.line(bytes(text), text.size());
+    }
+  }
+  trovink::song::QuickReader reader(trovink::song::QuickReader::Words::utf8);
+  trovink::song::SelectionLines lines(selection, findings);
+  trovink::song::EventLine e;
+  for (std::size_t row = 0; row < edits_.rows(); ++row) {
+    const std::string_view text = line(row, scratch);
+    reader.read(bytes(text), text.size(), e);
+    if (lines.keeps(e)) kept.push_back(static_cast<std::uint32_t>(row));
+  }
+  return kept;
+}
+
+std::size_t View::filter(std::string_view needle, bool exact, const Picked& picked) {
   exact_ = exact;
   found_ = shown_.find(needle, exact_);
   needle_ = search_form(needle, exact_);
@@ -163,6 +206,16 @@ std::size_t View::filter(std::string_view needle, bool exact) {
           if (!needle_.empty() && needle.find('\n') == std::string_view::npos) matches_in(text, needle_, exact_, marks_);
           if (!marks_.empty()) found_.push_back(static_cast<std::uint32_t>(row));
         });
+  }
+  if (picked.any()) {
+    std::vector<std::uint32_t> kept = selected(picked);
+    if (needle.empty()) {
+      found_ = std::move(kept);
+    } else {
+      std::vector<std::uint32_t> both;
+      std::set_intersection(found_.begin(), found_.end(), kept.begin(), kept.end(), std::back_inserter(both));
+      found_ = std::move(both);
+    }
   }
   return found_.size();
 }

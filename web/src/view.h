@@ -28,6 +28,17 @@ struct Choices {
   int texts = 0;  // automatic, japanese, western, utf-8
 };
 
+// A selection by the song's events (song/selection.h): kinds by bit in
+// the order note, control, program, pressure, bend, exclusive, meta, text,
+// tempo, system; channels 0 to 15 by bit; tracks as the listing numbers
+// them ("1,3").  None given: no selection.
+struct Picked {
+  std::uint32_t kinds = 0;
+  std::uint32_t channels = 0;
+  std::string tracks;
+  bool any() const { return kinds != 0 || channels != 0 || !tracks.empty(); }
+};
+
 // How the last show() ended, as numbers for the page: its exit code, and
 // where the input ended when the listing reached its end (inside track N
 // of M, K of L data bytes read; bytes after the last track).
@@ -115,8 +126,10 @@ class View {
   const char* track_text() const { return track_text_.data(); }
 
   // The lines that hold the UTF-8 `needle`, ignoring case unless `exact`,
-  // in found(); returns how many.
-  std::size_t filter(std::string_view needle, bool exact);
+  // in found(); returns how many.  With a selection, those of them that it
+  // keeps (as trovink-utf8 --kind= --channel= --track= shows them,
+  // song/line_selection.h), or with no needle every line it keeps.
+  std::size_t filter(std::string_view needle, bool exact, const Picked& picked = {});
   const std::vector<std::uint32_t>& found() const { return found_; }
 
   // Rows `first` to first + count - 1 of the whole listing, or of the
@@ -133,6 +146,8 @@ class View {
  private:
   trovink::Outcome list(trovink::Sink& out) const;
   void forget_shown();
+  // The rows that the selection keeps, in order.
+  std::vector<std::uint32_t> selected(const Picked& picked);
   // Row `row` of the lines shown; `scratch` may hold it.
   std::string_view line(std::size_t row, std::string& scratch) const;
 

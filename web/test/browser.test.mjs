@@ -533,6 +533,40 @@ for (const browserName of browsers) {
         await page.click('#summary-box summary');
       });
 
+      test('a selection by kind and channel shows what trovink-utf8 --kind=note --channel=0 shows, with the filter too', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const r = spawnSync(utf8Program, ['--kind=note', '--channel=0', basename(file)], { cwd: dirname(file) });
+        assert.equal(r.status, 0, r.stderr.toString());
+        const [head, ...expected] = linesOf(r.stdout);
+        assert.equal(head, 'selection=--kind=note --channel=0');
+        await page.click('#pick summary');
+        const check = (group, value) => page.click(`#pick-${group} input[value="${value}"]`);
+        const before = await page.$eval('#filter-status', (e) => e.dataset.gen);
+        await check('kinds', 0); // notes
+        await check('channels', 0);
+        await page.waitForFunction(
+          (before, n) => {
+            const e = document.getElementById('filter-status');
+            return e.dataset.state === 'done' && e.dataset.gen !== before && e.dataset.count === String(n);
+          },
+          { timeout: 20_000 },
+          before,
+          expected.length,
+        );
+        assert.match(await page.$eval('#filter-status', (e) => e.textContent), new RegExp(`^${expected.length} lines selected`));
+        const rows = await rowsWhen((r) => r.length === Math.min(expected.length, r.length) && r[0].line === 1, 'the lines selected');
+        assert.deepEqual(rows.map((r) => r.text), expected.slice(0, rows.length).map(pictured));
+        // With the filter's text: those of them that hold it.
+        const holding = expected.filter((l) => l.includes('x3c'));
+        const result = await filter('x3c');
+        assert.equal(result.count, holding.length);
+        assert.deepEqual((await rowsWhen((r) => r.length === holding.length, 'x3c among them')).map((r) => r.text), holding);
+        await page.click('#pick-clear');
+        await clearFilter();
+        await page.click('#pick summary');
+      });
+
       test('the filter: case folded or exact, its count, Enter and Shift+Enter, a match in context', async () => {
         const file = join(work, 'texts.mid');
         writeFileSync(file, textsFixture());
