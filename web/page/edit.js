@@ -2,7 +2,7 @@
 // line, or "Edit line" on the line selected), put in after it or taken
 // out, undone and redone; the worker's View holds the edited lines (view.h)
 // and rebuilds the MIDI file from them against the file opened.  Leaving
-// the page with edits asks first.
+// the page with edits not saved since asks first.
 import { $ } from './dom.js';
 import { t } from './strings.js';
 import { send } from './link.js';
@@ -31,6 +31,7 @@ const UNDO = 3;
 const REDO = 4;
 
 let open = null; // the editor's {kind, row}, while it shows
+let savedEdits = false; // the MIDI file was saved since the last edit
 
 // The line that the edits act on: the match selected among the matches,
 // else the line marked in the listing; -1 for none.
@@ -59,6 +60,7 @@ export function sayEdits() {
 
 // A new listing: no editor, no messages of the last one's save.
 export function forgetEdits() {
+  savedEdits = false;
   closeEditor();
   showMessages('', false);
   sayEdits();
@@ -113,6 +115,7 @@ export function edited(msg) {
   if (!current.shown) return;
   current.shown.edits = msg.edits;
   if (msg.done) {
+    savedEdits = false;
     current.shown.lines = msg.lines;
     current.shown.tracks = msg.tracks;
     $('rows').setAttribute('aria-rowcount', String(msg.lines));
@@ -144,6 +147,7 @@ export function savedMidi(msg) {
     return;
   }
   download(msg.blob, midiName());
+  savedEdits = true;
   setStatus('ok', msg.messages ? 'midi-saved-notes' : 'midi-saved', midiName(), msg.blob.size);
 }
 
@@ -190,7 +194,7 @@ $('save-midi').addEventListener('click', () => {
 });
 
 addEventListener('beforeunload', (event) => {
-  if (!edits().edited) return;
+  if (!edits().edited || savedEdits) return;
   event.preventDefault();
   event.returnValue = '';
 });

@@ -452,6 +452,13 @@ for (const browserName of browsers) {
         }
         const at = lines.findIndex((l) => l.includes('k=x3c'));
         assert.ok(at > 0);
+        // Whether leaving the page would ask first.
+        const asks = () =>
+          page.evaluate(() => {
+            const e = new Event('beforeunload', { cancelable: true });
+            dispatchEvent(e);
+            return e.defaultPrevented;
+          });
 
         // Escape keeps nothing.
         await filter('k=x3c');
@@ -468,7 +475,9 @@ for (const browserName of browsers) {
         await edit('k=x3c', 'k=x3e');
         const expected = native(edited);
         assert.equal(expected.exit, 0, expected.messages);
+        assert.equal(await asks(), true, 'an edit not saved: leaving asks');
         const saved = await save('#save-midi');
+        assert.equal(await asks(), false, 'saved: leaving does not ask');
         assert.equal(saved.name, 'example.mid');
         assert.ok(saved.bytes.equals(expected.bytes), 'the edited MIDI file is not trovink-midi --like\'s');
         assert.ok(!saved.bytes.equals(readFileSync(file)));
@@ -494,6 +503,7 @@ for (const browserName of browsers) {
           await sleep(200);
         }
         await page.waitForFunction(() => document.getElementById('edit-status').dataset.edited === 'false');
+        assert.equal(await asks(), false, 'no edit: leaving does not ask');
         assert.ok((await save('#save-midi')).bytes.equals(readFileSync(file)));
         await clearFilter();
       });
@@ -563,6 +573,7 @@ for (const browserName of browsers) {
         assert.equal(result.count, holding.length);
         assert.deepEqual((await rowsWhen((r) => r.length === holding.length, 'x3c among them')).map((r) => r.text), holding);
         await page.click('#pick-clear');
+        assert.equal(await page.$$eval('#pick input:checked', (es) => es.length), 0, 'the selection cleared');
         await clearFilter();
         await page.click('#pick summary');
       });
