@@ -242,10 +242,13 @@ function askRows(top, shownCount) {
   }
 }
 
+let renderedMax = 0; // maxFirst() at the last drawing
+
 export function render() {
   const count = viewCount();
   spacer.style.height = `${contentHeight()}px`;
   if (first > maxFirst()) first = maxFirst();
+  renderedMax = maxFirst();
   const top = Math.floor(first);
   const shownCount = Math.max(0, Math.min(count - top, visibleRows() + 1));
   const offset = scaled() ? viewport.scrollTop - (first - top) * rowHeight : top * rowHeight;
@@ -278,4 +281,10 @@ export function render() {
   if (afterRender) afterRender();
 }
 
-new ResizeObserver(() => scheduleRender()).observe(viewport);
+// The rows at the end of the view stay at its end when the viewport's
+// height changes (a sideways scroll bar that comes with a long line takes
+// a row's height): its last row shows whole.
+new ResizeObserver(() => {
+  if (viewCount() > 0 && first > 0 && first >= renderedMax) setFirst(viewCount());
+  else scheduleRender();
+}).observe(viewport);
