@@ -194,4 +194,176 @@ TEST_F(ExampleView, ASavedListingAndACutFile) {
   EXPECT_EQ(cut.ending().length, 109);
 }
 
+// Edits over a listing of five lines, 0 to 4: each edit's rows (a typed
+// line as its text, a listing line as its number), and undo and redo back
+// through them.
+TEST(Edits, ReplaceInsertEraseUndoRedo) {
+  trovink::web::Edits edits;
+  edits.reset(5);
+  const auto shown = [&edits] {
+    std::string s;
+    for (std::size_t r = 0; r < edits.rows(); ++r) {
+      const auto row = edits.at(r);
+      s += row.typed != nullptr ? *row.typed : std::to_string(row.line);
+      s += ' ';
+    }
+    return s;
+  };
+  EXPECT_FALSE(edits.edited());
+  struct Step {
+    char kind;
+    std::size_t row;
+    std::string text, after;
+  };
+  const std::vector<Step> steps = {
+      {'r', 2, "a", "0 1 a 3 4 "}, {'i', 0, "b", "b 0 1 a 3 4 "}, {'i', 6, "c", "b 0 1 a 3 4 c "},
+      {'e', 4, "", "b 0 1 a 4 c "}, {'r', 3, "d", "b 0 1 d 4 c "}, {'e', 0, "", "0 1 d 4 c "},
+  };
+  std::vector<std::string> seen = {shown()};
+  for (const Step& s : steps) {
+    const bool done = s.kind == 'r' ? edits.replace(s.row, s.text) : s.kind == 'i' ? edits.insert(s.row, s.text) : edits.erase(s.row);
+    ASSERT_TRUE(done) << s.after;
+    EXPECT_EQ(shown(), s.after);
+    seen.push_back(s.after);
+  }
+  EXPECT_EQ(edits.row_of(3), 3u) << "line 3 was taken out: the row after it";
+  EXPECT_EQ(edits.row_of(4), 3u);
+  EXPECT_FALSE(edits.replace(5, "x")) << "past the last row";
+  EXPECT_FALSE(edits.insert(6, "x"));
+  EXPECT_FALSE(edits.erase(5));
+  for (std::size_t i = seen.size() - 1; i-- > 0;) {
+    ASSERT_TRUE(edits.undo());
+    EXPECT_EQ(shown(), seen[i]);
+  }
+  EXPECT_FALSE(edits.undo());
+  EXPECT_FALSE(edits.edited());
+  ASSERT_TRUE(edits.redo());
+  ASSERT_TRUE(edits.redo());
+  EXPECT_EQ(shown(), seen[2]);
+  edits.erase(0);
+  EXPECT_FALSE(edits.can_redo()) << "an edit forgets what was undone";
+}
+
+struct Bytes : trovink::Sink {
+  std::string bytes;
+  bool write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    return true;
+  }
+};
+
+std::size_t row_holding(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(text) != std::string::npos) return i;
+  return lines.size();
+}
+
+// Save MIDI file: unedited, the file opened byte for byte; a key edited,
+// the file with that key and nothing else changed; an edit that cannot be
+// rebuilt, its message with the line and column and no file.
+TEST_F(ExampleView, SavesTheMidiFileWithItsEdits) {
+  const std::string original = read_file(TROVINK_SOURCE_DIR "/examples/example.mid");
+  Bytes same;
+  EXPECT_EQ(view.save_midi(same, "example.utf8.txt"), 0);
+  EXPECT_EQ(same.bytes, original);
+  for (bool total : {false, true}) {
+    View t;
+    load(t, original);
+    t.show("example.mid", {total, 16, 2});
+    Bytes again;
+    EXPECT_EQ(t.save_midi(again, "example.utf8.txt"), 0);
+    EXPECT_EQ(again.bytes, original) << "whatever the choices shown";
+  }
+
+  const std::size_t row = row_holding(lines, "nt_on k=x3c");
+  ASSERT_LT(row, lines.size());
+  std::string edited = lines[row];
+  edited.replace(edited.find("k=x3c"), 5, "k=x3e");
+  ASSERT_TRUE(view.edit(View::kReplace, row, edited));
+  EXPECT_FALSE(view.edit(View::kReplace, row, edited)) << "the same text is no edit";
+  Bytes changed;
+  EXPECT_EQ(view.save_midi(changed, "example.utf8.txt"), 0);
+  ASSERT_EQ(changed.bytes.size(), original.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < original.size(); ++i)
+    if (changed.bytes[i] != original[i]) {
+      ++differ;
+      EXPECT_EQ(original[i], '\x3c');
+      EXPECT_EQ(changed.bytes[i], '\x3e');
+    }
+  EXPECT_EQ(differ, 1u);
+  EXPECT_NE(view.messages().find("note"), std::string::npos) << "the note name left as it was: " << view.messages();
+
+  edited.replace(edited.find("k=x3e"), 5, "k=xzz");
+  ASSERT_TRUE(view.edit(View::kReplace, row, edited));
+  Bytes refused;
+  EXPECT_EQ(view.save_midi(refused, "example.utf8.txt"), 1);
+  EXPECT_TRUE(refused.bytes.empty());
+  EXPECT_NE(view.messages().find("trovink-midi: example.utf8.txt:" + std::to_string(row + 1) + ":"), std::string::npos)
+      << view.messages();
+  EXPECT_NE(view.messages().find(": error: "), std::string::npos) << view.messages();
+
+  // Undone twice: the file opened again.
+  ASSERT_TRUE(view.edit(View::kUndo, 0, ""));
+  ASSERT_TRUE(view.edit(View::kUndo, 0, ""));
+  Bytes back;
+  EXPECT_EQ(view.save_midi(back, "example.utf8.txt"), 0);
+  EXPECT_EQ(back.bytes, original);
+}
+
+// A listing opened (no original): the plain rebuild of it.
+TEST_F(ExampleView, SavesTheMidiFileOfASavedListing) {
+  Bytes listing;
+  ASSERT_EQ(view.save(listing), 0);
+  View saved;
+  load(saved, listing.bytes);
+  saved.show_listing(0, false);
+  Bytes midi;
+  EXPECT_EQ(saved.save_midi(midi, "example.txt"), 0);
+  EXPECT_EQ(midi.bytes, read_file(TROVINK_SOURCE_DIR "/examples/example.mid"));
+}
+
+// The rows, the filter and the tracks follow the edits: a line put in
+// shifts those after it, a line typed is found, a line taken out is not.
+TEST_F(ExampleView, TheFilterAndTracksFollowTheEdits) {
+  const std::size_t lyric = row_holding(lines, "lyric");
+  ASSERT_TRUE(view.edit(View::kInsert, 1, "        0 meta t=x 1 l=x 5 text   =lyric"));
+  ASSERT_TRUE(view.edit(View::kErase, lyric + 1, ""));
+  EXPECT_EQ(view.lines(), lines.size());
+  ASSERT_EQ(view.filter("LYRIC", false), 1u);
+  EXPECT_EQ(view.found()[0], 1u);
+  ASSERT_EQ(view.filter("track_n", false), 2u);
+  EXPECT_EQ(view.found()[0], row_holding(lines, "track_n") + 1);
+  ASSERT_EQ(view.tracks(), 2u);
+  const std::uint32_t* t1 = view.track_table() + View::kTrackFields;
+  EXPECT_EQ(t1[View::kTrackLine], row_holding(lines, "track 1 data"));
+  const auto r = rows(view, 0, 3, false, false);
+  EXPECT_EQ(r[1].text, "        0 meta t=x 1 l=x 5 text   =lyric");
+  EXPECT_EQ(r[2].text, lines[1]);
+}
+
+// A selection by kind and channel keeps what trovink-utf8 --kind=note
+// --channel=0 shows: the header, the track that holds such an event, its
+// notes (a running-status line by the status in force) and its end; with a
+// needle, those of them that hold it.
+TEST_F(ExampleView, TheSelectionKeepsWhatTrovinkUtf8Shows) {
+  trovink::web::Picked notes_of_0{1, 1, ""};
+  std::vector<std::string> kept;
+  for (std::size_t n = view.filter("", false, notes_of_0), i = 0; i < n; ++i) kept.push_back(lines[view.found()[i]]);
+  std::vector<std::string> expected(lines.begin(), lines.begin() + 9);  // the header, to its "----------"
+  const std::size_t track1 = row_holding(lines, "track 1 data");
+  expected.push_back(lines[track1]);
+  for (const std::string& l : lines)
+    if (l.find(" ch=0 ") != std::string::npos && l.find(" k=x") != std::string::npos) expected.push_back(l);
+  expected.push_back("---------- track 1 end");
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(expected.size(), 9u + 1 + 6 + 1);
+
+  ASSERT_EQ(view.filter("x3c", false, notes_of_0), 2u);
+  EXPECT_NE(lines[view.found()[0]].find("nt_on k=x3c"), std::string::npos);
+  EXPECT_EQ(view.filter("x3c", false, {0, 1u << 9, ""}), 0u) << "no key 3c on channel 9";
+  EXPECT_EQ(view.filter("", false, {0, 0, "0"}), row_holding(lines, "track 1 data")) << "the header and track 0";
+  EXPECT_EQ(view.filter("", false, {}), 0u) << "no needle, no selection: nothing";
+}
+
 }  // namespace

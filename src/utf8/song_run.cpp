@@ -7,6 +7,7 @@
 
 #include "io/files.h"
 #include "song/events.h"
+#include "song/line_selection.h"
 #include "song/quick.h"
 #include "song/song.h"
 #include "utf8/summary_run.h"
@@ -102,49 +103,17 @@ class Output {
   std::vector<char> buf_;
 };
 
-// What the first reads find: the time lines, the widths, the tracks with a
-// kept event.
-struct Findings {
-  song::Song song;
-  std::vector<bool> kept_tracks;
-};
-
-bool keeps(const SongOptions& options, const song::Song& s, const EventLine& e) {
-  if (!options.selection.any()) return true;
-  song::Place place;
-  const bool placed = s.timeline(e.track_index).place(e.tick, place);
-  return options.selection.keeps(e, placed ? &place : nullptr);
-}
+using Findings = song::SelectionFindings;
 
 // The first read (`measuring` false) and the one that takes the widths again.
 class Gather {
  public:
   Gather(const SongOptions& options, Findings& f, bool measuring)
-      : options_(options), f_(f), reader_(song::QuickReader::Words::shift_jis), measuring_(measuring) {
-    if (measuring)
-      f.song.begin_measure();
-    else
-      f.song.begin();
-    f.kept_tracks.clear();
-  }
-  void operator()(const Byte* p, std::size_t n, bool) {
-    reader_.read(p, n, e_);
-    if (measuring_)
-      f_.song.measure(e_);
-    else
-      f_.song.take(e_, reader_.format(), reader_.division());
-    if (e_.role == Role::event && options_.selection.any() && keeps(options_, f_.song, e_)) {
-      if (f_.kept_tracks.size() <= e_.track_index) f_.kept_tracks.resize(e_.track_index + 1);
-      f_.kept_tracks[e_.track_index] = true;
-    }
-  }
+      : first_(options.selection, f, measuring, song::QuickReader::Words::shift_jis) {}
+  void operator()(const Byte* p, std::size_t n, bool) { first_.line(p, n); }
 
  private:
-  const SongOptions& options_;
-  Findings& f_;
-  song::QuickReader reader_;
-  EventLine e_;
-  bool measuring_;
+  song::SelectionFirst first_;
 };
 
 // The read that shows the listing goes through the filter itself (run()
@@ -217,30 +186,7 @@ class Prefix final : public Sink {
     if (static_cast<std::size_t>(o_ - buf_.data()) >= size_) flush();
   }
 
-  bool decide() {
-    if (!options_.selection.any()) return true;
-    const auto track_kept = [&] {
-      return e_.track_index < f_.kept_tracks.size() && f_.kept_tracks[e_.track_index];
-    };
-    switch (e_.role) {
-      case Role::header:
-      case Role::message:
-        return true;
-      case Role::track_header:
-        event_kept_ = track_kept();
-        return event_kept_;
-      case Role::track_end:
-        return track_kept();
-      case Role::event:
-        event_kept_ = keeps(options_, f_.song, e_);
-        return event_kept_;
-      case Role::event_more:
-        return event_kept_;
-      case Role::other:
-        return e_.track < 0 || event_kept_;
-    }
-    return true;
-  }
+  bool decide() { return lines_.keeps(e_); }
 
   void column(std::size_t width, const char* text, std::size_t size) {
     const std::size_t pad = width - std::min(width, size);
@@ -273,7 +219,7 @@ class Prefix final : public Sink {
   std::int32_t tick_ = 0;
   std::uint32_t track_index_ = 0;
   bool cached_ = false;
-  bool event_kept_ = true;
+  song::SelectionLines lines_{options_.selection, f_};
 };
 
 // The files of the read that shows: the one input, whatever its name; a

@@ -8,6 +8,8 @@ import { dropWorker, hasWorker, sendShow, startWorker } from './link.js';
 import { afterListing, forgetFilter, sayFilter, setMoves } from './filter.js';
 import { hasRows, render, resetRows, setGutter } from './rows.js';
 import { clearTracks, showTracks } from './tracks.js';
+import { forgetEdits } from './edit.js';
+import { forgetSummary, summaryAfterListing } from './summary.js';
 
 // file: {blob, name, id, size}; run: the listing in progress or shown,
 // {id, started, done, total, bits, texts, file}; shown: what the worker
@@ -17,6 +19,7 @@ export const current = { file: null, run: null, shown: null };
 const statusBox = $('status');
 const saveButton = $('save');
 const saveShownButton = $('save-shown');
+const saveMidiButton = $('save-midi');
 const textsSelect = $('texts');
 
 let fileIds = 0;
@@ -51,6 +54,8 @@ function resetView() {
   resetRows();
   setMoves();
   sayFilter();
+  forgetEdits();
+  forgetSummary();
   render();
 }
 
@@ -72,7 +77,7 @@ export function list() {
   };
   current.shown = null;
   resetView();
-  saveButton.disabled = saveShownButton.disabled = true;
+  saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = true;
   clearTracks();
   setStatus('busy', 'busy', file.name, 0);
   // The gutter holds the most lines the file can give: fewer than one a
@@ -119,7 +124,7 @@ function finishRun(msg) {
   setGutter(Math.max(String(file.size + 100).length, String(msg.lines).length));
   for (const f of document.querySelectorAll('.controls fieldset')) f.disabled = msg.listing;
   showTracks();
-  saveButton.disabled = saveShownButton.disabled = false;
+  saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = false;
   const program = run.bits === 16 ? 'trovink16' : 'trovink';
   statusBox.dataset.exit = String(msg.exit);
   statusBox.dataset.listMs = msg.ms.toFixed(1);
@@ -132,6 +137,7 @@ function finishRun(msg) {
   } else if (msg.warning && msg.warning.after) setStatus('warning', 'trailing', file.name, msg.warning.after);
   else setStatus('ok', 'ok', file.name, msg.lines, program, msg.ms);
   afterListing();
+  summaryAfterListing();
   // Drawn when its rows are in: the time from the file chosen to its first screen.
   const shownAt = () => {
     if (hasRows() || !msg.lines) statusBox.dataset.shownMs = (performance.now() - run.started).toFixed(1);

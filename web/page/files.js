@@ -16,14 +16,14 @@ function stem(name) {
 // The saved file's name: after the file and the choices it was listed with
 // (song.txt, song.t.txt for total time, song.16.txt for trovink16,
 // song.t.16.txt for both); the text as shown adds .utf8.
-function saveName(asShown) {
+export function saveName(asShown) {
   const { run, shown } = current;
   if (shown.listing) return asShown ? `${stem(run.file.name)}.utf8.txt` : run.file.name;
   const choices = `${run.total ? '.t' : ''}${run.bits === 16 ? '.16' : ''}`;
   return `${stem(run.file.name)}${choices}${asShown ? '.utf8' : ''}.txt`;
 }
 
-function download(blob, name) {
+export function download(blob, name) {
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
   a.download = name;
@@ -31,6 +31,14 @@ function download(blob, name) {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(a.href), 60_000);
+}
+
+// The MIDI file's name: the file's own, or for a listing opened its name
+// without the listing's ending (song.t.16.txt gives song.mid).
+export function midiName() {
+  const { run, shown } = current;
+  if (!shown.listing) return run.file.name;
+  return `${run.file.name.replace(/(\.t)?(\.16)?(\.utf8)?\.txt$/i, '')}.mid`;
 }
 
 // The worker's bytes of a save.

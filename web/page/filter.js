@@ -1,5 +1,6 @@
 // The filter and the selection: the lines that hold a text, ignoring case
-// unless "Match case" is on, shown in place of the listing; a match
+// unless "Match case" is on, and that the selection by kinds, channels and
+// tracks keeps (pick.js), shown in place of the listing; a match
 // selected among them, and shown in context, among its neighbours in the
 // whole listing.
 import { $ } from './dom.js';
@@ -7,6 +8,7 @@ import { t } from './strings.js';
 import { send } from './link.js';
 import { current } from './current.js';
 import { highlighted, reveal, setFirst, setHighlight, setMode, viewMode, wholeRows } from './rows.js';
+import { onPickChange, pickAny, picked, samePick } from './pick.js';
 
 const filterInput = $('filter');
 const exactBox = $('exact');
@@ -16,7 +18,7 @@ const nextButton = $('next');
 const contextButton = $('context');
 const backButton = $('back');
 
-let found = null; // the filter's {needle, exact, lines: Uint32Array}
+let found = null; // the filter's {needle, exact, pick, lines: Uint32Array}
 let filterGen = 0;
 let selected = -1; // the selected match, an index into found.lines
 
@@ -32,10 +34,12 @@ export function forgetFilter() {
 export function sayFilter(searching) {
   if (searching) filterStatus.textContent = t('searching');
   else if (!found) filterStatus.textContent = '';
-  else if (!found.lines.length) filterStatus.textContent = t('found-none');
+  else if (!found.lines.length) filterStatus.textContent = t(pickAny(found.pick) ? 'picked-none' : 'found-none');
   else if (viewMode() === 'context') filterStatus.textContent = t('in-context', found.lines[selected] + 1, selected + 1, found.lines.length);
-  else if (selected >= 0) filterStatus.textContent = `${t('found', found.lines.length)} · ${t('selected', selected + 1, found.lines.length)}`;
-  else filterStatus.textContent = t('found', found.lines.length);
+  else {
+    const count = t(pickAny(found.pick) ? 'picked' : 'found', found.lines.length);
+    filterStatus.textContent = selected >= 0 ? `${count} · ${t('selected', selected + 1, found.lines.length)}` : count;
+  }
 }
 
 export function setMoves() {
@@ -60,21 +64,27 @@ let afterFound = null;
 let searched = null; // what the last search sent looks for
 function applyFilter(then) {
   const needle = filterInput.value;
+  const pick = picked();
   afterFound = then || null;
-  if (!needle) {
+  if (!needle && !pickAny(pick)) {
     clearFilter();
     return;
   }
   if (!current.shown) return; // applied when the listing is shown
   filterStatus.dataset.state = 'searching';
   sayFilter(true);
-  send({ type: 'filter', gen: ++filterGen, needle, exact: exactBox.checked });
-  searched = { needle, exact: exactBox.checked };
+  send({ type: 'filter', gen: ++filterGen, needle, exact: exactBox.checked, ...pick });
+  searched = { needle, exact: exactBox.checked, pick };
+}
+
+// The lines changed: the filter's lines searched again.
+export function searchAgain() {
+  if (found) applyFilter();
 }
 
 // A listing is shown: the filter's lines in it, or its top.
 export function afterListing() {
-  if (filterInput.value) applyFilter();
+  if (filterInput.value || pickAny(picked())) applyFilter();
   else setFirst(0);
 }
 
@@ -117,7 +127,7 @@ function select(i) {
 }
 
 function step(by) {
-  const same = found && found.needle === filterInput.value && found.exact === exactBox.checked;
+  const same = found && found.needle === filterInput.value && found.exact === exactBox.checked && samePick(found.pick, picked());
   if (!same) applyFilter(() => select(by > 0 ? 0 : -1));
   else select(selected < 0 ? (by > 0 ? 0 : -1) : selected + by);
 }
@@ -145,10 +155,14 @@ filterInput.addEventListener('input', () => {
   filterTimer = setTimeout(() => applyFilter(), 200);
 });
 exactBox.addEventListener('change', () => applyFilter());
+onPickChange(() => {
+  clearTimeout(filterTimer);
+  filterTimer = setTimeout(() => applyFilter(), 200);
+});
 filterInput.addEventListener('keydown', (event) => {
   if (event.key === 'Enter') {
     clearTimeout(filterTimer);
-    if (!filterInput.value) applyFilter();
+    if (!filterInput.value && !pickAny(picked())) applyFilter();
     else step(event.shiftKey ? -1 : 1);
     event.preventDefault();
   } else if (event.key === 'Escape' && viewMode() === 'context') {

@@ -10,6 +10,9 @@ import { measureRows, takeRows } from './rows.js';
 import { sayFilter, takeFound } from './filter.js';
 import { showTracks } from './tracks.js';
 import { saved } from './files.js';
+import { edited, sayEdits, savedMidi, takeLine } from './edit.js';
+import { saySummary, takeSummary } from './summary.js';
+import { sayPick } from './pick.js';
 
 // The page cannot run: its words in place of its controls.
 function fatal(message) {
@@ -31,6 +34,10 @@ connect({
   rows: takeRows,
   found: takeFound,
   saved,
+  edited,
+  line: takeLine,
+  'saved-midi': savedMidi,
+  summary: takeSummary,
 });
 
 // --- words -----------------------------------------------------------------------------
@@ -62,6 +69,9 @@ function applyLanguage(lang) {
   sayStatusAgain();
   if (current.shown) showTracks();
   sayFilter();
+  sayEdits();
+  saySummary();
+  sayPick();
 }
 
 $('lang').addEventListener('click', () => {

@@ -26,6 +26,17 @@ export const viewMode = () => mode;
 export const highlighted = () => highlight;
 export const hasRows = () => cache.size > 0;
 
+// What a double-click on a line of the listing does (it opens the
+// editor), and what runs after each drawing of the rows.
+let onRowOpen = null;
+let afterRender = null;
+export function setOnRowOpen(f) {
+  onRowOpen = f;
+}
+export function setAfterRender(f) {
+  afterRender = f;
+}
+
 export function setHighlight(line) {
   highlight = line;
 }
@@ -59,6 +70,14 @@ export function resetRows() {
   highlight = -1;
   first = 0;
   newGeneration();
+}
+
+// The same view's rows again, where they are: the lines were edited.
+export function refreshRows() {
+  gen++;
+  cache.clear();
+  asked.clear();
+  render();
 }
 
 export function setMode(m) {
@@ -167,8 +186,18 @@ function rowElement(i) {
     text.className = 't';
     text.setAttribute('role', 'cell');
     row.append(n, text);
+    // A click shows a match in context, or marks a line of the listing; a
+    // double-click on a line of the listing edits it.
     row.addEventListener('click', () => {
-      if (mode === 'matches' && row.dataset.index) showContext(Number(row.dataset.index));
+      if (!row.dataset.index) return;
+      if (mode === 'matches') showContext(Number(row.dataset.index));
+      else {
+        highlight = Number(row.dataset.line);
+        render();
+      }
+    });
+    row.addEventListener('dblclick', () => {
+      if (mode !== 'matches' && row.dataset.line && onRowOpen) onRowOpen(Number(row.dataset.line));
     });
     rowPool.push(row);
   }
@@ -213,10 +242,13 @@ function askRows(top, shownCount) {
   }
 }
 
+let renderedMax = 0; // maxFirst() at the last drawing
+
 export function render() {
   const count = viewCount();
   spacer.style.height = `${contentHeight()}px`;
   if (first > maxFirst()) first = maxFirst();
+  renderedMax = maxFirst();
   const top = Math.floor(first);
   const shownCount = Math.max(0, Math.min(count - top, visibleRows() + 1));
   const offset = scaled() ? viewport.scrollTop - (first - top) * rowHeight : top * rowHeight;
@@ -246,6 +278,13 @@ export function render() {
     return; // drawn when the rows are in
   }
   rowsBox.replaceChildren(...rows);
+  if (afterRender) afterRender();
 }
 
-new ResizeObserver(() => scheduleRender()).observe(viewport);
+// The rows at the end of the view stay at its end when the viewport's
+// height changes (a sideways scroll bar that comes with a long line takes
+// a row's height): its last row shows whole.
+new ResizeObserver(() => {
+  if (viewCount() > 0 && first > 0 && first >= renderedMax) setFirst(viewCount());
+  else scheduleRender();
+}).observe(viewport);

@@ -4,6 +4,7 @@ import { $ } from './dom.js';
 import { t } from './strings.js';
 import { current } from './current.js';
 import { showLine } from './rows.js';
+import { pickTracks } from './pick.js';
 
 const tracksList = $('tracks');
 
@@ -39,4 +40,5 @@ export function showTracks() {
     items.push(li);
   }
   tracksList.replaceChildren(...items);
+  pickTracks(current.shown.tracks);
 }

@@ -6,14 +6,22 @@
 //
 // In:  {type: 'show', run, file?: ArrayBuffer, name, total, bits, texts, measure}
 //      {type: 'rows', gen, first, count, filtered, marked}
-//      {type: 'filter', gen, needle, exact}
+//      {type: 'filter', gen, needle, exact, kinds, channels, tracks}  (a selection: view.h's Picked)
 //      {type: 'save', shown}                (a file's listing, or the text as shown)
+//      {type: 'edit', kind, row, text}      (a line replaced, put in, taken out; undo, redo: view.h)
+//      {type: 'line', row}                  (a line's text, for the editor)
+//      {type: 'summary', run}               (the file's summary, trovink-utf8 --summary=json)
+//      {type: 'save-midi', name}            (the MIDI file, the listing named so in messages)
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
 //      {type: 'shown', run, exit, lines, listing, tracks, message, warning, ms}
 //      {type: 'rows', gen, rows: [{index, line, parts}]}  (parts: text, mark, text, …)
 //      {type: 'found', gen, lines, ms}
 //      {type: 'saved', blob, shown}
+//      {type: 'edited', done, lines, tracks, edits}  (edits: {edited, undo, redo})
+//      {type: 'line', row, text}
+//      {type: 'summary', run, json}
+//      {type: 'saved-midi', exit, blob, messages}     (blob null after an error)
 
 const utf8 = new TextDecoder('utf-8');
 const encoder = new TextEncoder();
@@ -91,7 +99,37 @@ function show(msg) {
     if (code === 0 && inside) warning = { track, tracks: count, read, length };
     else if (code === 0 && after > 0) warning = { after };
   }
-  postMessage({ type: 'shown', run: msg.run, exit, lines, listing, tracks, message, warning, ms });
+  postMessage({ type: 'shown', run: msg.run, exit, lines, listing, tracks, message, warning, ms, edits: editsOf() });
+}
+
+// Whether lines are edited, and whether there is an edit to undo, to redo.
+function editsOf() {
+  const bits = m._trovink_edited(view);
+  return { edited: (bits & 1) !== 0, undo: (bits & 2) !== 0, redo: (bits & 4) !== 0 };
+}
+
+function edit(msg) {
+  const text = cString(msg.text || '');
+  const done = m._trovink_edit(view, msg.kind, msg.row, text) !== 0;
+  m._free(text);
+  postMessage({ type: 'edited', done, lines: m._trovink_lines(view), tracks: tracksOf(), edits: editsOf() });
+}
+
+// A C string of the module's, as a string.
+function cText(at) {
+  const end = m.HEAPU8.indexOf(0, at);
+  return utf8.decode(m.HEAPU8.subarray(at, end));
+}
+
+function saveMidi(msg) {
+  const parts = [];
+  m.onOutput = (kind, bytes) => parts.push(bytes.slice());
+  const name = cString(msg.name);
+  const exit = m._trovink_save_midi(view, name);
+  m._free(name);
+  m.onOutput = null;
+  const blob = exit === 0 ? new Blob(parts, { type: 'audio/midi' }) : null;
+  postMessage({ type: 'saved-midi', exit, blob, messages: cText(m._trovink_messages(view)) });
 }
 
 // The View's answers are tables of 32-bit numbers in the module's memory,
@@ -144,8 +182,10 @@ function tracksOf() {
 function filter(msg) {
   const t0 = performance.now();
   const needle = cString(msg.needle);
-  const n = m._trovink_filter(view, needle, msg.exact ? 1 : 0);
+  const tracks = cString(msg.tracks || '');
+  const n = m._trovink_filter(view, needle, msg.exact ? 1 : 0, msg.kinds || 0, msg.channels || 0, tracks);
   m._free(needle);
+  m._free(tracks);
   const at = m._trovink_found(view) >> 2;
   const lines = m.HEAPU32.slice(at, at + n);
   postMessage({ type: 'found', gen: msg.gen, lines, ms: performance.now() - t0 }, [lines.buffer]);
@@ -177,6 +217,10 @@ async function drain() {
       postMessage({ type: 'rows', gen: msg.gen, rows: rowsOf(msg.first, msg.count, msg.filtered, msg.marked) });
     else if (msg.type === 'filter') filter(msg);
     else if (msg.type === 'save') save(msg);
+    else if (msg.type === 'edit') edit(msg);
+    else if (msg.type === 'line') postMessage({ type: 'line', row: msg.row, text: rowsOf(msg.row, 1, false, false).map((r) => r.parts.join(''))[0] ?? '' });
+    else if (msg.type === 'save-midi') saveMidi(msg);
+    else if (msg.type === 'summary') postMessage({ type: 'summary', run: msg.run, json: cText(m._trovink_summary(view)) });
   }
   busy = false;
 }

@@ -10,7 +10,7 @@ namespace trovink::web::bridge {
 namespace {
 
 // A block of bytes to the worker's Module.onOutput: `kind` 1 the listing's
-// bytes, 3 the text as shown.  The view is into this module's memory,
+// bytes, 3 the text as shown, 4 the MIDI file.  The view is into this module's memory,
 // valid only during the call.
 EM_JS(void, page_output, (int kind, const char* data, std::size_t size), {
   Module.onOutput(kind, HEAPU8.subarray(data, data + size));
@@ -58,6 +58,13 @@ int save(const View& view) {
 
 void save_shown(const View& view) {
   view.save_shown([](const char* data, std::size_t size) { page_output(3, data, size); });
+}
+
+int save_midi(View& view, const char* listing_name) {
+  BlockSink out(4);
+  const int exit = view.save_midi(out, listing_name);
+  out.flush();
+  return exit;
 }
 
 }  // namespace trovink::web::bridge

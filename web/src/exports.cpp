@@ -24,11 +24,17 @@ std::size_t trovink_lines(View* v) { return v->lines(); }
 std::size_t trovink_tracks(View* v) { return v->tracks(); }
 const std::uint32_t* trovink_track_table(View* v) { return v->track_table(); }
 const char* trovink_track_text(View* v) { return v->track_text(); }
-std::size_t trovink_filter(View* v, const char* needle, int exact) { return v->filter(needle, exact != 0); }
+std::size_t trovink_filter(View* v, const char* needle, int exact, unsigned kinds, unsigned channels, const char* tracks) { return v->filter(needle, exact != 0, {kinds, channels, tracks}); }
 const std::uint32_t* trovink_found(View* v) { return v->found().data(); }
 std::size_t trovink_rows(View* v, std::size_t first, std::size_t count, int filtered, int marked) { return v->rows(first, count, filtered != 0, marked != 0); }
 const std::uint32_t* trovink_row_table(View* v) { return v->row_table(); }
 const char* trovink_row_text(View* v) { return v->row_text(); }
 const std::uint32_t* trovink_row_marks(View* v) { return v->row_marks(); }
+
+int trovink_edit(View* v, int kind, std::size_t row, const char* text) { return v->edit(kind, row, text) ? 1 : 0; }
+int trovink_edited(View* v) { return (v->edits().edited() ? 1 : 0) | (v->edits().can_undo() ? 2 : 0) | (v->edits().can_redo() ? 4 : 0); }
+int trovink_save_midi(View* v, const char* listing_name) { return trovink::web::bridge::save_midi(*v, listing_name); }
+const char* trovink_messages(View* v) { return v->messages().c_str(); }
+const char* trovink_summary(View* v) { return v->summary().c_str(); }
 
 }  // extern "C"

@@ -1,8 +1,14 @@
 #include "view.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include "listing/texts.h"
+#include "rebuild/like.h"
+#include "song/line_selection.h"
+#include "song/summary_text.h"
 #include "shown_sink.h"
 
 namespace trovink::web {
@@ -59,8 +65,14 @@ trovink::Outcome View::list(trovink::Sink& out) const {
 
 void View::forget_shown() {
   shown_ = Shown();
+  edits_.reset(0);
   found_.clear();
   needle_.clear();
+}
+
+std::string_view View::line(std::size_t row, std::string& scratch) const {
+  const Edits::Row r = edits_.at(row);
+  return r.typed != nullptr ? std::string_view(*r.typed) : shown_.line(r.line, scratch);
 }
 
 int View::show(std::string_view name, const Choices& choices, bool measure) {
@@ -79,6 +91,9 @@ int View::show(std::string_view name, const Choices& choices, bool measure) {
     o = list(shown);
     shown.finish();
   }
+  listing_ = false;
+  sixteen_ = choices_.bits == 16;
+  edits_.reset(shown_.lines());
   ending_ = {static_cast<double>(o.exit_code),
              o.reached_end && o.ends_inside_track ? 1.0 : 0.0,
              static_cast<double>(o.track),
@@ -96,6 +111,9 @@ void View::show_listing(int texts, bool sixteen) {
   ShownSink shown(shown_, texts_of(texts), sixteen, progress_);
   shown.write(bytes_.data(), bytes_.size());
   shown.finish();
+  listing_ = true;
+  sixteen_ = sixteen;
+  edits_.reset(shown_.lines());
 }
 
 void View::warm_up() {
@@ -113,7 +131,12 @@ int View::save(trovink::Sink& out) const { return list(out).exit_code; }
 std::size_t View::tracks() {
   track_table_.clear();
   track_text_.clear();
-  for (const Track& t : shown_.tracks()) {
+  for (Track t : shown_.tracks()) {
+    if (edits_.edited()) {
+      const auto first = edits_.row_of(t.line);
+      t.lines = static_cast<std::uint32_t>(edits_.row_of(std::size_t{t.line} + t.lines) - first);
+      t.line = static_cast<std::uint32_t>(first);
+    }
     const auto at = static_cast<std::uint32_t>(track_text_.size());
     track_text_ += t.number;
     track_text_ += t.name;
@@ -124,10 +147,76 @@ std::size_t View::tracks() {
   return shown_.tracks().size();
 }
 
-std::size_t View::filter(std::string_view needle, bool exact) {
+std::vector<std::uint32_t> View::selected(const Picked& picked) {
+  trovink::song::Selection selection;
+  std::string kinds, channels;
+  static constexpr const char* kKinds[] = {"note", "control", "program", "pressure", "bend",
+                                           "exclusive", "meta", "text", "tempo", "system"};
+  const auto add = [](std::string& list, std::string_view item) {
+    if (!list.empty()) list += ',';
+    list += item;
+  };
+  for (std::size_t k = 0; k < std::size(kKinds); ++k)
+    if (picked.kinds >> k & 1) add(kinds, kKinds[k]);
+  for (int c = 0; c < 16; ++c)
+    if (picked.channels >> c & 1) add(channels, std::to_string(c));
+  bool bad = false;
+  if (!kinds.empty()) selection.take("--kind=" + kinds, bad);
+  if (!channels.empty()) selection.take("--channel=" + channels, bad);
+  if (!picked.tracks.empty()) selection.take("--track=" + picked.tracks, bad);
+  std::vector<std::uint32_t> kept;
+  if (!selection.any()) return kept;
+  // The rows as trovink-utf8 shows them, read twice.
+  trovink::song::SelectionFindings findings;
+  std::string scratch;
+  const auto bytes = [](std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); };
+  {
+    trovink::song::SelectionFirst first(selection, findings, false, trovink::song::QuickReader::Words::utf8);
+    for (std::size_t row = 0; row < edits_.rows(); ++row) {
+      const std::string_view text = line(row, scratch);
+      first.line(bytes(text), text.size());
+    }
+  }
+  trovink::song::QuickReader reader(trovink::song::QuickReader::Words::utf8);
+  trovink::song::SelectionLines lines(selection, findings);
+  trovink::song::EventLine e;
+  for (std::size_t row = 0; row < edits_.rows(); ++row) {
+    const std::string_view text = line(row, scratch);
+    reader.read(bytes(text), text.size(), e);
+    if (lines.keeps(e)) kept.push_back(static_cast<std::uint32_t>(row));
+  }
+  return kept;
+}
+
+std::size_t View::filter(std::string_view needle, bool exact, const Picked& picked) {
   exact_ = exact;
   found_ = shown_.find(needle, exact_);
   needle_ = search_form(needle, exact_);
+  if (edits_.edited()) {
+    // The lines found, at their rows now, and the lines typed that hold it.
+    std::vector<std::uint32_t> lines;
+    lines.swap(found_);
+    edits_.each(
+        [&](std::size_t row, std::size_t from, std::size_t count) {
+          auto i = std::lower_bound(lines.begin(), lines.end(), from);
+          for (; i != lines.end() && *i < from + count; ++i) found_.push_back(static_cast<std::uint32_t>(row + (*i - from)));
+        },
+        [&](std::size_t row, const std::string& text) {
+          marks_.clear();
+          if (!needle_.empty() && needle.find('\n') == std::string_view::npos) matches_in(text, needle_, exact_, marks_);
+          if (!marks_.empty()) found_.push_back(static_cast<std::uint32_t>(row));
+        });
+  }
+  if (picked.any()) {
+    std::vector<std::uint32_t> kept = selected(picked);
+    if (needle.empty()) {
+      found_ = std::move(kept);
+    } else {
+      std::vector<std::uint32_t> both;
+      std::set_intersection(found_.begin(), found_.end(), kept.begin(), kept.end(), std::back_inserter(both));
+      found_ = std::move(both);
+    }
+  }
   return found_.size();
 }
 
@@ -135,11 +224,11 @@ std::size_t View::rows(std::size_t first, std::size_t count, bool filtered, bool
   row_table_.clear();
   row_text_.clear();
   row_marks_.clear();
-  const std::size_t total = filtered ? found_.size() : shown_.lines();
+  const std::size_t total = filtered ? found_.size() : edits_.rows();
   std::size_t n = 0;
   for (std::size_t i = first; i < total && i - first < count; ++i, ++n) {
     const std::size_t line = filtered ? found_[i] : i;
-    const std::string_view text = shown_.line(line, scratch_);
+    const std::string_view text = this->line(line, scratch_);
     marks_.clear();
     if (marked) matches_in(text, needle_, exact_, marks_);
     row_table_.insert(row_table_.end(),
@@ -150,6 +239,68 @@ std::size_t View::rows(std::size_t first, std::size_t count, bool filtered, bool
     row_marks_.insert(row_marks_.end(), marks_.begin(), marks_.end());
   }
   return n;
+}
+
+bool View::edit(int kind, std::size_t row, std::string_view text) {
+  switch (kind) {
+    case kReplace: {
+      if (row >= edits_.rows() || line(row, scratch_) == text) return false;
+      return edits_.replace(row, text);
+    }
+    case kInsert:
+      return edits_.insert(row, text);
+    case kErase:
+      return edits_.erase(row);
+    case kUndo:
+      return edits_.undo();
+    case kRedo:
+      return edits_.redo();
+    default:
+      return false;
+  }
+}
+
+int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
+  messages_.clear();
+  trovink::StringSink file, diagnostics;
+  trovink::rebuild::Outcome o;
+  if (listing_ && !edits_.edited()) {
+    trovink::MemorySource source(bytes_);
+    o = trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics);
+  } else {
+    // The listing: the lines shown as edited, or with none edited trovink's
+    // own listing of the file, which gives back the file itself.
+    trovink::StringSink text;
+    if (edits_.edited()) {
+      save_shown([&text](const char* data, std::size_t size) { text.write(data, size); });
+    } else {
+      Choices plain;
+      std::swap(plain, choices_);
+      list(text);
+      std::swap(plain, choices_);
+    }
+    trovink::MemorySource source(text.text);
+    o = listing_ ? trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics)
+                 : trovink::rebuild::rebuild_like({}, listing_name, source, bytes_, file, diagnostics);
+  }
+  messages_ = diagnostics.text;
+  if (o.exit_code == 0) out.write(file.text.data(), file.text.size());
+  return o.exit_code;
+}
+
+const std::string& View::summary() {
+  trovink::song::SummaryGather gather(sixteen_, texts_of(choices_.texts));
+  trovink::song::SummaryTold told;
+  told.file = name_;
+  if (listing_) {
+    gather.bytes(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
+  } else {
+    trovink::MemorySource file(bytes_);
+    trovink::song::gather_midi(file, name_, name_, sixteen_, gather, told);
+  }
+  gather.end();
+  summary_ = trovink::song::summary_text(true, told, gather);
+  return summary_;
 }
 
 }  // namespace trovink::web

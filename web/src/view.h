@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "edits.h"
 #include "shown.h"
 #include "trovink.h"
 
@@ -25,6 +26,17 @@ struct Choices {
   bool total_time = false;
   int bits = 32;  // 32 (trovink) or 16 (trovink16)
   int texts = 0;  // automatic, japanese, western, utf-8
+};
+
+// A selection by the song's events (song/selection.h): kinds by bit in
+// the order note, control, program, pressure, bend, exclusive, meta, text,
+// tempo, system; channels 0 to 15 by bit; tracks as the listing numbers
+// them ("1,3").  None given: no selection.
+struct Picked {
+  std::uint32_t kinds = 0;
+  std::uint32_t channels = 0;
+  std::string tracks;
+  bool any() const { return kinds != 0 || channels != 0 || !tracks.empty(); }
 };
 
 // How the last show() ended, as numbers for the page: its exit code, and
@@ -69,10 +81,42 @@ class View {
   // The text as shown, UTF-8 with LF line ends, in pieces.
   template <class F>
   void save_shown(F&& take) const {
-    shown_.each_piece(take);
+    if (!edits_.edited()) return shown_.each_piece(take);
+    std::string piece, scratch;
+    for (std::size_t row = 0; row < edits_.rows(); ++row) {
+      piece += line(row, scratch);
+      piece += '\n';
+      if (piece.size() >= (1u << 20)) {
+        take(piece.data(), piece.size());
+        piece.clear();
+      }
+    }
+    if (!piece.empty()) take(piece.data(), piece.size());
   }
 
-  std::size_t lines() const { return shown_.lines(); }
+  // Edits of the lines shown (edits.h), by kind: a line replaced, put in
+  // before `row`, taken out; the last edit undone, redone.  True when the
+  // lines changed: the rows, tracks and filter are then asked again.
+  enum EditKind { kReplace, kInsert, kErase, kUndo, kRedo };
+  bool edit(int kind, std::size_t row, std::string_view text);
+  const Edits& edits() const { return edits_; }
+
+  // The MIDI file, to `out`: the file opened with the edits applied and
+  // nothing else changed (trovink-midi --like, rebuild/like.h), or for a
+  // listing opened (no original) the plain rebuild of it, as edited.  The
+  // rebuild's messages (its notes, an error with its line and column) are
+  // in messages(), the listing named `listing_name` there; nothing is
+  // written after an error.  Returns the exit code.
+  int save_midi(trovink::Sink& out, std::string_view listing_name);
+  const std::string& messages() const { return messages_; }
+
+  // The summary of the file opened, as `trovink-utf8 --summary=json FILE`
+  // gives it (song/summary_text.h), in the texts choice shown: one JSON
+  // object.
+  const std::string& summary();
+
+  // The lines shown: the listing's, as edited.
+  std::size_t lines() const { return edits_.rows(); }
   const Ending& ending() const { return ending_; }
 
   // The tracks: kTrackFields numbers each in track_table(), their texts'
@@ -82,8 +126,10 @@ class View {
   const char* track_text() const { return track_text_.data(); }
 
   // The lines that hold the UTF-8 `needle`, ignoring case unless `exact`,
-  // in found(); returns how many.
-  std::size_t filter(std::string_view needle, bool exact);
+  // in found(); returns how many.  With a selection, those of them that it
+  // keeps (as trovink-utf8 --kind= --channel= --track= shows them,
+  // song/line_selection.h), or with no needle every line it keeps.
+  std::size_t filter(std::string_view needle, bool exact, const Picked& picked = {});
   const std::vector<std::uint32_t>& found() const { return found_; }
 
   // Rows `first` to first + count - 1 of the whole listing, or of the
@@ -100,12 +146,21 @@ class View {
  private:
   trovink::Outcome list(trovink::Sink& out) const;
   void forget_shown();
+  // The rows that the selection keeps, in order.
+  std::vector<std::uint32_t> selected(const Picked& picked);
+  // Row `row` of the lines shown; `scratch` may hold it.
+  std::string_view line(std::size_t row, std::string& scratch) const;
 
   void (*progress_)(std::size_t);
   std::string bytes_;  // the file
   std::string name_;
   Choices choices_;
   Shown shown_;
+  Edits edits_;
+  bool listing_ = false;  // the file is a listing that trovink saved
+  bool sixteen_ = false;  // by trovink16
+  std::string summary_;
+  std::string messages_;
   Ending ending_;
   std::vector<std::uint32_t> found_;  // the filter's lines
   std::string needle_;                // the filter's needle, as searched

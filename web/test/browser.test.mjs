@@ -29,13 +29,14 @@ import { webkitMissing } from './webkit.mjs';
 const pagePath = env('TROVINK_PAGE', join(root, 'build-web/trovink.html'));
 const native = { 32: env('TROVINK', join(root, 'build/trovink')), 16: env('TROVINK16', join(root, 'build/trovink16')) };
 const utf8Program = env('TROVINK_UTF8', join(dirname(native[32]), 'trovink-utf8'));
+const midiProgram = env('TROVINK_MIDI', join(dirname(native[32]), 'trovink-midi'));
 const out = env('TROVINK_OUT', join(root, 'build-web'));
 const genmidi = env('GENMIDI', join(dirname(native[32]), 'tools/genmidi'));
 const browsers = (process.env.TROVINK_BROWSERS || 'chromium firefox webkit').split(/[\s,]+/).filter(Boolean);
 const webkitSkip = browsers.includes('webkit') ? webkitMissing() : null;
 if (webkitSkip) console.log(`# WebKit is skipped: ${webkitSkip} missing`);
 
-for (const program of [pagePath, ...Object.values(native), utf8Program, genmidi])
+for (const program of [pagePath, ...Object.values(native), utf8Program, midiProgram, genmidi])
   if (!existsSync(program)) throw new Error(`${program} is missing: build the page and the native programs first`);
 
 const MODES = [
@@ -325,6 +326,10 @@ for (const browserName of browsers) {
         assert.equal(asShown.name, basename(file).replace(/\.[^.]*$/, '') + '.utf8.txt', what);
         assert.ok(asShown.bytes.equals(text), `${what}: the text saved as shown is not trovink-utf8's`);
 
+        const midi = await save('#save-midi');
+        assert.equal(midi.name, basename(file), what);
+        assert.ok(midi.bytes.equals(readFileSync(file)), `${what}: the MIDI file saved unedited is not the file opened`);
+
         const tracks = expectedTracks(lines);
         assert.deepEqual(
           await shownTracks(),
@@ -417,6 +422,160 @@ for (const browserName of browsers) {
         assert.equal(again.name, 'example.t.txt');
         assert.ok(again.bytes.equals(readFileSync(saved)));
         assert.ok((await save('#save-shown')).bytes.equals(shownText(readFileSync(saved))));
+        const midi = await save('#save-midi');
+        assert.equal(midi.name, 'example.mid');
+        assert.ok(midi.bytes.equals(readFileSync(file)), 'the MIDI file rebuilt from a saved listing');
+      });
+
+      test('an edited line saved as the MIDI file is what trovink-midi --like writes; a refused edit saves nothing', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const lines = linesOf(shownText(nativeListing(file).bytes));
+        // The native program on the same edit, its listing named as the page names it.
+        const native = (edited) => {
+          writeFileSync(join(work, 'example.utf8.txt'), edited.map((l) => `${l}\n`).join(''));
+          const r = spawnSync(midiProgram, ['--like', file, 'example.utf8.txt', 'out.mid'], { cwd: work });
+          return { exit: r.status, messages: r.stderr.toString('utf8'), bytes: r.status === 0 ? readFileSync(join(work, 'out.mid')) : null };
+        };
+        const editState = () => page.$eval('#edit-status', (e) => e.dataset.edited);
+        // Edits the first line that holds `from` (selected through the filter).
+        async function edit(from, to) {
+          await filter(from);
+          await page.click('#edit-line');
+          await page.waitForFunction(() => document.getElementById('edit-text').dataset.row !== undefined);
+          const text = await page.$eval('#edit-text', (e) => e.value);
+          assert.ok(text.includes(from), text);
+          await page.$eval('#edit-text', (e, value) => { e.value = value; }, text.replace(from, to));
+          await page.focus('#edit-text');
+          await page.keyboard.press('Enter');
+          await page.waitForFunction(() => document.getElementById('edit-status').dataset.edited === 'true');
+        }
+        const at = lines.findIndex((l) => l.includes('k=x3c'));
+        assert.ok(at > 0);
+        // Whether leaving the page would ask first.
+        const asks = () =>
+          page.evaluate(() => {
+            const e = new Event('beforeunload', { cancelable: true });
+            dispatchEvent(e);
+            return e.defaultPrevented;
+          });
+
+        // Escape keeps nothing.
+        await filter('k=x3c');
+        await page.click('#edit-line');
+        await page.waitForFunction(() => document.getElementById('edit-text').dataset.row !== undefined);
+        await page.focus('#edit-text');
+        await page.keyboard.press('Escape');
+        assert.equal(await page.$eval('#editor', (e) => e.hidden), true);
+        assert.equal(await editState(), 'false');
+        await clearFilter();
+
+        const edited = lines.slice();
+        edited[at] = edited[at].replace('k=x3c', 'k=x3e');
+        await edit('k=x3c', 'k=x3e');
+        const expected = native(edited);
+        assert.equal(expected.exit, 0, expected.messages);
+        assert.equal(await asks(), true, 'an edit not saved: leaving asks');
+        const saved = await save('#save-midi');
+        assert.equal(await asks(), false, 'saved: leaving does not ask');
+        assert.equal(saved.name, 'example.mid');
+        assert.ok(saved.bytes.equals(expected.bytes), 'the edited MIDI file is not trovink-midi --like\'s');
+        assert.ok(!saved.bytes.equals(readFileSync(file)));
+        assert.equal(await page.$eval('#messages', (e) => (e.hidden ? '' : e.textContent)), expected.messages, 'the notes');
+
+        edited[at] = edited[at].replace('k=x3e', 'k=xzz');
+        await edit('k=x3e', 'k=xzz');
+        const refused = native(edited);
+        assert.equal(refused.exit, 1);
+        assert.match(refused.messages, new RegExp(`^trovink-midi: example\\.utf8\\.txt:${at + 1}:\\d+: error: `, 'm'));
+        browser.downloads.begin();
+        await page.click('#save-midi');
+        await page.waitForFunction(() => document.getElementById('status').dataset.state === 'error');
+        assert.equal(await page.$eval('#messages', (e) => e.textContent), refused.messages);
+        assert.match(await page.$eval('#status', (e) => e.textContent), /nothing was saved/);
+        assert.equal(await browser.downloads.file(2000), null, 'a refused listing saves nothing');
+
+        // Undone twice: no edit left, and the file opened again.
+        for (let i = 0; i < 2; i++) {
+          const before = await page.$eval('#undo', (e) => e.disabled);
+          assert.equal(before, false);
+          await page.click('#undo');
+          await sleep(200);
+        }
+        await page.waitForFunction(() => document.getElementById('edit-status').dataset.edited === 'false');
+        assert.equal(await asks(), false, 'no edit: leaving does not ask');
+        assert.ok((await save('#save-midi')).bytes.equals(readFileSync(file)));
+        await clearFilter();
+      });
+
+      test('the summary panel tells the figures of trovink-utf8 --summary=json', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const r = spawnSync(utf8Program, ['--summary=json', basename(file)], { cwd: dirname(file) });
+        assert.equal(r.status, 0, r.stderr.toString());
+        const s = JSON.parse(r.stdout.toString('utf8'));
+        await page.click('#summary-box summary');
+        await page.waitForFunction(
+          () => document.getElementById('summary-body').dataset.run === document.getElementById('status').dataset.run,
+        );
+        const panel = await page.evaluate(() => {
+          const body = document.getElementById('summary-body');
+          const cells = (name) =>
+            [...body.querySelectorAll(`table[data-table="${name}"] tr`)]
+              .slice(1)
+              .map((tr) => Object.fromEntries([...tr.cells].map((td) => [td.dataset.field, td.textContent])));
+          const field = (name) => body.querySelector(`span[data-field="${name}"]`)?.textContent;
+          return { tracks: cells('tracks'), channels: cells('channels'), length: field('length'), tempos: field('tempos'), exclusive: field('exclusive') };
+        });
+        assert.deepEqual(
+          panel.tracks,
+          s.tracks.map((t) => ({ number: String(t.number), name: t.name, events: String(t.events), notes: String(t.notes), channels: t.channels.join(', ') })),
+        );
+        assert.deepEqual(
+          panel.channels.map((c) => [c.channel, c.notes, c.range]),
+          s.channels.map((c) => [String(c.channel), String(c.notes), c.lowest ? `${c.lowest.name} – ${c.highest.name}` : '']),
+        );
+        for (const [c, n] of s.channels.map((c, i) => [c, panel.channels[i]]))
+          for (const p of c.programs) assert.ok(n.programs.includes(`${p.program} (${p.bank_msb}/${p.bank_lsb}) ${p.name}`), n.programs);
+        assert.equal(panel.length, `${s.ticks} ticks, ${s.bars} bars, ${s.seconds} s`);
+        assert.equal(panel.tempos, s.tempos.map((x) => `${x.bpm} BPM at tick ${x.tick}`).join(', '));
+        assert.equal(panel.exclusive, s.exclusive.map((x) => (x.count > 1 ? `${x.name} (${x.count})` : x.name)).join(', '));
+        await page.click('#summary-box summary');
+      });
+
+      test('a selection by kind and channel shows what trovink-utf8 --kind=note --channel=0 shows, with the filter too', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const r = spawnSync(utf8Program, ['--kind=note', '--channel=0', basename(file)], { cwd: dirname(file) });
+        assert.equal(r.status, 0, r.stderr.toString());
+        const [head, ...expected] = linesOf(r.stdout);
+        assert.equal(head, 'selection=--kind=note --channel=0');
+        await page.click('#pick summary');
+        const check = (group, value) => page.click(`#pick-${group} input[value="${value}"]`);
+        const before = await page.$eval('#filter-status', (e) => e.dataset.gen);
+        await check('kinds', 0); // notes
+        await check('channels', 0);
+        await page.waitForFunction(
+          (before, n) => {
+            const e = document.getElementById('filter-status');
+            return e.dataset.state === 'done' && e.dataset.gen !== before && e.dataset.count === String(n);
+          },
+          { timeout: 20_000 },
+          before,
+          expected.length,
+        );
+        assert.match(await page.$eval('#filter-status', (e) => e.textContent), new RegExp(`^${expected.length} lines selected`));
+        const rows = await rowsWhen((r) => r.length === Math.min(expected.length, r.length) && r[0].line === 1, 'the lines selected');
+        assert.deepEqual(rows.map((r) => r.text), expected.slice(0, rows.length).map(pictured));
+        // With the filter's text: those of them that hold it.
+        const holding = expected.filter((l) => l.includes('x3c'));
+        const result = await filter('x3c');
+        assert.equal(result.count, holding.length);
+        assert.deepEqual((await rowsWhen((r) => r.length === holding.length, 'x3c among them')).map((r) => r.text), holding);
+        await page.click('#pick-clear');
+        assert.equal(await page.$$eval('#pick input:checked', (es) => es.length), 0, 'the selection cleared');
+        await clearFilter();
+        await page.click('#pick summary');
       });
 
       test('the filter: case folded or exact, its count, Enter and Shift+Enter, a match in context', async () => {
