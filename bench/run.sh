@@ -283,17 +283,17 @@ echo "== trovink-utf8 on one long line"
 if ((quick)); then long_mib=(1); else long_mib=(10 20 40 80); fi
 long_rows=()
 for mib in "${long_mib[@]}"; do
-  file=$data/exclusive-${mib}MiB.mid
-  "$genmidi" --exclusive $((mib * 1048576)) "$file"
-  line_bytes=$("$trovink" "$file" | wc -L)
+  long_file=$data/exclusive-${mib}MiB.mid
+  "$genmidi" --exclusive $((mib * 1048576)) "$long_file"
+  line_bytes=$("$trovink" "$long_file" | wc -L)
   for prog in trovink-utf8 trovink; do
     for run in 1 2 3; do
-      eval "words=($pin'$build/$prog' '$file')"
+      eval "words=($pin'$build/$prog' '$long_file')"
       /usr/bin/time -f "%e %M" -o "$data/long-$run.txt" "${words[@]}" >/dev/null
     done
     long_rows+=("$mib|$prog|$(tail -qn1 "$data"/long-[1-3].txt | sort -n | sed -n 2p)|$line_bytes")
   done
-  rm -f "$file"
+  rm -f "$long_file"
 done
 printf '%s\n' "${long_rows[@]}" | awk -F'|' '
   BEGIN { printf "%-9s %-13s %9s %12s %13s %14s\n", "message", "program", "seconds", "ms per MiB", "peak RSS KiB", "RSS / line" }
