@@ -262,32 +262,16 @@ std::string json(const SummaryTold& t, const Figures& f, const Song& s) {
 }  // namespace
 
 void SummaryGather::bytes(const Byte* p, std::size_t n) {
-  while (n != 0) {
-    const auto* lf = static_cast<const Byte*>(std::memchr(p, '\n', n));
-    if (lf == nullptr) {
-      carry_.insert(carry_.end(), p, p + n);
-      return;
-    }
-    const auto k = static_cast<std::size_t>(lf - p);
-    if (carry_.empty()) {
-      line(p, k);
-    } else {
-      carry_.insert(carry_.end(), p, p + k);
-      line(carry_.data(), carry_.size());
-      carry_.clear();
-    }
-    p = lf + 1;
-    n -= k + 1;
-  }
+  auto f = [this](const Byte* q, std::size_t k, bool ends) { line(q, k, ends); };
+  lines_.push(p, n, f);
 }
 
 void SummaryGather::end() {
-  if (!carry_.empty()) line(carry_.data(), carry_.size(), false);
-  carry_.clear();
+  auto f = [this](const Byte* q, std::size_t k, bool ends) { line(q, k, ends); };
+  lines_.finish(f);
 }
 
-void SummaryGather::line(const Byte* p, std::size_t n, bool ends) {
-  if (ends && n != 0 && p[n - 1] == '\r') --n;
+void SummaryGather::line(const Byte* p, std::size_t n, bool) {
   reader_.read(p, n, e_);
   song_.take(e_, reader_);
   summary_.take(p, n, e_, reader_);

@@ -13,6 +13,7 @@
 #include "song/song.h"
 #include "song/summary.h"
 #include "trovink.h"
+#include "song/lines.h"
 
 namespace trovink::song {
 
@@ -32,7 +33,7 @@ class SummaryGather {
   EventLine e_;
   Song song_;
   Summary summary_;
-  std::vector<unsigned char> carry_;
+  Lines lines_;
 };
 
 // What the summary tells besides the figures: the file's name, the error

@@ -12,6 +12,7 @@
 #include "song/song.h"
 #include "utf8/summary_run.h"
 #include "utf8/peeked.h"
+#include "song/lines.h"
 
 namespace trovink::utf8 {
 
@@ -21,44 +22,7 @@ using Byte = unsigned char;
 using song::EventLine;
 using song::Role;
 
-// Bytes cut into lines at their line feeds, a CR just before one dropped;
-// each line goes to `f(p, n, ends)`.  Only a line that spans two pieces is
-// copied.
-class Lines {
- public:
-  template <typename F>
-  void push(const Byte* p, std::size_t n, F& f) {
-    while (n != 0) {
-      const auto* lf = static_cast<const Byte*>(std::memchr(p, '\n', n));
-      if (lf == nullptr) {
-        carry_.insert(carry_.end(), p, p + n);
-        return;
-      }
-      const auto k = static_cast<std::size_t>(lf - p);
-      if (carry_.empty()) {
-        line(p, k, f);
-      } else {
-        carry_.insert(carry_.end(), p, p + k);
-        line(carry_.data(), carry_.size(), f);
-        carry_.clear();
-      }
-      p = lf + 1;
-      n -= k + 1;
-    }
-  }
-  template <typename F>
-  void finish(F& f) {
-    if (!carry_.empty()) f(carry_.data(), carry_.size(), false);
-    carry_.clear();
-  }
-
- private:
-  template <typename F>
-  static void line(const Byte* p, std::size_t n, F& f) {
-    f(p, n != 0 && p[n - 1] == '\r' ? n - 1 : n, true);
-  }
-  std::vector<Byte> carry_;
-};
+using song::Lines;
 
 // A temporary file that holds an input for the reads after the first.
 class Spool {
