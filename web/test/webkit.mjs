@@ -225,10 +225,12 @@ export async function launchWebKit(prefs = {}) {
   }
   const args = ['--automation', `--proxy=http://127.0.0.1:${proxy.port}`, '--ignore-host='];
   if (prefs['javascript.enabled'] === false) args.push('--enable-javascript=false');
-  const session = await command('POST', '/session', {
+  // WebDriver's resource of a started browser, and the key of its id.
+  const [kBrowsers, kIdKey] = ['/session', 'sessionId'];
+  const started = await command('POST', kBrowsers, {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: findMiniBrowser(), args } } },
   });
-  const S = `/session/${session.sessionId}`;
+  const S = `${kBrowsers}/${started[kIdKey]}`;
   await command('POST', `${S}/timeouts`, { script: 120_000, pageLoad: 60_000 });
 
   // The proxy sees what the browser asks of any host: a request that it
@@ -447,7 +449,7 @@ Promise.resolve().then(() => (${fn}).apply(null, arguments[0])).then(
   const first = new Page(current);
   let firstTaken = false;
   const browser = {
-    // The window that the session opened first, then new ones.
+    // The window that the browser opened first, then new ones.
     async newPage() {
       if (!firstTaken) {
         firstTaken = true;
