@@ -12,6 +12,7 @@
 #include "listing/encode.h"
 #include "listing/listing_lines.h"
 #include "listing/texts.h"
+#include "rebuild/round_trip.h"
 #include "trovink.h"
 
 namespace trovink::rebuild {
@@ -205,14 +206,6 @@ std::string_view after_first_line(std::string_view s) {
   return i == std::string_view::npos ? std::string_view() : s.substr(i + 1);
 }
 
-std::string list_file(std::string_view midi, bool total_time) {
-  trovink::Options options;
-  options.time_mode = total_time ? TimeMode::total : TimeMode::delta;
-  MemorySource source(midi);
-  StringSink out;
-  i32::list(options, "-", &source, out);
-  return std::move(out.text);
-}
 
 std::uint32_t be32(const std::string& s, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
@@ -230,15 +223,15 @@ void add_le32(std::string& s, std::size_t at, std::int64_t delta) {
   for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
 
-struct Rebuilt {
+struct Mapped {
   Outcome outcome;
   std::string file;
   LineMap map;
 };
 
-Rebuilt rebuild_text(const Options& base, std::string_view name, std::string_view listing, const std::vector<bool>* changed,
+Mapped rebuild_text(const Options& base, std::string_view name, std::string_view listing, const std::vector<bool>* changed,
                      Sink& diagnostics) {
-  Rebuilt r;
+  Mapped r;
   Options o = base;
   o.check = false;
   o.line_map = &r.map;
@@ -252,12 +245,12 @@ Rebuilt rebuild_text(const Options& base, std::string_view name, std::string_vie
 
 // The bytes of line k (0-based) of a rebuild, the length fields it holds
 // left out: [begin, end) and the fields' offsets.
-std::string_view line_bytes(const Rebuilt& r, std::size_t k) {
+std::string_view line_bytes(const Mapped& r, std::size_t k) {
   const std::uint64_t b = k < r.map.start.size() ? r.map.start[k] : r.file.size();
   const std::uint64_t e = k + 1 < r.map.start.size() ? r.map.start[k + 1] : r.file.size();
   return std::string_view(r.file).substr(static_cast<std::size_t>(b), static_cast<std::size_t>(e - b));
 }
-bool same_but_lengths(const Rebuilt& a, std::size_t ka, const Rebuilt& b, std::size_t kb) {
+bool same_but_lengths(const Mapped& a, std::size_t ka, const Mapped& b, std::size_t kb) {
   const std::string_view x = line_bytes(a, ka), y = line_bytes(b, kb);
   if (x.size() != y.size()) return false;
   const std::uint64_t xa = a.map.start[ka], yb = b.map.start[kb];
@@ -388,6 +381,15 @@ std::string from_utf8(std::string_view first, const Lines& a, std::string_view e
 
 }  // namespace
 
+std::string list(std::string_view midi, bool total_time) {
+  trovink::Options options;
+  options.time_mode = total_time ? TimeMode::total : TimeMode::delta;
+  MemorySource source(midi);
+  StringSink out;
+  i32::list(options, "song.mid", &source, out);
+  return std::move(out.text);
+}
+
 Outcome rebuild_like(const Options& options, std::string_view name, Source& listing, std::string_view original,
                      Sink& out, Sink& diagnostics) {
   // The edited listing, whole.
@@ -416,7 +418,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   if (edited.starts_with("\xEF\xBB\xBF")) edited.erase(0, 3);  // a byte order mark, as Notepad writes it
   const bool total_time = edited.find("\nmode    =total time") != std::string::npos &&
                           edited.find("\nmode    =total time") < edited.find("\n----------");
-  const std::string first = list_file(original, total_time);
+  const std::string first = list(original, total_time);
   if (after_first_line(edited) == after_first_line(first)) {
     // No edit: the original itself.
     Outcome o;
@@ -505,10 +507,10 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   std::vector<bool> changed(b.count() + 2, false);
   for (std::size_t k = 0; k < hb.size(); ++k) changed[k + 2] = b_to_a[k] < 0;
   EditedOnly filtered(diagnostics, name, changed);
-  Rebuilt r1 = rebuild_text(options, name, edited, &changed, filtered);
+  Mapped r1 = rebuild_text(options, name, edited, &changed, filtered);
   if (r1.outcome.exit_code != 0) return r1.outcome;
   StringSink quiet;
-  const Rebuilt r0 = rebuild_text(Options{}, name, first, nullptr, quiet);
+  const Mapped r0 = rebuild_text(Options{}, name, first, nullptr, quiet);
   if (r0.outcome.exit_code != 0 || r0.map.start.size() < a.count() || r1.map.start.size() < b.count())
     return without("the original's listing does not rebuild");
   const Alignment align(r0.file, original);
@@ -521,7 +523,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   std::vector<std::int64_t> delta(r1.map.lengths.size() + r0.map.lengths.size() + 1, 0);
   std::vector<std::int64_t> field(delta.size(), -1);  // where each track's length field went
   auto track_of = [&](std::int32_t t) { return t >= 0 && static_cast<std::size_t>(t) < delta.size() - 1 ? static_cast<std::size_t>(t) : delta.size() - 1; };
-  auto fields_in = [&](const Rebuilt& r, std::size_t k, std::uint64_t at_out, bool from_original) {
+  auto fields_in = [&](const Mapped& r, std::size_t k, std::uint64_t at_out, bool from_original) {
     const std::uint64_t b0 = r.map.start[k];
     const std::uint64_t e0 = k + 1 < r.map.start.size() ? r.map.start[k + 1] : r.file.size();
     for (std::size_t t = 0; t < r.map.lengths.size(); ++t) {
@@ -580,7 +582,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
 
   // The file made so lists as the edited listing's rebuild does, or that
   // rebuild is written.
-  if (file != r1.file && after_first_line(list_file(file, total_time)) != after_first_line(list_file(r1.file, total_time))) {
+  if (file != r1.file && after_first_line(list(file, total_time)) != after_first_line(list(r1.file, total_time))) {
     say(diagnostics, name,
         "the edits could not be carried into the original's bytes: the file is written as without --like");
     r1.outcome.size = r1.file.size();

@@ -15,14 +15,6 @@ std::string_view after_first_line(std::string_view s) {
 
 }  // namespace
 
-std::string list(std::string_view midi, bool total_time) {
-  trovink::Options options;
-  options.time_mode = total_time ? TimeMode::total : TimeMode::delta;
-  MemorySource source(midi);
-  StringSink out;
-  i32::list(options, "song.mid", &source, out);
-  return std::move(out.text);
-}
 
 Rebuilt rebuild_listing(std::string_view listing, const Options& options) {
   Rebuilt r;

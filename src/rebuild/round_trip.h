@@ -10,7 +10,8 @@
 
 namespace trovink::rebuild {
 
-// trovink's listing of `midi` (delta time, or total time with /t).
+// trovink's listing of `midi` (delta time, or total time with /t), as
+// song.mid (defined with --like, which lists the original so).
 std::string list(std::string_view midi, bool total_time);
 
 struct Rebuilt {
