@@ -567,14 +567,13 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
     ++k;
   }
   // The lengths: each track's as the original has it, moved by its edits.
-  std::int64_t moved = 0;
   for (std::size_t t = 0; t + 1 < delta.size(); ++t) {
-    moved += delta[t];
     if (delta[t] == 0 || field[t] < 0) continue;
     const std::size_t at = static_cast<std::size_t>(field[t]);
     put_be32(file, at, static_cast<std::uint32_t>(static_cast<std::int64_t>(be32(file, at)) + delta[t]));
   }
-  moved = static_cast<std::int64_t>(file.size()) - static_cast<std::int64_t>(original.size());
+  // The RIFF sizes move by what the file gained or lost.
+  const std::int64_t moved = static_cast<std::int64_t>(file.size()) - static_cast<std::int64_t>(original.size());
   if (moved != 0 && file.size() >= 20 && file.compare(0, 4, "RIFF") == 0) {
     add_le32(file, 4, moved);
     if (file.compare(12, 4, "data") == 0) add_le32(file, 16, moved);
