@@ -227,10 +227,10 @@ export async function launchWebKit(prefs = {}) {
   if (prefs['javascript.enabled'] === false) args.push('--enable-javascript=false');
   // WebDriver's resource of a started browser, and the key of its id.
   const [kBrowsers, kIdKey] = ['/session', 'sessionId'];
-  const started = await command('POST', kBrowsers, {
+  const opened = await command('POST', kBrowsers, {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: findMiniBrowser(), args } } },
   });
-  const S = `${kBrowsers}/${started[kIdKey]}`;
+  const S = `${kBrowsers}/${opened[kIdKey]}`;
   await command('POST', `${S}/timeouts`, { script: 120_000, pageLoad: 60_000 });
 
   // The proxy sees what the browser asks of any host: a request that it
