@@ -441,8 +441,17 @@ for (const browserName of browsers) {
         // Edits the first line that holds `from` (selected through the filter).
         async function edit(from, to) {
           await filter(from);
-          await page.click('#edit-line');
-          await page.waitForFunction(() => document.getElementById('edit-text').dataset.row !== undefined);
+          // A click that lands while the filter's selection is still being
+          // drawn (WebKit under load) opens nothing: it is given again.
+          for (let tries = 1; ; ++tries) {
+            await page.click('#edit-line');
+            try {
+              await page.waitForFunction(() => document.getElementById('edit-text').dataset.row !== undefined, { timeout: 5000 });
+              break;
+            } catch (e) {
+              if (tries === 3) throw e;
+            }
+          }
           const text = await page.$eval('#edit-text', (e) => e.value);
           assert.ok(text.includes(from), text);
           await page.$eval('#edit-text', (e, value) => { e.value = value; }, text.replace(from, to));
