@@ -435,19 +435,21 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   };
   bool any_high = false;
   for (std::size_t k = 1; k < b.count() && !any_high; ++k) any_high = high(edited, b, k);
+  for (std::size_t k = 1; k < a.count() && !any_high; ++k) any_high = high(first, a, k);
   if (any_high && a.count() >= 2 && b.count() >= 2) {
     // A listing that trovink-utf8 showed (or an editor saved as UTF-8):
-    // its lines that hold bytes of 80 and above match those of the
-    // original's listing as trovink-utf8 shows it better than those of the
-    // listing itself.  Its matched lines are then the original listing's,
-    // and its other lines are written back in the encodings their texts
-    // were read in.
+    // its lines match those lines of the original's listing as
+    // trovink-utf8 shows it that differ from the listing's own better than
+    // those of the listing itself (a line of a text that shows no byte of
+    // 80 and above counts too: a text's byte order mark is not shown).
+    // Its matched lines are then the original listing's, and its other
+    // lines are written back in the encodings their texts were read in.
     const std::string shown = texts::Decoder::decode(first);
     const Lines au = lines_of(shown);
     if (au.count() == a.count() && first != shown) {
       std::vector<std::uint64_t> sorted_a, sorted_u;
       for (std::size_t k = 1; k < a.count(); ++k)
-        if (high(first, a, k) || high(shown, au, k)) {
+        if (a.hash[k] != au.hash[k]) {
           sorted_a.push_back(a.hash[k]);
           sorted_u.push_back(au.hash[k]);
         }
@@ -455,7 +457,6 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
       std::sort(sorted_u.begin(), sorted_u.end());
       std::size_t in_a = 0, in_u = 0;
       for (std::size_t k = 1; k < b.count(); ++k) {
-        if (!high(edited, b, k)) continue;
         in_a += std::binary_search(sorted_a.begin(), sorted_a.end(), b.hash[k]);
         in_u += std::binary_search(sorted_u.begin(), sorted_u.end(), b.hash[k]);
       }

@@ -172,7 +172,14 @@ void Rebuild::meta() {
   file_.vlq(length, length_size);
   file_.put(scratch_.data(), scratch_.size());
   if (form == Form::text && fill > 0 && shown < kMetaShown && !met_end) text_fills_.push_back({file_.size(), fill});
-  file_.fill(0, fill);
+  try {
+    file_.fill(0, fill);
+  } catch (const TooLarge&) {
+    // The fill of a text taken to end at a NUL because the line after it
+    // reads as a listing line: that line may be the text's own.
+    if (text_end_line_ != 0 && text_end_line_ == in_.line()) outcome.text_taken_short = true;
+    throw;
+  }
   // The data is written once its lines have been read: their bytes are
   // the event's line's.
   if (options_.line_map != nullptr)
