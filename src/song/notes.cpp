@@ -14,11 +14,11 @@ bool NotePairs::event(std::int64_t tick) {
   return false;
 }
 
-bool NotePairs::note(std::int64_t tick, int channel, int key, int velocity, bool on, Note& ended) {
+bool NotePairs::note(std::int64_t tick, int channel, int key, int velocity, bool on, Note& ended, std::uint32_t tag) {
   last_ = tick;
   auto& q = open_[static_cast<std::size_t>((channel & 15) * 128 + (key & 127))];
   if (on && velocity > 0) {
-    q.notes.push_back(Note{channel, key, velocity, tick, tick});
+    q.notes.push_back(Note{channel, key, velocity, tick, tick, tag});
     any_open_ = true;
     return false;
   }

@@ -68,6 +68,8 @@ void View::forget_shown() {
   edits_.reset(0);
   found_.clear();
   needle_.clear();
+  picture_.begin();
+  picture_.finish();
 }
 
 std::string_view View::line(std::size_t row, std::string& scratch) const {
@@ -260,8 +262,7 @@ bool View::edit(int kind, std::size_t row, std::string_view text) {
   }
 }
 
-int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
-  messages_.clear();
+int View::rebuild(trovink::Sink& out, std::string_view listing_name, std::string& messages) {
   trovink::StringSink file, diagnostics;
   trovink::rebuild::Outcome o;
   if (listing_ && !edits_.edited()) {
@@ -283,16 +284,28 @@ int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
     o = listing_ ? trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics)
                  : trovink::rebuild::rebuild_like({}, listing_name, source, bytes_, file, diagnostics);
   }
-  messages_ = diagnostics.text;
+  messages = diagnostics.text;
   if (o.exit_code == 0) out.write(file.text.data(), file.text.size());
   return o.exit_code;
 }
 
-const std::string& View::summary() {
+int View::save_midi(trovink::Sink& out, std::string_view listing_name) { return rebuild(out, listing_name, messages_); }
+
+const std::string& View::summary(std::string_view listing_name) {
   trovink::song::SummaryGather gather(sixteen_, texts_of(choices_.texts));
   trovink::song::SummaryTold told;
   told.file = name_;
-  if (listing_) {
+  if (edits_.edited()) {
+    // The song as edited: the MIDI file that "Save MIDI file" writes.
+    trovink::StringSink midi;
+    std::string messages;
+    if (rebuild(midi, listing_name, messages) != 0) {
+      told.error = messages.substr(0, messages.find('\n'));
+    } else {
+      trovink::MemorySource file(midi.text);
+      trovink::song::gather_midi(file, name_, name_, sixteen_, gather, told);
+    }
+  } else if (listing_) {
     gather.bytes(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
   } else {
     trovink::MemorySource file(bytes_);
@@ -301,6 +314,47 @@ const std::string& View::summary() {
   gather.end();
   summary_ = trovink::song::summary_text(true, told, gather);
   return summary_;
+}
+
+std::size_t View::picture() {
+  picture_.read(shown_, edits_);
+  picture_table_.assign(kPictureFields, 0);
+  picture_text_.clear();
+  const auto& tracks = picture_.tracks();
+  picture_table_[kPictureTracks] = static_cast<double>(tracks.size());
+  picture_table_[kPictureLastTick] = static_cast<double>(picture_.last_tick());
+  picture_table_[kPictureDivision] = picture_.division();
+  picture_table_[kPictureSmpte] = picture_.smpte() ? 1 : 0;
+  picture_table_[kPictureLowestBpm] = picture_.lowest_bpm();
+  picture_table_[kPictureHighestBpm] = picture_.highest_bpm();
+  for (std::uint32_t lane = 0; lane < Picture::kPointLanes; ++lane)
+    picture_table_[kPicturePoints + lane] = static_cast<double>(picture_.points(static_cast<Picture::PointLane>(lane)).size());
+  for (const Picture::Track& t : tracks) {
+    const auto at = static_cast<double>(picture_text_.size());
+    picture_text_ += t.number;
+    picture_text_ += t.name;
+    picture_table_.insert(picture_table_.end(),
+                          {static_cast<double>(t.notes.size()), static_cast<double>(t.lowest), static_cast<double>(t.highest),
+                           static_cast<double>(t.row), at, static_cast<double>(t.number.size()),
+                           at + static_cast<double>(t.number.size()), static_cast<double>(t.name.size())});
+  }
+  return tracks.size();
+}
+
+const std::uint32_t* View::frame(double from, double to, std::uint32_t width, std::uint32_t spacing) {
+  picture_.frame(from, to, width, spacing, [this](std::size_t row, std::string& scratch) { return line(row, scratch); });
+  frame_table_.assign(kFrameFields, 0);
+  frame_table_[kFrameWidth] = picture_.width();
+  frame_table_[kFrameGridSize] = static_cast<std::uint32_t>(picture_.grid().size());
+  frame_table_[kFramePoints] = static_cast<std::uint32_t>(picture_.drawn_points().size() / Picture::kPointFields);
+  frame_table_[kFrameTextSize] = static_cast<std::uint32_t>(picture_.text().size());
+  frame_table_[kFrameMarks] = static_cast<std::uint32_t>(picture_.marks().size() / Picture::kMarkFields);
+  for (std::size_t i = 0; i < picture_.tracks().size(); ++i) frame_table_.push_back(static_cast<std::uint32_t>(picture_.grid_at(i)));
+  return frame_table_.data();
+}
+
+const Picture::Place& View::place(std::size_t row) {
+  return picture_.place(row, [this](std::size_t r, std::string& scratch) { return line(r, scratch); });
 }
 
 }  // namespace trovink::web
