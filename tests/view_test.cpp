@@ -590,21 +590,25 @@ TEST(ViewPicture, TheOverviewDrawsWhatTheNotesWould) {
   ASSERT_EQ(p.tracks()[0].notes.size(), notes.size());
   const std::int64_t bucket = p.overview_ticks();
   ASSERT_GT(bucket, 1);
-  for (const std::int64_t per_column : {bucket / 2, bucket, 2 * bucket}) {
-    SCOPED_TRACE(per_column);
-    const std::uint32_t width = 700;
-    const std::int64_t from = 3 * per_column;
-    view.frame(static_cast<double>(from), static_cast<double>(from + per_column * width), width, 50);
-    std::vector<std::uint8_t> expected(24 * width, 0);
-    for (const Note& n : notes) {
-      const std::int64_t c0 = (n.start - from) / per_column, c1 = (n.end - from + per_column - 1) / per_column - 1;
-      if (n.end <= from || c0 >= width) continue;
-      std::uint8_t* row = expected.data() + (63 - n.key) * width;
-      for (std::int64_t c = std::max<std::int64_t>(c0, 0); c <= std::min<std::int64_t>(c1, width - 1); ++c) row[c] |= 1;
-      if (n.start >= from) row[c0] |= 0x40;
+  // Each frame's grid as each note's own columns make it: a row a key, or
+  // (5 rows at most) the keys of a row together.
+  for (const std::uint32_t rows : {0u, 5u})
+    for (const std::int64_t per_column : {bucket / 2, bucket, 2 * bucket}) {
+      SCOPED_TRACE(std::to_string(per_column) + " ticks a column, rows " + std::to_string(rows));
+      const std::uint32_t width = 700;
+      const std::int64_t from = 3 * per_column;
+      view.frame(static_cast<double>(from), static_cast<double>(from + per_column * width), width, 50, rows);
+      const std::size_t grid_rows = rows == 0 ? 24 : rows;
+      std::vector<std::uint8_t> expected(grid_rows * width, 0);
+      for (const Note& n : notes) {
+        const std::int64_t c0 = (n.start - from) / per_column, c1 = (n.end - from + per_column - 1) / per_column - 1;
+        if (n.end <= from || c0 >= width) continue;
+        std::uint8_t* row = expected.data() + static_cast<std::size_t>(63 - n.key) * grid_rows / 24 * width;
+        for (std::int64_t c = std::max<std::int64_t>(c0, 0); c <= std::min<std::int64_t>(c1, width - 1); ++c) row[c] |= 1;
+        if (n.start >= from) row[c0] |= 0x40;
+      }
+      EXPECT_EQ(p.grid(), expected);
     }
-    EXPECT_EQ(p.grid(), expected);
-  }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 //      {type: 'line', row}                  (a line's text, for the editor)
 //      {type: 'summary', run, name}         (the file's summary, trovink-utf8 --summary=json; name: the listing's, edited)
 //      {type: 'save-midi', name}            (the MIDI file, the listing named so in messages)
-//      {type: 'picture', run, view}         (the picture read again from the lines shown, and a frame of it)
-//      {type: 'frame', view}                (view: {gen, from, to, width, spacing}: view.h's frame())
+//      {type: 'picture', run, view}         (the picture read again from the lines shown, and a frame of it: whole, or view's)
+//      {type: 'frame', view}                (view: {gen, from, to, width, spacing, rows}: view.h's frame())
 //      {type: 'place', row} | {type: 'pick', gen, track, from, to, at, low, high, key}
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
@@ -25,7 +25,7 @@
 //      {type: 'line', row, text}
 //      {type: 'summary', run, json}
 //      {type: 'saved-midi', exit, blob, messages}     (blob null after an error)
-//      {type: 'picture', run, info, frame} | {type: 'frame', frame}  (frame: typed arrays and texts)
+//      {type: 'picture', run, info, frame, ms} | {type: 'frame', frame}  (frame: typed arrays and texts)
 //      {type: 'place', row, tick, track, key, start, end} | {type: 'picked', gen, row}
 
 const utf8 = new TextDecoder('utf-8');
@@ -209,7 +209,7 @@ function save(msg) {
 }
 
 // The picture (view.h): its tracks and lanes, and frames of it.
-const PICTURE_FIELDS = 10;
+const PICTURE_FIELDS = 11;
 const LANE_FIELDS = 8;
 let pictureTracks = 0;
 function pictureOf() {
@@ -222,12 +222,13 @@ function pictureOf() {
     const l = f.subarray(PICTURE_FIELDS + i * LANE_FIELDS);
     tracks.push({ notes: l[0], lowest: l[1], highest: l[2], row: l[3], number: text(texts + l[4], l[5]), name: text(texts + l[6], l[7]) });
   }
-  return { tracks, last: f[1], division: f[2], smpte: f[3] === 1, bpm: [f[4], f[5]], points: Array.from(f.subarray(6, 10)) };
+  return { tracks, last: f[1], end: f[2], division: f[3], smpte: f[4] === 1, bpm: [f[5], f[6]], points: Array.from(f.subarray(7, 11)) };
 }
 function frameOf(v) {
-  const at = m._trovink_frame(view, v.from, v.to, v.width, v.spacing) >> 2;
+  const at = m._trovink_frame(view, v.from, v.to, v.width, v.spacing, v.rows || 0) >> 2;
   const [width, gridSize, points, , marks] = m.HEAPU32.slice(at, at + 5);
   const grids = Array.from(m.HEAPU32.subarray(at + 5, at + 5 + pictureTracks));
+  const rows = Array.from(m.HEAPU32.subarray(at + 5 + pictureTracks, at + 5 + 2 * pictureTracks));
   const copy = (heap, at, n) => heap.slice(at, at + n);
   const texts = m._trovink_frame_text(view);
   const says = (at, size) => text(texts + at, size);
@@ -237,7 +238,7 @@ function frameOf(v) {
   const tempo = copy(m.HEAPF32, m._trovink_frame_tempo(view) >> 2, 2 * width);
   const pointTexts = Array.from({ length: points }, (_, i) => says(p[i * 7 + 4], p[i * 7 + 5]));
   const markTexts = Array.from({ length: marks }, (_, i) => says(k[i * 4 + 2], k[i * 4 + 3]));
-  return { ...v, width, grid, grids, points: p, pointTexts, marks: k, markTexts, tempo };
+  return { ...v, width, grid, grids, rows, points: p, pointTexts, marks: k, markTexts, tempo };
 }
 const sendFrame = (type, extra, frame) =>
   postMessage({ type, ...extra, frame }, [frame.grid.buffer, frame.points.buffer, frame.marks.buffer, frame.tempo.buffer]);
@@ -264,11 +265,17 @@ async function drain() {
       postMessage({ type: 'summary', run: msg.run, json: cText(m._trovink_summary(view, name)) });
       m._free(name);
     } else if (msg.type === 'picture') {
+      const t0 = performance.now();
       const info = pictureOf();
-      sendFrame('picture', { run: msg.run, info }, frameOf(msg.view));
+      const ms = performance.now() - t0;
+      sendFrame('picture', { run: msg.run, info, ms }, frameOf(msg.view.whole ? { ...msg.view, from: 0, to: info.end } : msg.view));
     } else if (msg.type === 'frame') {
       // Only the last of the frames asked for is drawn.
-      if (!queue.some((q) => q.type === 'frame' || q.type === 'picture')) sendFrame('frame', {}, frameOf(msg.view));
+      if (!queue.some((q) => q.type === 'frame' || q.type === 'picture')) {
+        const t0 = performance.now();
+        const frame = frameOf(msg.view);
+        sendFrame('frame', { ms: performance.now() - t0 }, frame);
+      }
     } else if (msg.type === 'place') {
       const at = m._trovink_place(view, msg.row) >> 3;
       const [tick, track, key, start, end] = m.HEAPF64.subarray(at, at + 5);

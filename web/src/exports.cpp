@@ -40,7 +40,7 @@ const char* trovink_summary(View* v, const char* listing_name) { return v->summa
 std::size_t trovink_picture(View* v) { return v->picture(); }
 const double* trovink_picture_table(View* v) { return v->picture_table(); }
 const char* trovink_picture_text(View* v) { return v->picture_text(); }
-const std::uint32_t* trovink_frame(View* v, double from, double to, unsigned width, unsigned spacing) { return v->frame(from, to, width, spacing); }
+const std::uint32_t* trovink_frame(View* v, double from, double to, unsigned width, unsigned spacing, unsigned rows) { return v->frame(from, to, width, spacing, rows); }
 const std::uint8_t* trovink_frame_grid(View* v) { return v->drawn().grid().data(); }
 const std::uint32_t* trovink_frame_points(View* v) { return v->drawn().drawn_points().data(); }
 const char* trovink_frame_text(View* v) { return v->drawn().text().data(); }

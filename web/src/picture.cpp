@@ -144,6 +144,8 @@ void Picture::begin(std::size_t rows) {
   lowest_bpm_ = highest_bpm_ = 0;
   overview_.clear();
   bucket_ticks_ = 0;
+  merged_rows_.clear();
+  merged_.clear();
 }
 
 Picture::Track& Picture::track() {
@@ -178,6 +180,7 @@ void Picture::note_line(const Byte* q, std::size_t n, std::int32_t tick, int cha
     note.channel = static_cast<std::uint8_t>(channel & 15);
     note.velocity = static_cast<std::uint8_t>(velocity);
     t.notes.push_back(note);
+    t.played[static_cast<std::size_t>(key)] = true;
     if (t.lowest < 0 || key < t.lowest) t.lowest = key;
     if (key > t.highest) t.highest = key;
   }
@@ -373,16 +376,19 @@ void Picture::make_overview(std::size_t rows) {
 
 // --- frames ------------------------------------------------------------------------------
 
-void Picture::frame(double from, double to, std::uint32_t width, std::uint32_t spacing, const LineOf& line) {
+void Picture::frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows_at_most,
+                    const LineOf& line) {
   width_ = std::clamp<std::uint32_t>(width, 1, kMaxWidth);
   if (!std::isfinite(from)) from = 0;
   if (!std::isfinite(to) || !(to > from)) to = from + 1;
   scale_ = width_ / (to - from);
   std::size_t rows = 0;
   grid_at_.clear();
+  grid_rows_.clear();
   for (const Track& t : tracks_) {
     grid_at_.push_back(rows * width_);
-    rows += t.rows();
+    grid_rows_.push_back(rows_at_most == 0 ? t.rows() : std::min<std::size_t>(t.rows(), rows_at_most));
+    rows += grid_rows_.back();
   }
   grid_.assign(rows * width_, 0);
   drawn_.clear();
@@ -403,7 +409,8 @@ void Picture::draw_notes(double from, double to) {
   }
   for (std::size_t i = 0; i < tracks_.size(); ++i) {
     const Track& t = tracks_[i];
-    if (t.rows() == 0) continue;
+    const std::size_t keys = t.rows(), rows = grid_rows_[i];
+    if (keys == 0) continue;
     std::uint8_t* grid = grid_.data() + grid_at_[i];
     const auto paint = [&](const Note& note) {
       const double start = note.start, end = std::max(note.end, note.start + 1);
@@ -412,7 +419,7 @@ void Picture::draw_notes(double from, double to) {
       const auto c0 = static_cast<std::uint32_t>(x0 < 0 ? 0 : x0);
       std::uint32_t c1 = x1 >= w ? width_ - 1 : static_cast<std::uint32_t>(std::ceil(x1)) - 1;
       if (c1 < c0 || c1 >= width_) c1 = c0;
-      std::uint8_t* row = grid + static_cast<std::size_t>(t.highest - note.key) * width_;
+      std::uint8_t* row = grid + static_cast<std::size_t>(t.highest - note.key) * rows / keys * width_;
       const auto channel = static_cast<std::uint8_t>(note.channel + 1);
       for (std::uint32_t c = c0; c <= c1; ++c) row[c] = static_cast<std::uint8_t>((row[c] & 0x40) | channel);
       if (x0 >= 0) row[c0] |= 0x40;
@@ -439,26 +446,72 @@ void Picture::draw_overview(double from, double per_column) {
   for (std::uint32_t c = 0; c < width_; ++c) {
     const double a = std::max(0.0, from + c * per_column) / ticks, b = (from + (c + 1) * per_column) / ticks;
     const double last = std::min(std::ceil(b) - 1, static_cast<double>(level.buckets) - 1);
-    spans[2 * c] = static_cast<std::uint32_t>(a);
-    spans[2 * c + 1] = b <= 0 || last < std::floor(a) ? 0 : static_cast<std::uint32_t>(last);
-    if (b <= 0 || last < std::floor(a)) spans[2 * c] = 1;
+    const bool none = b <= 0 || last < std::floor(a);
+    spans[2 * c] = none ? 1 : static_cast<std::uint32_t>(a);
+    spans[2 * c + 1] = none ? 0 : static_cast<std::uint32_t>(last);
   }
+  const auto merge_columns = [&](const std::uint8_t* cells, std::uint8_t* row) {
+    for (std::uint32_t c = 0; c < width_; ++c) {
+      const std::uint32_t b0 = spans[2 * c], b1 = spans[2 * c + 1];
+      std::uint8_t v = row[c];
+      for (std::uint32_t b = b0; b <= b1; ++b)
+        if (cells[b] != 0) v = static_cast<std::uint8_t>((v & 0x40) | cells[b]);
+      row[c] = v;
+    }
+  };
+  const std::vector<std::uint8_t>& merged = merged_level(l);
   for (std::size_t i = 0; i < tracks_.size(); ++i) {
     const Track& t = tracks_[i];
-    const std::size_t r = t.rows();
-    for (std::size_t k = 0; k < r; ++k) {
-      const std::uint8_t* cells = overview_.data() + t.overview + level.at * r + k * level.buckets;
-      std::uint8_t* row = grid_.data() + grid_at_[i] + k * width_;
-      for (std::uint32_t c = 0; c < width_; ++c) {
-        std::uint8_t v = 0;
-        for (std::uint32_t b = spans[2 * c]; b <= spans[2 * c + 1]; ++b) {
-          const std::uint8_t x = cells[b];
-          v = static_cast<std::uint8_t>(((v | x) & 0x40) | ((x & 0x3F) != 0 ? x & 0x3F : v & 0x3F));
-        }
-        row[c] = v;
+    const std::size_t keys = t.rows(), rows = grid_rows_[i];
+    std::uint8_t* grid = grid_.data() + grid_at_[i];
+    if (rows < keys) {
+      // Several keys to a row: the level's buckets merged so already.
+      for (std::size_t r = 0; r < rows; ++r) merge_columns(merged.data() + merged_at_[i] * level.buckets + r * level.buckets, grid + r * width_);
+      continue;
+    }
+    // A key a row; a key the track never plays is passed over.
+    for (std::size_t k = 0; k < keys; ++k)
+      if (t.played[static_cast<std::size_t>(t.highest) - k])
+        merge_columns(overview_.data() + t.overview + level.at * keys + k * level.buckets, grid + k * width_);
+  }
+}
+
+// Level l of the overview with each track's keys merged into its grid's
+// rows (grid_rows_), made for the rows of the frames asked for and kept
+// until they change: row r of a track holds keys [ceil(r * keys / rows),
+// ceil((r + 1) * keys / rows)), highest first.  merged_at_[i] * buckets is
+// where track i's rows begin.
+const std::vector<std::uint8_t>& Picture::merged_level(std::size_t l) {
+  if (merged_rows_ != grid_rows_) {
+    merged_rows_ = grid_rows_;
+    merged_.assign(levels_.size(), {});
+    merged_at_.clear();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+      merged_at_.push_back(at);
+      if (grid_rows_[i] < tracks_[i].rows()) at += grid_rows_[i];
+    }
+    merged_rows_total_ = at;
+  }
+  std::vector<std::uint8_t>& m = merged_[l];
+  if (!m.empty() || merged_rows_total_ == 0) return m;
+  const Level& level = levels_[l];
+  m.assign(merged_rows_total_ * level.buckets, 0);
+  for (std::size_t i = 0; i < tracks_.size(); ++i) {
+    const Track& t = tracks_[i];
+    const std::size_t keys = t.rows(), rows = grid_rows_[i];
+    if (rows >= keys) continue;
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::uint8_t* to = m.data() + (merged_at_[i] + r) * level.buckets;
+      for (std::size_t k = (r * keys + rows - 1) / rows; k < ((r + 1) * keys + rows - 1) / rows; ++k) {
+        if (!t.played[static_cast<std::size_t>(t.highest) - k]) continue;
+        const std::uint8_t* from = overview_.data() + t.overview + level.at * keys + k * level.buckets;
+        for (std::size_t b = 0; b < level.buckets; ++b)
+          if (from[b] != 0) to[b] = static_cast<std::uint8_t>((to[b] & 0x40) | from[b]);
       }
     }
   }
+  return m;
 }
 
 void Picture::draw_points(double from, double to, const LineOf& line) {
@@ -537,16 +590,14 @@ void Picture::draw_marks(double from, double to, std::uint32_t spacing) {
     std::size_t s = 0;
     while (s + 1 < signatures.size() && signatures[s + 1].tick <= mid) ++s;
     const double bar_columns = static_cast<double>(signatures[s].numerator * signatures[s].beat_ticks) * scale_;
-    std::int64_t step = 1;
-    for (const std::int64_t k : {1, 2, 4, 8, 16}) {
-      step = k;
-      if (k * bar_columns >= spacing) break;
-    }
-    if (step * bar_columns < spacing)
-      for (std::int64_t k = 25;; k *= 2) {
-        step = k % 100 == 0 || k < 100 ? k : k / 25 * 25;
-        if (step * bar_columns >= spacing || k > (std::int64_t{1} << 40)) break;
-      }
+    // 1, 2, 4, 8 or 16 bars from bar 1; then 25, 50, 100, 250, 500, 1000 ...
+    // counting from bar 0.
+    std::int64_t step = 0;
+    for (const std::int64_t k : {1, 2, 4, 8, 16})
+      if (step == 0 && k * bar_columns >= spacing) step = k;
+    for (std::int64_t p = 10; step == 0; p *= 10)
+      for (const std::int64_t k : {p * 5 / 2, p * 5, p * 10})
+        if (step == 0 && (k * bar_columns >= spacing || p > (std::int64_t{1} << 40))) step = k;
     time.place(static_cast<std::int64_t>(start), place);
     // The first bar of the step at or after the frame's first bar.
     const std::int64_t origin = step <= 16 ? 1 : 0;

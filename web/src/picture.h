@@ -13,15 +13,18 @@
 //
 // A frame is what the page draws of the ticks [from, to) across `width`
 // pixel columns, aggregated by column so that its size does not grow with
-// the song's: for each track a grid of its keys (highest first) by column,
-// each cell the channel of a note sounding there (1 to 16, 0: none; 0x40
-// where a note begins in that column); for the lanes of points, the first
+// the song's: for each track a grid of its keys (highest first; as many
+// keys to a row as make at most the rows asked for, the pixel rows of the
+// track's lane) by column, each cell the channel of a note sounding there
+// (1 to 16, 0: none; 0x40 where a note begins in that column); for the lanes of points, the first
 // point in each column that has any, with how many it has, its row and its
 // text; the tempo's lowest and highest BPM in each column; and the marks of
 // the rulers (bars, beats, clock time) with their labels.  The answers stay
 // in the Picture's buffers until the next call of their kind.
 #pragma once
 
+#include <algorithm>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,6 +68,7 @@ class Picture {
     std::uint32_t row = 0;     // its header's
     std::vector<Note> notes;   // in order of start
     int lowest = -1, highest = -1;  // keys, -1: no note
+    std::bitset<128> played;        // the keys it plays
     std::int64_t last = 0;          // its latest tick
     // The notes longer than long_ticks, which any frame looks at; the
     // others are found from where they may begin.
@@ -84,8 +88,12 @@ class Picture {
 
   const std::vector<Track>& tracks() const { return tracks_; }
   const std::vector<Point>& points(PointLane lane) const { return points_[lane]; }
-  // The latest tick of any event (0 for none).
+  // The latest tick of any event (0 for none), and where a frame of the
+  // whole song ends: a little after it.
   std::int64_t last_tick() const { return last_tick_; }
+  std::int64_t end_tick() const {
+    return last_tick_ + std::max<std::int64_t>({1, last_tick_ / 100, static_cast<std::int64_t>(division_ / 4)});
+  }
   std::uint32_t division() const { return division_; }
   bool smpte() const { return song_.timeline(0).smpte(); }
   // The slowest and fastest tempo in force anywhere (0 with no clock).
@@ -101,13 +109,15 @@ class Picture {
   std::int64_t overview_ticks() const { return bucket_ticks_; }
 
   // The frame of ticks [from, to) in `width` columns (at most kMaxWidth),
-  // the rulers' labels at least `spacing` columns apart.
+  // each track's grid at most `rows_at_most` rows (0: a row a key), the
+  // rulers' labels at least `spacing` columns apart.
   static constexpr std::uint32_t kMaxWidth = 8192;
-  void frame(double from, double to, std::uint32_t width, std::uint32_t spacing, const LineOf& line);
+  void frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows_at_most, const LineOf& line);
   std::uint32_t width() const { return width_; }
-  // Each track's grid: rows() keys of width() columns, at grid_at(i).
+  // Each track's grid: grid_rows(i) rows of width() columns, at grid_at(i).
   const std::vector<std::uint8_t>& grid() const { return grid_; }
   std::size_t grid_at(std::size_t track) const { return grid_at_[track]; }
+  std::size_t grid_rows(std::size_t track) const { return grid_rows_[track]; }
   // The points drawn: kPointFields numbers each.
   enum PointField : std::size_t { kPointLane, kPointColumn, kPointCount, kPointRow, kPointText, kPointTextSize, kPointTick, kPointFields };
   const std::vector<std::uint32_t>& drawn_points() const { return drawn_; }
@@ -142,6 +152,7 @@ class Picture {
   void make_overview(std::size_t rows);
   void draw_notes(double from, double to);
   void draw_overview(double from, double per_column);
+  const std::vector<std::uint8_t>& merged_level(std::size_t l);
   void draw_points(double from, double to, const LineOf& line);
   void draw_tempo(double from, double to);
   void draw_marks(double from, double to, std::uint32_t spacing);
@@ -178,12 +189,16 @@ class Picture {
   std::int64_t bucket_ticks_ = 0;  // of level 0; 0: no overview
   std::vector<std::uint8_t> overview_;
   std::vector<std::uint32_t> spans_;
+  // The overview's levels with keys merged into rows, for these rows.
+  std::vector<std::size_t> merged_rows_, merged_at_;
+  std::size_t merged_rows_total_ = 0;
+  std::vector<std::vector<std::uint8_t>> merged_;
 
   // The last frame.
   std::uint32_t width_ = 0;
   double scale_ = 0;  // columns per tick
   std::vector<std::uint8_t> grid_;
-  std::vector<std::size_t> grid_at_;
+  std::vector<std::size_t> grid_at_, grid_rows_;
   std::vector<std::uint32_t> drawn_;
   std::vector<float> tempo_;
   std::vector<double> marks_;

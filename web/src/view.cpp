@@ -27,7 +27,7 @@ trovink::texts::Texts texts_of(int texts) {
 
 // A made-up file of every common kind of event, some texts among them, for
 // warming up: the browser compiles the module's hot code fully only once it
-// has run for a while.
+// has run for a while (the listing, the search, the picture's reading).
 std::string warm_up_file() {
   std::string track;
   const auto put = [&track](std::initializer_list<int> bytes) {
@@ -124,6 +124,8 @@ void View::warm_up() {
     show("warm.mid", Choices{(i & 1) != 0, 32, 0});
     shown_.find("roland", false);
     shown_.find("Roland", true);
+    picture();
+    frame(0, static_cast<double>(picture_.end_tick()), 1024, 64);
   }
   *this = View(progress_);
 }
@@ -323,6 +325,7 @@ std::size_t View::picture() {
   const auto& tracks = picture_.tracks();
   picture_table_[kPictureTracks] = static_cast<double>(tracks.size());
   picture_table_[kPictureLastTick] = static_cast<double>(picture_.last_tick());
+  picture_table_[kPictureEndTick] = static_cast<double>(picture_.end_tick());
   picture_table_[kPictureDivision] = picture_.division();
   picture_table_[kPictureSmpte] = picture_.smpte() ? 1 : 0;
   picture_table_[kPictureLowestBpm] = picture_.lowest_bpm();
@@ -341,8 +344,8 @@ std::size_t View::picture() {
   return tracks.size();
 }
 
-const std::uint32_t* View::frame(double from, double to, std::uint32_t width, std::uint32_t spacing) {
-  picture_.frame(from, to, width, spacing, [this](std::size_t row, std::string& scratch) { return line(row, scratch); });
+const std::uint32_t* View::frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows) {
+  picture_.frame(from, to, width, spacing, rows, [this](std::size_t row, std::string& scratch) { return line(row, scratch); });
   frame_table_.assign(kFrameFields, 0);
   frame_table_[kFrameWidth] = picture_.width();
   frame_table_[kFrameGridSize] = static_cast<std::uint32_t>(picture_.grid().size());
@@ -350,6 +353,7 @@ const std::uint32_t* View::frame(double from, double to, std::uint32_t width, st
   frame_table_[kFrameTextSize] = static_cast<std::uint32_t>(picture_.text().size());
   frame_table_[kFrameMarks] = static_cast<std::uint32_t>(picture_.marks().size() / Picture::kMarkFields);
   for (std::size_t i = 0; i < picture_.tracks().size(); ++i) frame_table_.push_back(static_cast<std::uint32_t>(picture_.grid_at(i)));
+  for (std::size_t i = 0; i < picture_.tracks().size(); ++i) frame_table_.push_back(static_cast<std::uint32_t>(picture_.grid_rows(i)));
   return frame_table_.data();
 }
 

@@ -123,8 +123,8 @@ class View {
   // kPictureFields numbers, then kLaneFields for each track, whose texts
   // are in picture_text().
   enum PictureField : std::size_t {
-    kPictureTracks, kPictureLastTick, kPictureDivision, kPictureSmpte, kPictureLowestBpm, kPictureHighestBpm,
-    kPicturePoints, kPictureFields = kPicturePoints + Picture::kPointLanes
+    kPictureTracks, kPictureLastTick, kPictureEndTick, kPictureDivision, kPictureSmpte, kPictureLowestBpm,
+    kPictureHighestBpm, kPicturePoints, kPictureFields = kPicturePoints + Picture::kPointLanes
   };
   enum LaneField : std::size_t {
     kLaneNotes, kLaneLowest, kLaneHighest, kLaneRow, kLaneNumber, kLaneNumberSize, kLaneName, kLaneNameSize, kLaneFields
@@ -133,9 +133,10 @@ class View {
   const double* picture_table() const { return picture_table_.data(); }
   const char* picture_text() const { return picture_text_.data(); }
   // A frame of the picture (Picture::frame()); frame_table() holds
-  // kFrameFields numbers, then each track's grid's offset in frame_grid().
+  // kFrameFields numbers, then each track's grid's offset in frame_grid(),
+  // then each track's grid's rows.
   enum FrameField : std::size_t { kFrameWidth, kFrameGridSize, kFramePoints, kFrameTextSize, kFrameMarks, kFrameFields };
-  const std::uint32_t* frame(double from, double to, std::uint32_t width, std::uint32_t spacing);
+  const std::uint32_t* frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows = 0);
   const Picture& drawn() const { return picture_; }
   // Where row `row` stands (Picture::Place, its five numbers), and the row
   // of the note of a track at a place (Picture::pick()).
