@@ -1031,7 +1031,9 @@ for (const browserName of browsers) {
       if (how === 'served')
         test('a listing of many blocks and lines: saved, scrolled to its end, tracks and filter', async () => {
           // 2 MB of MIDI: a 23 MB listing, more lines than the page can scroll
-          // one pixel a line.
+          // one pixel a line; a window high enough for some rows under the
+          // picture.
+          await page.setViewport({ width: 1280, height: 1000 });
           const file = join(work, 'song.mid');
           execFileSync(genmidi, ['2000000', file]);
           const status = await open(file);
@@ -1065,6 +1067,7 @@ for (const browserName of browsers) {
           const last = lines.findLastIndex((l) => l.toLowerCase().includes('roland')) + 1;
           await sameAsNative((r) => r.at(-1).line === last, 'the last match');
           await clearFilter();
+          await page.setViewport({ width: 1280, height: 800 });
         });
 
       test('asks nothing of any host, and reports no error', () => {

@@ -132,7 +132,9 @@ const KEYS = {
   PageDown: '\uE00F',
   End: '\uE010',
   Home: '\uE011',
+  ArrowLeft: '\uE012',
   ArrowUp: '\uE013',
+  ArrowRight: '\uE014',
   ArrowDown: '\uE015',
   Tab: '\uE004',
 };
