@@ -5,12 +5,14 @@
 // cut into the lines shown.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "listing/pump.h"
+#include "listing/scan16.h"
 #include "listing/texts.h"
 #include "shown.h"
 #include "trovink.h"
@@ -43,27 +45,40 @@ class ShownSink final : public trovink::Sink {
    public:
     Lines(Shown& shown, void (*progress)(std::size_t)) : shown_(shown), progress_(progress) {}
     bool write(const char* data, std::size_t size) override {
-      const char* p = data;
-      const char* const end = data + size;
-      while (p < end) {
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (lf == nullptr) {
-          pending_.append(p, end);
-          break;
+      // The line feeds, sixteen bytes a step where the target has them.
+      const char* line = data;
+      std::size_t i = 0;
+#if TROVINK_SCAN16
+      using namespace trovink::listing::scan16;
+      const V lf = splat('\n');
+      for (; i + 16 <= size; i += 16)
+        for (unsigned lfs = mask(eq(load(data + i), lf)); lfs != 0; lfs &= lfs - 1) {
+          const char* end = data + i + std::countr_zero(lfs);
+          ended(line, end, data + size);
+          line = end + 1;
         }
-        if (!pending_.empty()) {
-          pending_.append(p, lf);
-          shown_.add(pending_);
-          pending_.clear();
-        } else if (lf != p && *p == ' ') {
-          shown_.add_plain(p, static_cast<std::size_t>(lf - p), end);
-        } else {
-          shown_.add(std::string_view(p, static_cast<std::size_t>(lf - p)));
-        }
-        if ((shown_.lines() & 0xffff) == 0 && progress_) progress_(shown_.lines());
-        p = lf + 1;
+#endif
+      for (; i < size; ++i) {
+        if (data[i] != '\n') continue;
+        ended(line, data + i, data + size);
+        line = data + i + 1;
       }
+      if (line < data + size) pending_.append(line, data + size);
       return true;
+    }
+    // The line [begin, end) (after what pending_ holds) ended; `limit` is
+    // where the bytes that may be read end.
+    void ended(const char* begin, const char* end, const char* limit) {
+      if (!pending_.empty()) {
+        pending_.append(begin, end);
+        shown_.add(pending_);
+        pending_.clear();
+      } else if (end != begin && *begin == ' ') {
+        shown_.add_plain(begin, static_cast<std::size_t>(end - begin), limit);
+      } else {
+        shown_.add(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+      }
+      if ((shown_.lines() & 0xffff) == 0 && progress_) progress_(shown_.lines());
     }
     void finish() {
       const bool ended = pending_.empty();
