@@ -129,10 +129,10 @@ void Rebuild::channel_data(int nibble, bool running) {
 bool Rebuild::note_fields(int nibble) {
   if (in_.window(80) < 16) return false;
   const unsigned char* p = in_.data();
-  if (!(p[0] == ' ' && p[1] == 'k' && p[2] == '=' && p[3] == 'x' && p[6] == ' ' && p[7] == 'v' && p[8] == '=' &&
-        p[9] == 'x' && !is_hex(p[12])))
+  if (!(p[0] == ' ' && p[1] == 'k' && p[2] == '=' && p[6] == ' ' && p[7] == 'v' && p[8] == '=' && !is_hex(p[12])))
     return false;
-  const int key = hex2(p + 4), second = hex2(p + 10);
+  const int key = form::x_hex2<form::HexCase::either>(p + 3),
+            second = form::x_hex2<form::HexCase::either>(p + 9);
   if (key < 0 || second < 0 || key >= 0x80 || second >= 0x80) return false;  // the general path tells of these
   file_.put(static_cast<unsigned char>(key));
   ++reads_;  // the second byte's read

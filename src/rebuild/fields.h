@@ -1,4 +1,5 @@
-// The scanner: the listing's fields, its number forms, and what follows
+// The scanner: the listing's fields, its number forms (read by form/numbers.h)
+// as the rebuild takes them, and what follows
 // them.  Inline: every line of a listing goes through them.
 // Included by run.h after the class; private to rebuild/.
 #pragma once
@@ -73,38 +74,28 @@ inline std::int64_t Rebuild::decimal(const char* what, std::int64_t lo, std::int
   // window.
   if (in_.window(24) == 24) {
     const unsigned char* p = in_.data();
-    std::size_t i = 0;
-    std::uint64_t eight;
-    std::memcpy(&eight, p, 8);
-    if (eight == 0x2020202020202020ull) i = 8;
-    while (i < 12 && p[i] == ' ') ++i;
-    if (is_digit(p[i])) {
-      std::int64_t v = 0;
-      std::size_t k = i;
-      while (k < i + 9 && is_digit(p[k])) v = v * 10 + (p[k++] - '0');
-      if (!is_digit(p[k]) && v >= lo && v <= hi) {
-        in_.skip(k);
-        return v;
-      }
+    std::size_t i = form::spaces(p, 12);
+    std::int64_t v;
+    if (form::digits(p, 24, i, v, 9) != 0 && !is_digit(p[i]) && v >= lo && v <= hi) {
+      in_.skip(i);
+      return v;
     }
   }
   // The padding; an editor's tabs stand for the spaces they replaced.
   while (in_.peek() == ' ' || in_.peek() == '\t') in_.skip(1);
   const std::uint64_t line = in_.line(), column = in_.column();
-  bool minus = false;
-  if (in_.peek() == '-') {
-    minus = true;
-    in_.skip(1);
+  // A minus, at most 12 digits and what follows them.
+  const std::size_t n = in_.window(14);
+  const unsigned char* p = in_.data();
+  std::size_t i = 0;
+  std::int64_t v;
+  if (!form::decimal(p, n, i, v, 12)) {
+    const std::size_t sign = n > 0 && p[0] == '-' ? 1 : 0;
+    if (sign < n && is_digit(p[sign])) fail_at(line, column, std::string(what) + " out of range");
+    in_.skip(sign);
+    fail(std::string("expected ") + what);
   }
-  if (!is_digit(in_.peek())) fail(std::string("expected ") + what);
-  std::int64_t v = 0;
-  int digits = 0;
-  while (is_digit(in_.peek())) {
-    if (++digits > 12) fail_at(line, column, std::string(what) + " out of range");
-    v = v * 10 + (in_.peek() - '0');
-    in_.skip(1);
-  }
-  if (minus) v = -v;
+  in_.skip(i);
   if (v < lo || v > hi)
     fail_at(line, column,
             std::string(what) + " out of range: " + std::to_string(v) + " is not within " + std::to_string(lo) +
@@ -116,27 +107,26 @@ inline std::uint32_t Rebuild::hex_digits(const char* what, int& digits) {
   // A byte, "%2x": the common case, straight from the window.
   if (in_.window(3) == 3) {
     const unsigned char* p = in_.data();
-    if (p[0] == ' ' && is_hex(p[1]) && !is_hex(p[2])) {
-      digits = 1;
+    const int v = hex2(p);
+    if (v >= 0 && !is_hex(p[2])) {
+      digits = p[0] == ' ' ? 1 : 2;
       in_.skip(2);
-      return static_cast<std::uint32_t>(hex_value(p[1]));
-    }
-    if (is_hex(p[0]) && is_hex(p[1]) && !is_hex(p[2])) {
-      digits = 2;
-      in_.skip(2);
-      return static_cast<std::uint32_t>(hex_value(p[0]) << 4 | hex_value(p[1]));
+      return static_cast<std::uint32_t>(v);
     }
   }
-  if (in_.peek() == ' ' && is_hex(in_.peek(1))) in_.skip(1);
-  if (!is_hex(in_.peek())) fail(std::string("expected ") + what);
-  std::uint64_t v = 0;
-  digits = 0;
-  while (is_hex(in_.peek())) {
-    if (++digits > 8) fail(std::string(what) + " of at most 8 hexadecimal digits");
-    v = v << 4 | static_cast<unsigned>(hex_value(in_.peek()));
-    in_.skip(1);
-  }
-  return static_cast<std::uint32_t>(v);
+  // A space before one digit or more, at most 8 digits (either case) and
+  // what follows them.
+  const std::size_t n = in_.window(10);
+  const unsigned char* p = in_.data();
+  std::size_t i = n >= 2 && p[0] == ' ' && is_hex(p[1]) ? 1 : 0;
+  std::uint32_t v;
+  const std::size_t count = form::hex_digits<form::HexCase::either>(p, n, i, v, 8);
+  if (count == 0) fail(std::string("expected ") + what);
+  const bool more = i < n && is_hex(p[i]);
+  in_.skip(i);
+  if (more) fail(std::string(what) + " of at most 8 hexadecimal digits");
+  digits = static_cast<int>(count);
+  return v;
 }
 
 inline std::int64_t Rebuild::hex_byte(const char* what) {

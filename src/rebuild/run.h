@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "decode/channel_names.h"
+#include "form/numbers.h"
 #include "form/words.h"
 #include "decode/tables.h"
 #include "listing/listing_lines.h"
@@ -62,24 +63,12 @@ inline int vlq_size(std::uint32_t v) {
   return n;
 }
 
-inline bool is_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline int hex_value(int c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-// "%2x" of a byte at q (a space pads one digit): its value, or -1.
-[[gnu::always_inline]] inline int hex2(const unsigned char* q) {
-  static constexpr auto kHex = [] {
-    std::array<signed char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = -1;
-    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
-    return t;
-  }();
-  const int high = q[0] == ' ' ? 0 : kHex[q[0]];
-  const int low = kHex[q[1]];
-  return (high | low) < 0 ? -1 : high << 4 | low;
-}
+// The listing's number forms (form/numbers.h), with a person's uppercase
+// digits taken too.
+[[gnu::always_inline]] inline int hex2(const unsigned char* q) { return form::hex2<form::HexCase::either>(q); }
+using form::hex_value;
+using form::is_digit;
+using form::is_hex;
 
 inline void append_hex2(std::string& s, unsigned v) {
   constexpr char kDigits[] = "0123456789abcdef";

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "decode/tables.h"
+#include "form/numbers.h"
 
 namespace trovink::song {
 
@@ -12,19 +13,10 @@ namespace {
 
 using Byte = unsigned char;
 
-int hex_digit(Byte c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using form::hex_digit;
 
 // "%2x" (a space for a leading zero) at p[at]; -1 when it is not one.
-int hex2(const Byte* p, std::size_t n, std::size_t at) {
-  if (at + 2 > n) return -1;
-  const int hi = p[at] == ' ' ? 0 : hex_digit(p[at]);
-  const int lo = hex_digit(p[at + 1]);
-  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
+int hex2(const Byte* p, std::size_t n, std::size_t at) { return at + 2 > n ? -1 : form::hex2(p + at); }
 
 // "%3d" at p[at]; -1 when it is not one.
 int dec3(const Byte* p, std::size_t n, std::size_t at) {
