@@ -96,8 +96,8 @@ void Rebuild::channel_data(int nibble, bool running) {
       first(program, l, c);
       expected_.clear();  // (not assign(" "): g++ 12 warns of an overlap that is not there)
       expected_.push_back(' ');
-      if (program >= 0 && program < kNameTableSize)
-        expected_.append(name_table[static_cast<std::size_t>(program)], name_sizes[static_cast<std::size_t>(program)]);
+      if (program >= 0 && program < form::kNameTableSize)
+        expected_.append(form::name_table[static_cast<std::size_t>(program)], form::name_sizes[static_cast<std::size_t>(program)]);
       trailing_spaces(expected_);
       return check_rest(expected_);
     }
@@ -143,8 +143,8 @@ bool Rebuild::note_fields(int nibble) {
   std::size_t n = 0;
   name[n++] = ' ';
   name[n++] = ' ';
-  name[n++] = note_names[static_cast<std::size_t>(key % 12)][0];
-  name[n++] = note_names[static_cast<std::size_t>(key % 12)][1];
+  name[n++] = form::note_names[static_cast<std::size_t>(key % 12)][0];
+  name[n++] = form::note_names[static_cast<std::size_t>(key % 12)][1];
   const int octave = key / 12 - 1;
   if (octave < 0) {
     name[n++] = '-';
@@ -153,11 +153,11 @@ bool Rebuild::note_fields(int nibble) {
     if (octave >= 10) name[n++] = static_cast<char>('0' + octave / 10);
     name[n++] = static_cast<char>('0' + octave % 10);
   }
-  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= kFirstDrumKey && key <= kLastDrumKey) {
-    const auto i = static_cast<std::size_t>(key + kDrumKeyOffset);
+  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= form::kFirstDrumKey && key <= form::kLastDrumKey) {
+    const auto i = static_cast<std::size_t>(key + form::kDrumKeyOffset);
     name[n++] = ' ';
-    std::memcpy(name + n, name_table[i], name_sizes[i]);
-    n += name_sizes[i];
+    std::memcpy(name + n, form::name_table[i], form::name_sizes[i]);
+    n += form::name_sizes[i];
   }
   const std::size_t have = in_.window(n + 2);
   if (have >= n && std::memcmp(in_.data(), name, n) == 0) {
@@ -182,12 +182,12 @@ const std::string& Rebuild::note_rest(int nibble, std::int64_t key) {
     expected_ += "-1";
     return expected_;
   }
-  expected_.append(note_names[static_cast<std::size_t>(key % 12)], 2);
+  expected_.append(form::note_names[static_cast<std::size_t>(key % 12)], 2);
   append_decimal(expected_, key / 12 - 1);
-  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= kFirstDrumKey && key <= kLastDrumKey) {
-    const auto i = static_cast<std::size_t>(key + kDrumKeyOffset);
+  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= form::kFirstDrumKey && key <= form::kLastDrumKey) {
+    const auto i = static_cast<std::size_t>(key + form::kDrumKeyOffset);
     expected_ += ' ';
-    expected_.append(name_table[i], name_sizes[i]);
+    expected_.append(form::name_table[i], form::name_sizes[i]);
   }
   return expected_;
 }

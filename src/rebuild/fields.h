@@ -1,6 +1,6 @@
-// The scanner: the listing's fields, its number forms (read by form/numbers.h)
-// as the rebuild takes them, and what follows
-// them.  Inline: every line of a listing goes through them.
+// The scanner: the listing's fields, its number forms as the rebuild takes
+// them (read by form/numbers.h), and what follows them.  Inline: every line
+// of a listing goes through them.
 // Included by run.h after the class; private to rebuild/.
 #pragma once
 

@@ -253,16 +253,8 @@ void Rebuild::meta_listing(std::int64_t type) {
     // The tempo and its metronome value, as trovink prints them.
     const std::uint32_t tempo = static_cast<std::uint32_t>(scratch_[0]) << 16 |
                                 static_cast<std::uint32_t>(scratch_[1]) << 8 | scratch_[2];
-    names_.text.clear();
-    names_writer_.lit(" (");
-    names_writer_.dec(static_cast<std::int32_t>(tempo));
-    names_writer_.lit(") MM=");
-    if (tempo == 0)
-      names_writer_.lit("inf");
-    else
-      names_writer_.fixed6(60000000.0 / static_cast<double>(tempo));
-    names_writer_.flush();
-    expected_ = names_.text;
+    char text[form::kTempoTextSize];
+    expected_.assign(text, form::tempo_text(text, tempo));
     return check_rest(expected_);
   }
   if (in_.peek() == ' ') return skip_rest();

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "io/input.h"
-#include "text/writer.h"
+#include "trovink.h"
 
 namespace trovink::rebuild {
 

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/channel_names.h"
+#include "form/names.h"
 #include "form/numbers.h"
+#include "form/tempo.h"
 #include "form/words.h"
-#include "decode/tables.h"
 #include "listing/listing_lines.h"
 #include "rebuild/cursor.h"
 #include "rebuild/file_bytes.h"
@@ -346,8 +346,6 @@ class Rebuild final : LineTap {
   FileBytes file_;
   std::vector<unsigned char> scratch_;
   std::string expected_;  // what trovink prints after a line's fields
-  StringSink names_;      // the writer of those that take trovink's own number forms
-  Writer names_writer_{names_};
   std::int64_t key_ = 0;
 
   bool total_time_ = false;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "decode/tables.h"
+#include "form/names.h"
 #include "form/numbers.h"
 
 namespace trovink::song {
@@ -48,7 +48,7 @@ std::string words(const Byte* p, std::size_t n, texts::Texts texts) {
 // places.
 std::string program_name(int program) {
   if (program < 0 || program > 127) return {};
-  std::string row(name_table[static_cast<std::size_t>(program)], name_sizes[static_cast<std::size_t>(program)]);
+  std::string row(form::name_table[static_cast<std::size_t>(program)], form::name_sizes[static_cast<std::size_t>(program)]);
   if (row.rfind("GM ", 0) != 0) return {};
   row = row.substr(3, 16);
   while (!row.empty() && row.back() == ' ') row.pop_back();
