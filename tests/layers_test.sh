@@ -25,7 +25,7 @@ may_include() {
     decode) echo "form io text" ;;
     smf) echo "form io text decode" ;;
     face) echo "form io text decode smf" ;;
-    listing) echo "form" ;;
+    listing) echo "form io" ;;
     song) echo "form listing" ;;
     utf8) echo "form io listing song" ;;
     rebuild) echo "form io listing" ;;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/texts.h"
 #include "support.h"
 
 namespace {
@@ -181,8 +182,21 @@ TEST_F(ExampleView, ASavedListingAndACutFile) {
   View again;
   load(again, saved.bytes);
   again.show_listing(0, false);
+  EXPECT_EQ(again.is_listing(), true);
+  EXPECT_EQ(view.is_listing(), false);
   EXPECT_EQ(all_lines(again), lines);
   EXPECT_EQ(again.tracks(), 2u);
+
+  // A file that is neither a MIDI file nor a listing is read as a listing,
+  // as trovink-utf8 reads it, and shows as the decoder shows it.
+  View notes;
+  const std::string text = "Not a MIDI file\r\n \nfilename=\n\x82\xa0 and more";
+  load(notes, text);
+  EXPECT_EQ(notes.is_listing(), true);
+  notes.show_listing(0, false);
+  std::string shown;
+  for (const std::string& l : all_lines(notes)) shown += l + "\n";
+  EXPECT_EQ(shown, trovink::texts::Decoder::decode(text) + "\n");
 
   View cut;
   load(cut, read_file(TROVINK_SOURCE_DIR "/examples/example.mid").substr(0, 200));

@@ -164,7 +164,7 @@ TEST(Like, AListingEditedAsUtf8) {
   // A western text stays Windows-1252: Café to Cafés (beside a text that
   // shows the listing is trovink-utf8's, Noël, unedited).
   const std::string cafe =
-      unhex("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
+      bytes("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
   const Liked western = like(replace(texts::Decoder::decode(list(cafe, false)), "Caf\xC3\xA9", "Caf\xC3\xA9s"), cafe);
   EXPECT_EQ(western.outcome.exit_code, 0) << western.messages;
   EXPECT_NE(western.file.find("Caf\xE9s"), std::string::npos);

@@ -48,18 +48,18 @@ struct Case {
 };
 
 TEST(Reads, TheTracksLengthFromWhereTheListingShowsItsEnd) {
-  const std::string one = list(header(1) + track(kNotes), false);
-  const std::string two = list(header(2) + track(kNotes) + track("00ff2f00"), false);
+  const std::string one = list(mthd(1, 1, 480) + mtrk(kNotes), false);
+  const std::string two = list(mthd(1, 2, 480) + mtrk(kNotes) + mtrk("00ff2f00"), false);
   const std::string hint = " (unless edited, the file has a variable-length number written with more bytes than it needs)";
   const Case cases[] = {
       // The listing as trovink wrote it: the declared length is the count.
       {"the declared length held", one, {12}, ""},
       {"the last track's end inside an event: a track-end line for each read after it",
-       list(header(1) + track(kNotes, 8), false), {8}, ""},
+       list(mthd(1, 1, 480) + mtrk(kNotes, 8), false), {8}, ""},
       {"a middle track's end inside an event: the event abandoned, the next track's header after it",
-       list(header(2) + track("00903c") + track("00ff2f00"), false), {3, 4}, ""},
+       list(mthd(1, 2, 480) + mtrk("00903c") + mtrk("00ff2f00"), false), {3, 4}, ""},
       {"a delta time written in two bytes where one does: the listing shows one",
-       list(header(1) + track("8000903c40 00803c00 00ff2f00"), false), {12},
+       list(mthd(1, 1, 480) + mtrk("8000903c40 00803c00 00ff2f00"), false), {12},
        "trovink-midi: song.txt:10:1: note: track 0: the header says 13 bytes, the listing holds 12: written as 12" +
            hint + "\n",
        0, {}, true},
@@ -86,16 +86,16 @@ TEST(Reads, TheTracksLengthFromWhereTheListingShowsItsEnd) {
        1, {.strict = true}},
 
       // No end line before the listing ends.
-      {"the file cut short inside the declared length", list(header(1) + track(kNotes, 20).substr(0, 30), false),
+      {"the file cut short inside the declared length", list(mthd(1, 1, 480) + mtrk(kNotes, 20).substr(0, 30), false),
        {20},
        "trovink-midi: song.txt:14:1: warning: the file ends inside track 0 of 1 (12 of 20 data bytes), as the listing "
        "does: it was cut short\n"},
-      {"the same under --check", list(header(1) + track(kNotes, 20).substr(0, 30), false), {},
+      {"the same under --check", list(mthd(1, 1, 480) + mtrk(kNotes, 20).substr(0, 30), false), {},
        "trovink-midi: song.txt:14:1: error: the file ends inside track 0 of 1 (12 of 20 data bytes), as the listing "
        "does: it was cut short\n",
        1, {.check = true}},
       {"the file cut inside an event: the value shown for the end of input is no read",
-       list(header(1) + track("00903c", 20).substr(0, 14 + 8 + 3), false), {20},
+       list(mthd(1, 1, 480) + mtrk("00903c", 20).substr(0, 14 + 8 + 3), false), {20},
        "trovink-midi: song.txt:12:1: warning: the file ends inside track 0 of 1 (3 of 20 data bytes), as the listing "
        "does: it was cut short\n"},
       // The read after the last line, which found the end of the listing,

@@ -38,7 +38,7 @@ const ready = createTrovink({
 
 let m = null; // the module
 let view = 0;
-let listing = false; // the file is a listing that trovink saved
+let listing = false; // the file is a listing (not a MIDI file)
 let fileAt = 0; // the file's bytes in the module's memory
 let fileSize = 0;
 
@@ -51,14 +51,6 @@ function cString(text) {
   return at;
 }
 
-// A listing that trovink wrote begins with its filename= line.
-const FILENAME = encoder.encode('filename=');
-function isListing(bytes) {
-  if (bytes.length < FILENAME.length) return false;
-  for (let i = 0; i < FILENAME.length; i++) if (bytes[i] !== FILENAME[i]) return false;
-  return true;
-}
-
 // The file's bytes into the module's memory.
 function takeFile(buffer) {
   const bytes = new Uint8Array(buffer);
@@ -66,7 +58,8 @@ function takeFile(buffer) {
   fileAt = m._trovink_file(view, bytes.length);
   fileSize = bytes.length;
   m.HEAPU8.set(bytes, fileAt);
-  listing = isListing(bytes);
+  // A MIDI file, or a listing: the module tells, by trovink-utf8's rule.
+  listing = m._trovink_is_listing(view) !== 0;
 }
 
 function show(msg) {

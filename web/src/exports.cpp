@@ -16,6 +16,7 @@ void trovink_view_free(View* v) { delete v; }
 char* trovink_file(View* v, std::size_t size) { return v->file(size); }
 int trovink_show(View* v, const char* name, int total, int bits, int texts, int measure) { return v->show(name, {total != 0, bits, texts}, measure != 0); }
 const double* trovink_ending(View* v) { return &v->ending().exit; }
+int trovink_is_listing(View* v) { return v->is_listing() ? 1 : 0; }
 void trovink_show_listing(View* v, int texts, int sixteen) { v->show_listing(texts, sixteen != 0); }
 void trovink_warm_up(View* v) { v->warm_up(); }
 int trovink_save(View* v) { return trovink::web::bridge::save(*v); }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/midi_or_listing.h"
+
 #include "edits.h"
 #include "shown.h"
 #include "trovink.h"
@@ -64,6 +66,11 @@ class View {
   // Room for the file's `size` bytes, which the caller then writes there.
   char* file(std::size_t size);
   std::string_view bytes() const { return bytes_; }
+  // Whether the file is a listing to read rather than a MIDI file to list,
+  // by the rule that trovink-utf8 follows (listing/midi_or_listing.h).
+  bool is_listing() const {
+    return !listing::is_midi_file(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
+  }
 
   // Lists the file as `trovink [/t] NAME` (or trovink16) would and decodes
   // the listing; returns the exit code (ending() says more).  With

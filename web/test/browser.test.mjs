@@ -375,7 +375,7 @@ for (const browserName of browsers) {
         const example = readFileSync(join(root, 'examples/example.mid'));
         for (const [name, bytes, message] of [
           ['missing.mid', example.subarray(0, 140), "trovink:can't read"],
-          ['notes.txt', Buffer.from('Not a MIDI file, just notes.\n'), 'trovink:this file is not midi file'],
+          ['chunk.mid', Buffer.from(example.toString('latin1').replace('MTrk', 'MTrx'), 'latin1'), 'trovink:this file is not midi file'],
         ]) {
           const file = join(work, name);
           writeFileSync(file, bytes);
@@ -425,6 +425,13 @@ for (const browserName of browsers) {
         const midi = await save('#save-midi');
         assert.equal(midi.name, 'example.mid');
         assert.ok(midi.bytes.equals(readFileSync(file)), 'the MIDI file rebuilt from a saved listing');
+
+        // A file that is neither a MIDI file nor a listing shows as trovink-utf8 shows it.
+        const notes = join(work, 'notes.txt');
+        writeFileSync(notes, Buffer.concat([Buffer.from('Not a MIDI file, just notes.\n'), Buffer.from([0x82, 0xa0]), Buffer.from(' and more\n')]));
+        await open(notes);
+        const notesLines = linesOf(spawnSync(utf8Program, [basename(notes)], { cwd: work }).stdout);
+        assert.deepEqual(await everyShownLine(notesLines.length), notesLines.map(pictured));
       });
 
       test('an edited line saved as the MIDI file is what trovink-midi --like writes; a refused edit saves nothing', async () => {
