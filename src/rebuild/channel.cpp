@@ -10,11 +10,11 @@ void Rebuild::running(std::uint64_t line, std::uint64_t column, int ch) {
   else if (in_.looking_at(" p=")) kinds = 1 << 0xB | 1 << 0xC;
   else if (in_.looking_at(" v=")) kinds = 1 << 0xD;
   else if (in_.looking_at(" l=x")) kinds = 1 << 0xE;
-  else fail("expected the fields of a channel message");
+  else fail(expected(Text::channel_fields));
   int status = running_status_;
   if (!(status >= 0x80 && status < 0xF0)) status = channel_status_;
   if (status == 0)
-    fail_at(line, column, "a running-status line (-----) with no channel status in force before it in its track");
+    fail_at(line, column, Text::running_without_status);
   if ((kinds >> (status >> 4) & 1) == 0) {
     // The kind word its fields are those of, to write in place of -----.
     const char* word = kinds == 1 << 0xD ? form::kChannelPressure : kinds == 1 << 0xE ? form::kBend : form::kNoteOn;
@@ -25,14 +25,13 @@ void Rebuild::running(std::uint64_t line, std::uint64_t column, int ch) {
       word = rest.substr(0, eol).find(" v=") != std::string_view::npos ? form::kControl : form::kProgram;
     }
     fail_at(line, column,
-            std::string("a running-status line whose fields are not those of the status in force (") +
-                kind_name(status >> 4) + "): write its kind word, " + word + ", in place of -----");
+            Phrase(Text::running_fields, {Slot::verbatim(kind_name(status >> 4)), Slot::verbatim(word)}));
   }
   const int wanted = (status & 0xF0) | ch;
   if (wanted != running_status_) {
     note(line, column,
-         "the status in force is not " + std::string(kind_name(status >> 4)) + " on channel " + hex_text(ch) +
-             ": written with its own status byte");
+         Phrase(Text::status_not_in_force,
+                {Slot::verbatim(kind_name(status >> 4)), Slot::hex(static_cast<std::uint32_t>(ch))}));
     put_status(wanted);
     ++reads_;  // a byte the listing did not show as read
   }
@@ -49,16 +48,17 @@ void Rebuild::channel_data(int nibble, bool running) {
       end_of_input();
       return;
     }
-    if (running && v >= 0x80) fail_at(l, c, "the first byte of a running-status line is below 80, found " + hex_text(static_cast<std::uint32_t>(v)));
+    if (running && v >= 0x80)
+      fail_at(l, c, Phrase(Text::running_first_byte, {Slot::hex(static_cast<std::uint32_t>(v))}));
     if (!end_of_input_) {
-      data_byte_note(l, c, v, "a channel message");
+      data_byte_note(l, c, v, Text::in_channel_message);
       file_.put(static_cast<unsigned char>(v));
     }
   };
   auto second = [&](std::int64_t v, std::uint64_t l, std::uint64_t c) {
     if (v == kNoValue) end_of_input();
     if (!end_of_input_) {
-      data_byte_note(l, c, v, "a channel message");
+      data_byte_note(l, c, v, Text::in_channel_message);
       file_.put(static_cast<unsigned char>(v));
     }
   };
@@ -67,32 +67,32 @@ void Rebuild::channel_data(int nibble, bool running) {
     case 0x9:
     case 0xA: {
       if (note_fields(nibble)) return;
-      if (in_.looking_at(" k=") && is_digit(in_.peek(3))) decimal_for_hex(" k=", "a key");
-      expect(" k=x", "\" k=x\" and the key");
+      if (in_.looking_at(" k=") && is_digit(in_.peek(3))) decimal_for_hex(" k=", Text::key);
+      expect(" k=x", Text::k_and_key);
       const std::uint64_t l = in_.line(), c = in_.column();
-      key_ = hex_byte("a key");
+      key_ = hex_byte(Text::key);
       first(key_, l, c);
       read1();
-      if (in_.looking_at(" v=") && is_digit(in_.peek(3))) decimal_for_hex(" v=", "a velocity");
-      expect(" v=x", "\" v=x\" and the second byte");
+      if (in_.looking_at(" v=") && is_digit(in_.peek(3))) decimal_for_hex(" v=", Text::velocity);
+      expect(" v=x", Text::v_and_second_byte);
       const std::uint64_t vl = in_.line(), vc = in_.column();
-      second(hex_byte("a velocity"), vl, vc);
+      second(hex_byte(Text::velocity), vl, vc);
       return check_rest(note_rest(nibble, key_));
     }
     case 0xB: {
-      expect(" p=", "\" p=\" and the controller");
+      expect(" p=", Text::p_and_controller);
       const std::uint64_t l = in_.line(), c = in_.column();
-      first(decimal("a controller", -1, 255), l, c);
+      first(decimal(Text::controller, -1, 255), l, c);
       read1();
-      expect(" v=", "\" v=\" and the value");
+      expect(" v=", Text::v_and_value);
       const std::uint64_t vl = in_.line(), vc = in_.column();
-      second(decimal("a value", -1, 255), vl, vc);
+      second(decimal(Text::value, -1, 255), vl, vc);
       return skip_rest();
     }
     case 0xC: {
-      expect(" p=", "\" p=\" and the program");
+      expect(" p=", Text::p_and_program);
       const std::uint64_t l = in_.line(), c = in_.column();
-      const std::int64_t program = decimal("a program", -1, 255);
+      const std::int64_t program = decimal(Text::program, -1, 255);
       first(program, l, c);
       expected_.clear();  // (not assign(" "): g++ 12 warns of an overlap that is not there)
       expected_.push_back(' ');
@@ -102,22 +102,22 @@ void Rebuild::channel_data(int nibble, bool running) {
       return check_rest(expected_);
     }
     case 0xD: {
-      expect(" v=", "\" v=\" and the pressure");
+      expect(" v=", Text::v_and_pressure);
       const std::uint64_t l = in_.line(), c = in_.column();
-      first(decimal("a pressure", -1, 255), l, c);
+      first(decimal(Text::pressure, -1, 255), l, c);
       return expect_eol();
     }
     default: {
-      if (in_.looking_at(" l=") && is_digit(in_.peek(3))) decimal_for_hex(" l=", "a bend's byte");
-      expect(" l=x", "\" l=x\" and the least significant byte");
+      if (in_.looking_at(" l=") && is_digit(in_.peek(3))) decimal_for_hex(" l=", Text::bend_byte);
+      expect(" l=x", Text::l_and_least_byte);
       const std::uint64_t l = in_.line(), c = in_.column();
-      const std::int64_t least = hex_byte("a byte");
+      const std::int64_t least = hex_byte(Text::byte);
       first(least, l, c);
       read1();
-      if (in_.looking_at(" m=") && is_digit(in_.peek(3))) decimal_for_hex(" m=", "a bend's byte");
-      expect(" m=x", "\" m=x\" and the most significant byte");
+      if (in_.looking_at(" m=") && is_digit(in_.peek(3))) decimal_for_hex(" m=", Text::bend_byte);
+      expect(" m=x", Text::m_and_most_byte);
       const std::uint64_t ml = in_.line(), mc = in_.column();
-      const std::int64_t most = hex_byte("a byte");
+      const std::int64_t most = hex_byte(Text::byte);
       second(most, ml, mc);
       expected_.assign(" ;bend=");
       append_decimal(expected_, least + most * 128 - 8192);
@@ -194,15 +194,13 @@ const std::string& Rebuild::note_rest(int nibble, std::int64_t key) {
 
 // A field given in decimal where the listing writes hexadecimal: the form
 // it takes.
-void Rebuild::decimal_for_hex(const char* label, const char* what) {
+void Rebuild::decimal_for_hex(const char* label, Text what) {
   const std::size_t at = std::strlen(label);
   const std::uint64_t line = in_.line(), column = in_.column() + at;
   std::uint32_t v = 0;
   for (std::size_t i = at; i < at + 9 && is_digit(in_.peek(i)); ++i) v = v * 10 + static_cast<std::uint32_t>(in_.peek(i) - '0');
   const std::string name(label + 1, at - 1);
-  fail_at(line, column,
-          std::string(what) + " is written in hexadecimal after x: " + name + "x" + hex_text(v) + " for " +
-              std::to_string(v));
+  fail_at(line, column, Phrase(Text::written_in_hex, {what, Slot::verbatim(name), Slot::hex(v), v}));
 }
 
 // A line that trovink ends with spaces (a program's names): whether it kept

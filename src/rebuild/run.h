@@ -28,6 +28,7 @@
 #include "listing/listing_lines.h"
 #include "rebuild/cursor.h"
 #include "rebuild/file_bytes.h"
+#include "rebuild/messages.h"
 #include "rebuild/rebuild.h"
 
 namespace trovink::rebuild::detail {
@@ -36,7 +37,7 @@ namespace trovink::rebuild::detail {
 struct ListingError {
   std::uint64_t line;
   std::uint64_t column;
-  std::string message;
+  Phrase message;
 };
 
 // A track ended and the header announces another: the event being read is
@@ -48,10 +49,6 @@ inline constexpr std::int64_t kNoValue = -1;  // a value shown for the end of in
 using form::kOwnWordsUtf8;
 using form::kUndefinedUtf8;
 constexpr bool utf8_halfwidth_lead(int a, int b) { return a == 0xEF && (b == 0xBD || b == 0xBE); }
-inline constexpr std::string_view kConverted =
-    "this listing was converted to UTF-8 (by trovink-utf8 or an editor): trovink-midi reads trovink's own "
-    "listing, in Shift_JIS as trovink wrote it; list the MIDI file again with trovink, or convert the listing "
-    "back (iconv -f UTF-8 -t CP932)";
 
 // How a meta event's data is shown: a text, or bytes.
 enum class Form { text, listing };
@@ -74,6 +71,12 @@ inline void append_hex2(std::string& s, unsigned v) {
   constexpr char kDigits[] = "0123456789abcdef";
   s += kDigits[(v >> 4) & 15];
   s += kDigits[v & 15];
+}
+// "%02x" of a byte, for a message.
+inline Slot hex2_slot(unsigned v) {
+  std::string s;
+  append_hex2(s, v);
+  return Slot::verbatim(std::move(s));
 }
 
 class Rebuild final : LineTap {
@@ -108,35 +111,39 @@ class Rebuild final : LineTap {
   Outcome outcome;
 
   // An error at the cursor: what was expected, and what stands there.
-  [[noreturn]] void fail(std::string expected) { fail_at(in_.line(), in_.column(), expected + ", found " + found()); }
-  [[noreturn]] void fail_at(std::uint64_t line, std::uint64_t column, std::string message);
-  void message(std::uint64_t line, std::uint64_t column, const char* kind, const std::string& text);
+  [[noreturn]] void fail(Phrase expected) {
+    fail_at(in_.line(), in_.column(), Phrase(Text::found, {std::move(expected), found()}));
+  }
+  [[noreturn]] void fail_at(std::uint64_t line, std::uint64_t column, Phrase message);
+  // Every message goes out here (messages.h).
+  void message(std::uint64_t line, std::uint64_t column, Kind kind, Phrase text);
+  static Phrase expected(Slot what) { return Phrase(Text::expected, {std::move(what)}); }
 
  private:
   // --- messages ------------------------------------------------------------
 
   // A note on what the listing does not carry and the rebuild filled in
   // ("what: how it was filled in"): under --strict an error, which fills
-  // nothing in.
-  void fill_note(std::uint64_t line, std::uint64_t column, const std::string& text);
+  // nothing in ("what: the listing does not carry it").
+  void fill_note(std::uint64_t line, std::uint64_t column, Phrase what, Phrase how);
   // A value that a MIDI file cannot hold as it is (a status byte among a
   // message's data, a delta time beyond the variable-length numbers'
   // range), which damaged files hold and their listings show: written as
   // listed, with a note; under --strict an error.
-  void value_note(std::uint64_t line, std::uint64_t column, const std::string& text);
-  void data_byte_note(std::uint64_t line, std::uint64_t column, std::int64_t v, const char* where);
+  void value_note(std::uint64_t line, std::uint64_t column, Phrase text);
+  void data_byte_note(std::uint64_t line, std::uint64_t column, std::int64_t v, Text where);
   // A note on an edit: what the rebuild made of it.
-  void note(std::uint64_t line, std::uint64_t column, const std::string& text);
+  void note(std::uint64_t line, std::uint64_t column, Phrase text);
 
   // What stands at the cursor, for a message.
-  std::string found();
+  Slot found();
 
   // --- the pieces of a line -------------------------------------------------
 
   template <std::size_t N>
-  void expect(const char (&text)[N], const char* what) {
+  void expect(const char (&text)[N], Text what) {
     if (!in_.take(text)) [[unlikely]]
-      fail(std::string("expected ") + what);
+      fail(expected(what));
   }
   bool at_eol() { return in_.eol_at(0) != 0 || in_.at_end(); }
   // A blank line that an editor added at the end of the listing: taken.
@@ -151,14 +158,13 @@ class Rebuild final : LineTap {
   void own_words(const unsigned char* p, std::size_t n);
 
   // A signed decimal number after optional spaces: "%d", "%3d", "%9ld".
-  std::int64_t decimal(const char* what, std::int64_t lo, std::int64_t hi);
+  std::int64_t decimal(Text what, std::int64_t lo, std::int64_t hi);
 
   // Hexadecimal digits, "%2x" or "%2lx" (a space pads one digit): the value,
   // with `digits` set to their number.
-  std::uint32_t hex_digits(const char* what, int& digits);
+  std::uint32_t hex_digits(Text what, int& digits);
   // A byte in hexadecimal, or ffffffff for the end of input (kNoValue).
-  std::int64_t hex_byte(const char* what);
-  static std::string hex_text(std::uint32_t v);
+  std::int64_t hex_byte(Text what);
   [[noreturn]] void trovink16(std::uint64_t line, std::uint64_t column);
 
   // --- the first line and the header ---------------------------------------
@@ -213,7 +219,7 @@ class Rebuild final : LineTap {
       return;
     const std::uint64_t n = end_lines();
     if (n == 0) return;
-    if (n > 1) fail("expected a field after a track-end line, one line per byte read");
+    if (n > 1) fail(expected(Text::field_after_track_end));
     passed_end(1, static_cast<std::int64_t>(reads_) - 1);
   }
   // `n` track-end lines, the first of them printed by the read after
@@ -233,7 +239,7 @@ class Rebuild final : LineTap {
 
   void events();
 
-  void hidden_note(std::uint64_t count, const char* what);
+  void hidden_note(std::uint64_t count, Text what);
 
   // --- events ------------------------------------------------------------------
 
@@ -262,7 +268,7 @@ class Rebuild final : LineTap {
   // "ch=%x -----": a channel message under running status.
   void running(std::uint64_t line, std::uint64_t column, int ch);
   static const char* kind_name(int nibble);
-  [[noreturn]] void decimal_for_hex(const char* label, const char* what);
+  [[noreturn]] void decimal_for_hex(const char* label, Text what);
   void trailing_spaces(const std::string& expected);
 
   // The data of a channel message after its kind word: the first data byte
@@ -289,7 +295,7 @@ class Rebuild final : LineTap {
   // (or not at all where the input ended in it): the track-end lines they
   // printed.  In a track that another follows, the one line is the end, and
   // the reads before it come from the declared length.
-  std::uint64_t quantity_reads(const char* what, bool after_end_of_track = false);
+  std::uint64_t quantity_reads(Text what, bool after_end_of_track = false);
   // The quantity met the end of input: each line after the first stood for
   // one more byte read past the track's end.
   void quantity_cut(std::uint64_t n);
