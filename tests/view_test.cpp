@@ -372,6 +372,12 @@ TEST_F(ExampleView, TheSelectionKeepsWhatTrovinkUtf8Shows) {
   expected.push_back("---------- track 1 end");
   EXPECT_EQ(kept, expected);
   EXPECT_EQ(expected.size(), 9u + 1 + 6 + 1);
+  // Saved: trovink-utf8's selection= line first.
+  std::string saved, want = "selection=--kind=note --channel=0\n";
+  for (const std::string& l : expected) want += l + "\n";
+  view.save_selection(notes_of_0, [](const char* p, std::size_t n, void* to) { static_cast<std::string*>(to)->append(p, n); },
+                      &saved);
+  EXPECT_EQ(saved, want);
 
   ASSERT_EQ(view.filter("x3c", false, notes_of_0), 2u);
   EXPECT_NE(lines[view.found()[0]].find("nt_on k=x3c"), std::string::npos);

@@ -85,6 +85,11 @@ class View {
 
   // The listing's bytes again, to `out`; returns the exit code.
   int save(trovink::Sink& out) const;
+  // What trovink-utf8 prints for the selection (its selection= line, then
+  // the lines the selection keeps, each with a line feed), in pieces:
+  // `trovink-utf8 --kind=K --channel=C --track=T FILE`, the options in that
+  // order, each given when picked.  Nothing when nothing is picked.
+  void save_selection(const Picked& picked, void (*take)(const char* data, std::size_t size, void* to), void* to);
   // The text as shown, UTF-8 with LF line ends, in pieces.
   template <class F>
   void save_shown(F&& take) const {
@@ -153,8 +158,9 @@ class View {
  private:
   trovink::Outcome list(trovink::Sink& out) const;
   void forget_shown();
-  // The rows that the selection keeps, in order.
-  std::vector<std::uint32_t> selected(const Picked& picked);
+  // The rows that the selection keeps, in order; its selection= line to
+  // `line` when given.
+  std::vector<std::uint32_t> selected(const Picked& picked, std::string* line = nullptr);
   // Row `row` of the lines shown; `scratch` may hold it.
   std::string_view line(std::size_t row, std::string& scratch) const;
 
