@@ -3,7 +3,8 @@
 // read of the file at a time (rebuild.cpp tells how); each family of lines
 // is read in a file of its own, beside its lister twin:
 //   fields.h       the scanner: the listing's fields and number forms
-//   messages.cpp   the messages, in one format
+//   messages.cpp   the messages, in one format, their texts from one table
+//                  (messages.h, message_table.cpp)
 //   reads.h        the counting of reads against a track's declared length
 //   header.cpp     the first line, the RIFF wrapper, the header, the tracks
 //   events.cpp     the event lines and the system messages
