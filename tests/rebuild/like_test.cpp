@@ -22,13 +22,19 @@ struct Liked {
   std::string file;
   std::string messages;
 };
+// Every message comes from the table (messages.h), as rebuild_listing
+// checks of the rebuild's.
 Liked like(const std::string& listing, const std::string& original, const Options& options = {}) {
   Liked r;
   MemorySource source(listing);
   StringSink out, err;
-  r.outcome = rebuild_like(options, "song.txt", source, original, out, err);
+  std::vector<Message> from_table;
+  Options o = options;
+  o.messages = &from_table;
+  r.outcome = rebuild_like(o, "song.txt", source, original, out, err);
   r.file = std::move(out.text);
   r.messages = std::move(err.text);
+  EXPECT_EQ(untabled_messages(r.messages, from_table), "");
   return r;
 }
 
