@@ -316,6 +316,14 @@ TEST_F(ExampleView, SavesTheMidiFileWithItsEdits) {
   EXPECT_NE(view.messages().find("trovink-midi: example.utf8.txt:" + std::to_string(row + 1) + ":"), std::string::npos)
       << view.messages();
   EXPECT_NE(view.messages().find(": error: "), std::string::npos) << view.messages();
+  // In either language, from the rebuild's table: the English is what
+  // trovink-midi prints.
+  using trovink::rebuild::Language;
+  const std::string english = view.messages();
+  EXPECT_EQ(view.messages(Language::english), english);
+  const std::string japanese = view.messages(Language::japanese);
+  EXPECT_NE(japanese, english);
+  EXPECT_EQ(japanese.rfind("trovink-midi: example.utf8.txt:" + std::to_string(row + 1) + ":", 0), 0u) << japanese;
 
   // Undone twice: the file opened again.
   ASSERT_TRUE(view.edit(View::kUndo, 0, ""));

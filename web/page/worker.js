@@ -11,7 +11,7 @@
 //      {type: 'edit', kind, row, text}      (a line replaced, put in, taken out; undo, redo: view.h)
 //      {type: 'line', row}                  (a line's text, for the editor)
 //      {type: 'summary', run}               (the file's summary, trovink-utf8 --summary=json)
-//      {type: 'save-midi', name}            (the MIDI file, the listing named so in messages)
+//      {type: 'save-midi', name, japanese}  (the MIDI file, the listing named so in messages, in Japanese or English)
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
 //      {type: 'shown', run, exit, lines, listing, tracks, message, warning, ms}
@@ -122,7 +122,7 @@ function saveMidi(msg) {
   m._free(name);
   m.onOutput = null;
   const blob = exit === 0 ? new Blob(parts, { type: 'audio/midi' }) : null;
-  postMessage({ type: 'saved-midi', exit, blob, messages: cText(m._trovink_messages(view)) });
+  postMessage({ type: 'saved-midi', exit, blob, messages: cText(m._trovink_messages(view, msg.japanese ? 1 : 0)) });
 }
 
 // The View's answers are tables of 32-bit numbers in the module's memory,

@@ -35,7 +35,7 @@ const std::uint32_t* trovink_row_marks(View* v) { return v->row_marks(); }
 int trovink_edit(View* v, int kind, std::size_t row, const char* text) { return v->edit(kind, row, text) ? 1 : 0; }
 int trovink_edited(View* v) { return (v->edits().edited() ? 1 : 0) | (v->edits().can_undo() ? 2 : 0) | (v->edits().can_redo() ? 4 : 0); }
 int trovink_save_midi(View* v, const char* listing_name) { return trovink::web::bridge::save_midi(*v, listing_name); }
-const char* trovink_messages(View* v) { return v->messages().c_str(); }
+const char* trovink_messages(View* v, int japanese) { return v->messages(japanese != 0 ? trovink::rebuild::Language::japanese : trovink::rebuild::Language::english).c_str(); }
 const char* trovink_summary(View* v) { return v->summary().c_str(); }
 
 }  // extern "C"

@@ -278,13 +278,22 @@ bool View::edit(int kind, std::size_t row, std::string_view text) {
   }
 }
 
+const std::string& View::messages(trovink::rebuild::Language language) {
+  rendered_messages_.clear();
+  for (const trovink::rebuild::Message& m : message_list_) rendered_messages_ += trovink::rebuild::render(m, language);
+  return rendered_messages_;
+}
+
 int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
   messages_.clear();
+  message_list_.clear();
   trovink::StringSink file, diagnostics;
   trovink::rebuild::Outcome o;
+  trovink::rebuild::Options options;
+  options.messages = &message_list_;
   if (listing_ && !edits_.edited()) {
     trovink::MemorySource source(bytes_);
-    o = trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics);
+    o = trovink::rebuild::rebuild(options, listing_name, source, file, diagnostics);
   } else {
     // The listing: the lines shown as edited, or with none edited trovink's
     // own listing of the file, which gives back the file itself.
@@ -298,8 +307,8 @@ int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
       std::swap(plain, choices_);
     }
     trovink::MemorySource source(text.text);
-    o = listing_ ? trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics)
-                 : trovink::rebuild::rebuild_like({}, listing_name, source, bytes_, file, diagnostics);
+    o = listing_ ? trovink::rebuild::rebuild(options, listing_name, source, file, diagnostics)
+                 : trovink::rebuild::rebuild_like(options, listing_name, source, bytes_, file, diagnostics);
   }
   messages_ = diagnostics.text;
   if (o.exit_code == 0) out.write(file.text.data(), file.text.size());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "listing/midi_or_listing.h"
+#include "rebuild/messages.h"
 
 #include "edits.h"
 #include "shown.h"
@@ -121,6 +122,8 @@ class View {
   // written after an error.  Returns the exit code.
   int save_midi(trovink::Sink& out, std::string_view listing_name);
   const std::string& messages() const { return messages_; }
+  // The same in `language` (kept until the next call).
+  const std::string& messages(trovink::rebuild::Language language);
 
   // The summary of the file opened, as `trovink-utf8 --summary=json FILE`
   // gives it (song/summary_text.h), in the texts choice shown: one JSON
@@ -174,6 +177,8 @@ class View {
   bool sixteen_ = false;  // by trovink16
   std::string summary_;
   std::string messages_;
+  std::vector<trovink::rebuild::Message> message_list_;  // the same as the table's entries
+  std::string rendered_messages_;                         // messages(language)'s
   Ending ending_;
   std::vector<std::uint32_t> found_;  // the filter's lines
   std::string needle_;                // the filter's needle, as searched
