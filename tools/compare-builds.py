@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-old, new = sys.argv[1], sys.argv[2]
+old, new = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 mutated = int(sys.argv[3]) if len(sys.argv) > 3 else 2000
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 work = tempfile.mkdtemp()
