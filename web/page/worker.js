@@ -7,7 +7,8 @@
 // In:  {type: 'show', run, file?: ArrayBuffer, name, total, bits, texts, measure}
 //      {type: 'rows', gen, first, count, filtered, marked}
 //      {type: 'filter', gen, needle, exact, kinds, channels, tracks}  (a selection: view.h's Picked)
-//      {type: 'save', shown}                (a file's listing, or the text as shown)
+//      {type: 'save', shown, selection}     (a file's listing, the text as shown, or a selection of it as
+//                                            trovink-utf8 prints it: {kinds, channels, tracks}, shown true)
 //      {type: 'edit', kind, row, text}      (a line replaced, put in, taken out; undo, redo: view.h)
 //      {type: 'line', row}                  (a line's text, for the editor)
 //      {type: 'summary', run}               (the file's summary, trovink-utf8 --summary=json)
@@ -189,11 +190,15 @@ function save(msg) {
   m.onOutput = (kind, bytes) => parts.push(bytes.slice());
   // A saved listing is its own bytes.
   if (listing && !msg.shown) parts.push(m.HEAPU8.slice(fileAt, fileAt + fileSize));
-  else if (msg.shown) m._trovink_save_shown(view);
+  else if (msg.selection) {
+    const tracks = cString(msg.selection.tracks || '');
+    m._trovink_save_selection(view, msg.selection.kinds || 0, msg.selection.channels || 0, tracks);
+    m._free(tracks);
+  } else if (msg.shown) m._trovink_save_shown(view);
   else m._trovink_save(view);
   m.onOutput = null;
   const type = msg.shown ? 'text/plain;charset=utf-8' : 'text/plain;charset=Shift_JIS';
-  postMessage({ type: 'saved', blob: new Blob(parts, { type }), shown: msg.shown });
+  postMessage({ type: 'saved', blob: new Blob(parts, { type }), shown: msg.shown, selection: !!msg.selection });
 }
 
 const queue = [];

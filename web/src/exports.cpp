@@ -21,6 +21,7 @@ void trovink_show_listing(View* v, int texts, int sixteen) { v->show_listing(tex
 void trovink_warm_up(View* v) { v->warm_up(); }
 int trovink_save(View* v) { return trovink::web::bridge::save(*v); }
 void trovink_save_shown(View* v) { trovink::web::bridge::save_shown(*v); }
+void trovink_save_selection(View* v, unsigned kinds, unsigned channels, const char* tracks) { trovink::web::bridge::save_selection(*v, {kinds, channels, tracks}); }
 std::size_t trovink_lines(View* v) { return v->lines(); }
 std::size_t trovink_tracks(View* v) { return v->tracks(); }
 const std::uint32_t* trovink_track_table(View* v) { return v->track_table(); }

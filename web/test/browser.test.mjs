@@ -583,6 +583,10 @@ for (const browserName of browsers) {
         assert.match(await page.$eval('#filter-status', (e) => e.textContent), new RegExp(`^${expected.length} lines selected`));
         const rows = await rowsWhen((r) => r.length === Math.min(expected.length, r.length) && r[0].line === 1, 'the lines selected');
         assert.deepEqual(rows.map((r) => r.text), expected.slice(0, rows.length).map(pictured));
+        // Saved: what trovink-utf8 prints, byte for byte.
+        const selection = await save('#save-selection');
+        assert.equal(selection.name, 'example.selection.utf8.txt');
+        assert.ok(selection.bytes.equals(r.stdout), `the selection saved: ${selection.bytes}`);
         // With the filter's text: those of them that hold it.
         const holding = expected.filter((l) => l.includes('x3c'));
         const result = await filter('x3c');
