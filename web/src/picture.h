@@ -1,26 +1,30 @@
-// The song at a glance, as the page draws it beside the listing: the notes
+// The song at a glance, as the page draws it above the listing: the notes
 // of each track at their pitch and length, the tempo map, the time
 // signatures, the markers, the lyrics and the exclusive messages, each with
 // the row of its line, from the lines shown (the listing as edited).
 //
 // Picture reads every row once (begin(), line() for each row in order,
-// finish()), through the song module: song/quick.h reads each line as
-// trovink-utf8's selection does, song/song.h gathers the time lines,
-// song/notes.h pairs the notes.  It keeps the notes and the points of the
-// lanes (a tick and a row each, never a text: a text is read from its line
-// when it is drawn) and, every kCheckRows rows, the reader's state, so that
-// the place of any row is found by reading at most that many lines again.
+// finish(); or read()), through the song module: song/quick.h reads each
+// line as trovink-utf8's selection does, song/song.h gathers the time
+// lines, song/notes.h pairs the notes.  It keeps the notes and the points
+// of the lanes (a tick and a row each, never a text: a text is read from
+// its line when it is drawn) and, every kCheckRows rows, the reader's
+// state, so that the place of any row is found by reading at most that
+// many lines again.
 //
 // A frame is what the page draws of the ticks [from, to) across `width`
 // pixel columns, aggregated by column so that its size does not grow with
 // the song's: for each track a grid of its keys (highest first; as many
 // keys to a row as make at most the rows asked for, the pixel rows of the
 // track's lane) by column, each cell the channel of a note sounding there
-// (1 to 16, 0: none; 0x40 where a note begins in that column); for the lanes of points, the first
-// point in each column that has any, with how many it has, its row and its
-// text; the tempo's lowest and highest BPM in each column; and the marks of
-// the rulers (bars, beats, clock time) with their labels.  The answers stay
-// in the Picture's buffers until the next call of their kind.
+// (1 to 16, 0: none; 0x40 where a note begins in that column); for the
+// lanes of points, the first point in each column that has any, with how
+// many it has, its row and its text; the tempo's lowest and highest BPM in
+// each column; and the marks of the rulers (bars, beats, clock time) with
+// their labels.  A song of many notes keeps an overview of them too (see
+// overview_ticks()), from which the frames of many notes to a column are
+// made.  The answers stay in the Picture's buffers until the next call of
+// their kind.
 #pragma once
 
 #include <algorithm>
