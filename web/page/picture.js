@@ -224,7 +224,7 @@ export function takeFrame(msg) {
   frameAsked = false;
   const t0 = performance.now();
   draw();
-  pictureBox.dataset.frameMs = (msg.ms ?? 0).toFixed(1);
+  if (msg.type === 'frame') pictureBox.dataset.frameMs = msg.ms.toFixed(1);
   pictureBox.dataset.drawMs = (performance.now() - t0).toFixed(1);
   if (again) {
     again = false;
@@ -324,12 +324,17 @@ function drawNotes(c) {
       const row = pixels.subarray(y * width, (y + 1) * width);
       row.fill(bg);
       if (!rows) continue;
-      const r = Math.floor(((y - y0) * rows) / h);
-      if (gap && Math.floor(((y + 1 - y0) * rows) / h) > r) continue;
-      const cells = frame.grids[lane.track] + r * frame.width;
-      for (let col = 0; col < width; col++) {
-        const v = grid[cells + col];
-        if (v) row[col] = v & 0x40 ? c.onsets[(v & 0x3f) - 1] : c.channels[(v & 0x3f) - 1];
+      // The grid's rows of this pixel row: one, or more where the grid was
+      // made for a lower lane.
+      const r0 = Math.floor(((y - y0) * rows) / h);
+      const r1 = Math.max(r0 + 1, Math.floor(((y + 1 - y0) * rows) / h));
+      if (gap && Math.floor(((y + 1 - y0) * rows) / h) > r0) continue; // the last pixel row of a grid row
+      for (let r = r0; r < r1 && r < rows; r++) {
+        const cells = frame.grids[lane.track] + r * frame.width;
+        for (let col = 0; col < width; col++) {
+          const v = grid[cells + col];
+          if (v) row[col] = v & 0x40 ? c.onsets[(v & 0x3f) - 1] : c.channels[(v & 0x3f) - 1];
+        }
       }
     }
   }
