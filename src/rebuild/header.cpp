@@ -243,7 +243,7 @@ bool Rebuild::track_header() {
   track_line_ = line;
   track_column_ = column;
   length_at_ = file_.size();
-  if (options_.line_map != nullptr) options_.line_map->lengths.push_back(length_at_);
+  if (options_.line_map != nullptr) options_.line_map->length_field(length_at_);
   file_.put(0);
   file_.put(0);
   file_.put(0);

@@ -226,7 +226,17 @@ void add_le32(std::string& s, std::size_t at, std::int64_t delta) {
 struct Mapped {
   Outcome outcome;
   std::string file;
-  LineMap map;
+  LineVectors map;
+};
+
+// The changed lines, as a vector by line number.
+class ChangedVector final : public EditedLines {
+ public:
+  explicit ChangedVector(const std::vector<bool>& changed) : changed_(changed) {}
+  bool changed(std::uint64_t line) override { return line < changed_.size() && changed_[line]; }
+
+ private:
+  const std::vector<bool>& changed_;
 };
 
 Mapped rebuild_text(const Options& base, std::string_view name, std::string_view listing, const std::vector<bool>* changed,
@@ -235,7 +245,9 @@ Mapped rebuild_text(const Options& base, std::string_view name, std::string_view
   Options o = base;
   o.check = false;
   o.line_map = &r.map;
-  o.changed = changed;
+  const std::vector<bool> none;
+  ChangedVector edited(changed != nullptr ? *changed : none);
+  o.edited = changed != nullptr ? &edited : nullptr;
   MemorySource source(listing);
   StringSink out;
   r.outcome = rebuild(o, name, source, out, diagnostics);

@@ -34,7 +34,7 @@ void Rebuild::fill_note(std::uint64_t line, std::uint64_t column, const std::str
 
 void Rebuild::value_note(std::uint64_t line, std::uint64_t column, const std::string& text) {
   if (options_.strict) fail_at(line, column, text + " (--strict)");
-  if (changed_line()) fail_at(line, column, text + ", on a line that was edited");
+  if (changed_line(in_.line())) fail_at(line, column, text + ", on a line that was edited");
   note(line, column, text + ": written as listed");
 }
 

@@ -4,8 +4,8 @@
 namespace trovink::rebuild::detail {
 
 void Rebuild::meta() {
-  const bool edited = changed_line();
-  const std::size_t lines_before = options_.line_map != nullptr ? options_.line_map->start.size() : 0;
+  const std::uint64_t event_line = in_.line();  // for changed_line(), asked only where it tells
+  const std::size_t lines_before = options_.line_map != nullptr ? options_.line_map->lines() : 0;
   file_.put(0xFF);  // meta events leave the running status as it is
   read1();          // the type
   expect("t=x", "\"t=x\" and the meta type");
@@ -134,8 +134,8 @@ void Rebuild::meta() {
                std::to_string(length));
     }
   }
-  if (edited && form == Form::text && !last && e == 0 && shown < listed && shown < kMetaShown &&
-      std::memchr(scratch_.data(), 0, shown) == nullptr) {
+  if (form == Form::text && !last && e == 0 && shown < listed && shown < kMetaShown &&
+      std::memchr(scratch_.data(), 0, shown) == nullptr && changed_line(event_line)) {
     // An edit made the text shorter: so is its event.
     length = static_cast<std::uint32_t>(shown);
     data_reads = shown;
@@ -182,9 +182,7 @@ void Rebuild::meta() {
   }
   // The data is written once its lines have been read: their bytes are
   // the event's line's.
-  if (options_.line_map != nullptr)
-    for (std::size_t j = lines_before; j < options_.line_map->start.size(); ++j)
-      options_.line_map->start[j] = file_.size();
+  if (options_.line_map != nullptr) options_.line_map->move(lines_before, file_.size());
   reads_ = data_before + data_reads + length_size - size;
   ended_track_ = type == 0x2F;
   if (type == 0x51 && length < 3) stale_read();
