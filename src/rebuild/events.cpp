@@ -70,6 +70,9 @@ void Rebuild::pass_known() {
     if (in_.peek() < 0) return;  // (and the window filled)
     EventState s;
     s.line = in_.line();
+    s.offset = in_.offset();
+    s.ahead = in_.data();
+    s.ahead_size = in_.buffered();
     s.file_size = file_.size();
     s.total_time = total_time_;
     s.crlf = in_.crlf();

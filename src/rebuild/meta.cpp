@@ -135,7 +135,7 @@ void Rebuild::meta() {
     }
   }
   if (form == Form::text && !last && e == 0 && shown < listed && shown < kMetaShown &&
-      std::memchr(scratch_.data(), 0, shown) == nullptr && changed_line(event_line)) {
+      (shown == 0 || std::memchr(scratch_.data(), 0, shown) == nullptr) && changed_line(event_line)) {
     // An edit made the text shorter: so is its event.
     length = static_cast<std::uint32_t>(shown);
     data_reads = shown;

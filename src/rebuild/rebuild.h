@@ -78,6 +78,9 @@ class EditedLines {
 // an event line: for KnownLines.
 struct EventState {
   std::uint64_t line = 0;       // the line at the cursor, from 1
+  std::uint64_t offset = 0;     // where it begins in the listing
+  const unsigned char* ahead = nullptr;  // the listing read from there on
+  std::size_t ahead_size = 0;
   std::uint64_t file_size = 0;  // the bytes written so far
   bool total_time = false;
   bool crlf = true;             // the listing's line end

@@ -29,4 +29,11 @@ Rebuilt rebuild_listing(std::string_view listing, const Options& options = {});
 // (known_exception) holds too.
 std::string round_trip_failure(std::string_view midi, bool total_time, bool exact, const Options& options = {});
 
+// The walk of --like's lean way (like_walk.h) held to the rebuild of the
+// file's own listing: where the walk takes `midi` for plain, that rebuild
+// gives back the file, each line's bytes and track are where the walk says,
+// and at each event line the rebuild stands as the walk says.  An empty
+// text when it holds (or the file is not plain), else what broke.
+std::string walk_failure(std::string_view midi, bool total_time);
+
 }  // namespace trovink::rebuild

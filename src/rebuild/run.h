@@ -111,7 +111,7 @@ class Rebuild final : LineTap {
     finish();
   }
 
-  const FileBytes& file() const { return file_; }
+  FileBytes& file() { return file_; }
   std::uint64_t text_end_line() const { return text_end_line_; }
   Outcome outcome;
 
