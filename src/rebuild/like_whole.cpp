@@ -233,24 +233,27 @@ struct Mapped {
   LineVectors map;
 };
 
-// The changed lines, as a vector by line number.
+// The changed lines, and those of them that replaced a text shown up to its
+// NUL, as vectors by line number.
 class ChangedVector final : public EditedLines {
  public:
-  explicit ChangedVector(const std::vector<bool>& changed) : changed_(changed) {}
+  ChangedVector(const std::vector<bool>& changed, const std::vector<bool>& keeps) : changed_(changed), keeps_(keeps) {}
   bool changed(std::uint64_t line) override { return line < changed_.size() && changed_[line]; }
+  bool keeps_length(std::uint64_t line) override { return line < keeps_.size() && keeps_[line]; }
 
  private:
   const std::vector<bool>& changed_;
+  const std::vector<bool>& keeps_;
 };
 
 Mapped rebuild_text(const Options& base, std::string_view name, std::string_view listing, const std::vector<bool>* changed,
-                     Sink& diagnostics) {
+                     Sink& diagnostics, const std::vector<bool>* keeps = nullptr) {
   Mapped r;
   Options o = base;
   o.check = false;
   o.line_map = &r.map;
   const std::vector<bool> none;
-  ChangedVector edited(changed != nullptr ? *changed : none);
+  ChangedVector edited(changed != nullptr ? *changed : none, keeps != nullptr ? *keeps : none);
   o.edited = changed != nullptr ? &edited : nullptr;
   MemorySource source(listing);
   StringSink out;
@@ -281,6 +284,30 @@ bool same_but_lengths(const Mapped& a, std::size_t ka, const Mapped& b, std::siz
     };
     if (!in_field(a.map.lengths, at) || !in_field(b.map.lengths, bt)) return false;
   }
+  return true;
+}
+
+// A meta text event at the start of `bytes` (its delta time, FF, its type
+// and length): where its data begins and its length; false for any other.
+bool text_event(std::string_view bytes, std::size_t& data, std::uint32_t& length) {
+  std::size_t i = 0;
+  auto vlq = [&](std::uint32_t& v) {
+    v = 0;
+    for (int n = 0; n < 4 && i < bytes.size(); ++n) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i++]);
+      v = v << 7 | (b & 0x7F);
+      if ((b & 0x80) == 0) return true;
+    }
+    return false;
+  };
+  std::uint32_t delta;
+  if (!vlq(delta) || i + 2 > bytes.size() || static_cast<unsigned char>(bytes[i]) != 0xFF) return false;
+  const int type = static_cast<unsigned char>(bytes[i + 1]);
+  bool text = false;
+  for (const form::MetaLabel& l : form::kMetaLabels) text = text || (l.type == type && l.text);
+  i += 2;
+  if (!text || !vlq(length) || length > bytes.size() - i) return false;
+  data = i;
   return true;
 }
 
@@ -506,14 +533,55 @@ Outcome rebuild_like_whole(const Options& options, std::string_view name, std::s
   // the listing's line k + 2 is hb[k].
   std::vector<bool> changed(b.count() + 2, false);
   for (std::size_t k = 0; k < hb.size(); ++k) changed[k + 2] = b_to_a[k] < 0;
-  EditedOnly filtered(diagnostics, name, changed);
-  Mapped r1 = rebuild_text(options, name, edited, &changed, filtered);
-  if (r1.outcome.exit_code != 0) return r1.outcome;
   StringSink quiet;
   const Mapped r0 = rebuild_text(Options{}, name, first, nullptr, quiet);
-  if (r0.outcome.exit_code != 0 || r0.map.start.size() < a.count() || r1.map.start.size() < b.count())
-    return without("the original's listing does not rebuild");
+  const bool r0_whole = r0.outcome.exit_code == 0 && r0.map.start.size() >= a.count();
   const Alignment align(r0.file, original);
+  // The original's bytes of line i + 2 (hb's and ha's numbering).
+  auto original_line = [&](std::size_t i) {
+    const std::uint64_t o0 = align.at(r0.map.start[i + 1]);
+    const std::uint64_t o1 = i + 2 < r0.map.start.size() ? align.at(r0.map.start[i + 2]) : original.size();
+    return original.substr(static_cast<std::size_t>(o0), static_cast<std::size_t>(o1 - o0));
+  };
+  // Each changed line against the line of the original it took the place
+  // of (in each stretch of changes, the lines taken out and put in, in
+  // turn): where that was a text shown up to its NUL, its event keeps its
+  // length and the bytes after the NUL (the NUL's place in `nul`).
+  std::vector<int> replaced(hb.size(), -1);
+  std::vector<bool> keeps(b.count() + 2, false);
+  std::vector<std::size_t> nul(hb.size(), 0);
+  if (r0_whole) {
+    std::vector<std::size_t> out;
+    std::size_t next = 0, i = 0, k = 0;
+    while (i < ha.size() || k < hb.size()) {
+      if (i < ha.size() && a_to_b[i] < 0) {
+        out.push_back(i++);
+      } else if (k < hb.size() && b_to_a[k] < 0) {
+        if (next < out.size()) replaced[k] = static_cast<int>(out[next++]);
+        ++k;
+      } else {
+        out.clear();
+        next = 0;
+        ++i;
+        ++k;
+      }
+    }
+    for (std::size_t j = 0; j < hb.size(); ++j) {
+      if (replaced[j] < 0) continue;
+      const std::string_view bytes = original_line(static_cast<std::size_t>(replaced[j]));
+      std::size_t data;
+      std::uint32_t length;
+      if (!text_event(bytes, data, length)) continue;
+      const std::size_t p = bytes.substr(data, std::min<std::size_t>(length, form::kMetaShown)).find('\0');
+      if (p == std::string_view::npos) continue;
+      keeps[j + 2] = true;
+      nul[j] = p;
+    }
+  }
+  EditedOnly filtered(diagnostics, name, changed);
+  Mapped r1 = rebuild_text(options, name, edited, &changed, filtered, &keeps);
+  if (r1.outcome.exit_code != 0) return r1.outcome;
+  if (!r0_whole || r1.map.start.size() < b.count()) return without("the original's listing does not rebuild");
 
   // The file: each line's bytes from the original where they are the same,
   // else from the edited listing's rebuild; the tracks' lengths moved by
@@ -546,8 +614,22 @@ Outcome rebuild_like_whole(const Options& options, std::string_view name, std::s
     if (k < hb.size() && b_to_a[k] < 0) {  // a line put in, or changed
       const std::string_view bytes = line_bytes(r1, k + 1);
       fields_in(r1, k + 1, file.size(), false);
+      const std::size_t at = file.size();
       file.append(bytes);
       delta[track_of(r1.map.track[k + 1])] += static_cast<std::int64_t>(bytes.size());
+      // A text in place of one shown up to its NUL: after the new text's
+      // end (its NUL, the 00 that fill the event), the original's bytes
+      // from that NUL on where they fit.
+      std::size_t data1, data0;
+      std::uint32_t length1, length0;
+      if (keeps[k + 2] && text_event(bytes, data1, length1) &&
+          text_event(original_line(static_cast<std::size_t>(replaced[k])), data0, length0)) {
+        const std::string_view old_text = original_line(static_cast<std::size_t>(replaced[k])).substr(data0, length0);
+        const std::size_t end = bytes.substr(data1, length1).find('\0');
+        if (end != std::string_view::npos)
+          for (std::size_t j = std::max(end + 1, nul[k]); j < std::min<std::size_t>(length1, length0); ++j)
+            file[at + data1 + j] = old_text[j];
+      }
       ++k;
       continue;
     }

@@ -134,11 +134,16 @@ void Rebuild::meta() {
                std::to_string(length));
     }
   }
+  bool kept = false;  // the edit of a text shown up to its NUL: the event keeps its length
   if (form == Form::text && !last && e == 0 && shown < listed && shown < kMetaShown &&
       (shown == 0 || std::memchr(scratch_.data(), 0, shown) == nullptr) && changed_line(event_line)) {
-    // An edit made the text shorter: so is its event.
-    length = static_cast<std::uint32_t>(shown);
-    data_reads = shown;
+    if (keeps_length(event_line)) {
+      kept = true;
+    } else {
+      // An edit made the text shorter: so is its event.
+      length = static_cast<std::uint32_t>(shown);
+      data_reads = shown;
+    }
   }
   const std::uint64_t bytes = met_end ? data_reads - 1 : data_reads;
   if (scratch_.size() > bytes) scratch_.resize(static_cast<std::size_t>(bytes));
@@ -149,7 +154,12 @@ void Rebuild::meta() {
     if (e > data_reads) fail_at(length_line, length_column, "more track-end lines than the meta event's data bytes");
     passed_end(e, static_cast<std::int64_t>(data_before + data_reads - e));
   }
-  if (fill > 0) {
+  if (fill > 0 && kept) {
+    note(data_line, data_column,
+         "the text replaces one that was shown up to its NUL: the event keeps its length; the " + std::to_string(fill) +
+             " bytes after the text are 00, and the original's from its NUL on where they fit");
+    hidden_fill_ = true;
+  } else if (fill > 0) {
     if (shown >= kMetaShown && listed > kMetaShown) {
       fill_note(data_line, data_column,
                 "a meta event of " + std::to_string(listed) + " bytes shows only its first 1023: the other " +
@@ -171,7 +181,7 @@ void Rebuild::meta() {
   const std::uint64_t length_size = length == listed ? size : quantity_size(n, length);
   file_.vlq(length, length_size);
   file_.put(scratch_.data(), scratch_.size());
-  if (form == Form::text && fill > 0 && shown < kMetaShown && !met_end) text_fills_.push_back({file_.size(), fill});
+  if (form == Form::text && fill > 0 && shown < kMetaShown && !met_end && !kept) text_fills_.push_back({file_.size(), fill});
   try {
     file_.fill(0, fill);
   } catch (const TooLarge&) {

@@ -67,11 +67,16 @@ struct LineVectors final : LineMap {
 // Which lines (numbered from 1) an edit changed, for a rebuild against the
 // original.  Asked only where the answer changes what is written: a text
 // made shorter on a changed line makes its event shorter, and a value that
-// a MIDI file cannot hold is an error there.
+// a MIDI file cannot hold is an error there.  But where the changed line
+// replaced a text of the original that was shown up to its NUL (the bytes
+// after it hidden), the event keeps its length: the rebuild fills it with
+// 00 as without --like, and the rebuild against the original puts the
+// original's bytes after that NUL back where the new text leaves room.
 class EditedLines {
  public:
   virtual ~EditedLines() = default;
   virtual bool changed(std::uint64_t line) = 0;
+  virtual bool keeps_length(std::uint64_t /*line*/) { return false; }
 };
 
 // What a rebuild keeps from one event line to the next, at the start of

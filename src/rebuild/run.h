@@ -103,6 +103,7 @@ class Rebuild final : LineTap {
   }
   // Whether an edit changed the line `line`.
   bool changed_line(std::uint64_t line) const { return options_.edited != nullptr && options_.edited->changed(line); }
+  bool keeps_length(std::uint64_t line) const { return options_.edited != nullptr && options_.edited->keeps_length(line); }
 
   void run() {
     first_line();

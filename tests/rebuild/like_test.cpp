@@ -147,6 +147,34 @@ TEST(Like, AnEditChangesWhatItSaysAndNothingElse) {
   }
 }
 
+// A text that was shown up to its NUL, edited: the event keeps its length,
+// the new text ends in 00, and the original's bytes after its NUL stay
+// where the new text leaves room for them.
+TEST(Like, AnEditOfATextShownUpToItsNulKeepsTheBytesAfterIt) {
+  const std::string original = header(1) + track("00ff0307 616263 00 78797a 00ff2f00");  // "abc", NUL, "xyz"
+  const std::string listing = list(original, false);
+  ASSERT_NE(listing.find("l=x 7 track_n=abc\r\n"), std::string::npos);
+  const struct {
+    const char* text;
+    const char* event;  // after the edit
+  } cases[] = {
+      {"abd", "00ff0307 616264 00 78797a"},         // as long: the bytes after the NUL as they were
+      {"ab", "00ff0307 6162 00 00 78797a"},         // shorter: 00 up to the original's NUL
+      {"abcde", "00ff0307 6162636465 00 7a"},       // past the NUL: what still fits of the bytes after it
+      {"abcdefg", "00ff0307 61626364656667"},       // as long as the event: nothing hidden
+      {"abcdefgh", "00ff0308 6162636465666768"},    // longer: so is the event
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Liked r = like(replace(listing, "track_n=abc", std::string("track_n=") + c.text), original);
+    ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
+    EXPECT_EQ(r.file, header(1) + track(std::string(c.event) + " 00ff2f00"));
+  }
+  // The texts as trovink-utf8 shows them, edited so: the same.
+  const Liked r = like(replace(texts::Decoder::decode(listing), "track_n=abc", "track_n=ab"), original);
+  EXPECT_EQ(r.file, header(1) + track("00ff0307 6162 00 00 78797a 00ff2f00")) << r.messages;
+}
+
 // trovink-utf8's listing, edited as UTF-8: each text written back in the
 // encoding it was read in; a character that encoding can't hold, or a
 // U+FFFD where an editor lost a byte, stops the run at its place.
