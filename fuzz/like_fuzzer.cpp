@@ -1,6 +1,6 @@
 // libFuzzer harness: the fuzzer's bytes as a MIDI file, listed, and rebuilt
-// with --like against itself: unedited, from trovink's listing and from
-// trovink-utf8's, the file must come back byte for byte; with one byte of
+// with --like against itself: unedited, from trovink's listing, from
+// trovink-utf8's and from trovink16's, the file must come back byte for byte; with one byte of
 // the listing changed (where the input's last byte says), a line taken out
 // or doubled, the run must end with exit code 0 or 1 and write nothing
 // after an error.  Every run, read in a stream (a few bytes at a time), must
@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string failure = trovink::rebuild::walk_failure(midi, total);
     if (!failure.empty()) fail("the walk is not the rebuild's", failure + "\n");
     const std::string listing = trovink::rebuild::list(midi, total);
-    for (const std::string& l : {listing, trovink::texts::Decoder::decode(listing)}) {
+    for (const std::string& l :
+         {listing, trovink::texts::Decoder::decode(listing), trovink::rebuild::list(midi, total, true)}) {
       const Run same = checked(l, midi, where);
       if (same.outcome.exit_code != 0 || same.file != midi) fail("an unedited listing did not give back the file", same.messages);
     }

@@ -556,7 +556,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   const bool total_time = mode != std::string::npos && mode < end;
 
   const Walk walk(original);
-  if (!walk.plain()) return whole();
+  if (!walk.plain() || !walk.widths_agree()) return whole();
   OriginalLines a(walk.lines());
   {
     trovink::Options list_options;

@@ -66,6 +66,7 @@ Walk::Walk(std::string_view midi) : midi_(midi) {
       p[11] == 0)
     return;
   tracks_ = p[11];
+  widths_agree_ = p[12] < 0x80;
   // The chunks: exactly the tracks, and nothing after them.
   std::uint64_t at = kHeaderBytes;
   for (std::int32_t t = 0; t < tracks_; ++t) {
@@ -89,6 +90,7 @@ Walk::Walk(std::string_view midi) : midi_(midi) {
     mark.spaces += line.spaces;
     mark.noted += line.noted;
     mark.short_exclusive += line.short_exclusive;
+    if (line.wide) widths_agree_ = false;
   }
   lines_ = s.line;
   plain_ = s.phase == WalkState::Phase::done;
@@ -191,6 +193,7 @@ std::uint64_t Walk::event(WalkState& s, WalkLine& line) const {
       if (roland_note(d, length)) line.noted = true;
     }
     line.short_exclusive = length < 10;
+    line.wide = length >= 0x8000;
     i += length;
     s.running_status = status;
   } else if (status == 0xFF) {

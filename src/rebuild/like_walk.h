@@ -40,6 +40,7 @@ struct WalkLine {
   bool noted = false;
   bool short_exclusive = false;  // an exclusive of under 10 bytes, whose decoding sees earlier bytes
   bool spaces = false;           // a program change, whose name trovink ends with spaces
+  bool wide = false;             // an exclusive of 32768 bytes or more, which trovink16 lists otherwise
 };
 
 // Where the walk stands, before a line: a plain value, copied to go on from
@@ -71,6 +72,9 @@ class Walk {
   explicit Walk(std::string_view midi);
 
   bool plain() const { return plain_; }
+  // trovink16's listing of it is trovink's (no SMPTE division, no exclusive
+  // length of 32768 or more, where its 16-bit integers would show).
+  bool widths_agree() const { return widths_agree_; }
   std::uint64_t lines() const { return lines_; }
   std::int32_t tracks() const { return tracks_; }
 
@@ -90,6 +94,7 @@ class Walk {
 
   std::string_view midi_;
   bool plain_ = false;
+  bool widths_agree_ = true;
   std::uint64_t lines_ = 0;
   std::int32_t tracks_ = 0;
   std::vector<WalkMark> marks_;

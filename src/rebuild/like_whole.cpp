@@ -333,6 +333,57 @@ std::string_view line_of(std::string_view s, const Lines& l, std::size_t k, bool
   return s.substr(l.begin[k], e - l.begin[k]);
 }
 
+// trovink16's listing of the original differs from trovink's where its
+// 16-bit integers show (an SMPTE division, an exclusive length of 32768 or
+// more, the end of input as ffff, track numbers past 32767).  A listing
+// whose lines are more often those of trovink16's listing that trovink's
+// does not hold than the other way round is trovink16's: its lines that
+// match trovink16's listing of the original are read as trovink's listing
+// has them (line for line, where the two have as many lines), each with its
+// own trailing whitespace and line end; the others as they are.
+std::string from_sixteen(std::string_view first, std::string_view first16, std::string edited) {
+  const Lines a = lines_of(first), a16 = lines_of(first16), b = lines_of(edited);
+  if (a.count() != a16.count() || b.count() < 2) return edited;
+  auto others = [](const Lines& x, const Lines& y) {  // the hashes of x's lines that y does not hold
+    std::vector<std::uint64_t> in_y(y.hash.begin() + 1, y.hash.end()), out;
+    std::sort(in_y.begin(), in_y.end());
+    for (std::size_t k = 1; k < x.count(); ++k)
+      if (!std::binary_search(in_y.begin(), in_y.end(), x.hash[k])) out.push_back(x.hash[k]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::uint64_t> only16 = others(a16, a), only32 = others(a, a16);
+  std::size_t in16 = 0, in32 = 0;
+  for (std::size_t k = 1; k < b.count(); ++k) {
+    in16 += std::binary_search(only16.begin(), only16.end(), b.hash[k]);
+    in32 += std::binary_search(only32.begin(), only32.end(), b.hash[k]);
+  }
+  if (in16 <= in32) return edited;
+  std::vector<int> a_to_b;
+  match_lines(std::span(a16.hash).subspan(1), std::span(b.hash).subspan(1), a_to_b, 1u << 30);
+  std::vector<int> b_to_a(b.count() - 1, -1);
+  for (std::size_t i = 0; i < a_to_b.size(); ++i)
+    if (a_to_b[i] >= 0) b_to_a[static_cast<std::size_t>(a_to_b[i])] = static_cast<int>(i);
+  std::string out(line_of(edited, b, 0, true));
+  for (std::size_t k = 1; k < b.count(); ++k) {
+    const std::string_view line = line_of(edited, b, k, true);
+    if (b_to_a[k - 1] < 0) {
+      out.append(line);
+      continue;
+    }
+    // The text as trovink lists it, and the line's own tail.
+    std::size_t text = line.size();
+    while (text > 0 && (line[text - 1] == '\n' || line[text - 1] == '\r' || line[text - 1] == ' ' || line[text - 1] == '\t'))
+      --text;
+    const std::string_view own = line_of(first, a, static_cast<std::size_t>(b_to_a[k - 1]) + 1, false);
+    std::size_t own_text = own.size();
+    while (own_text > 0 && (own[own_text - 1] == ' ' || own[own_text - 1] == '\t' || own[own_text - 1] == '\r')) --own_text;
+    out.append(own.substr(0, own_text));
+    out.append(line.substr(text));
+  }
+  return out;
+}
+
 // The edited UTF-8 listing as the original's listing would hold it: each
 // matched line the original listing's own, each other one encoded, its
 // program's words as Shift_JIS, its text as the text it replaced was read
@@ -424,12 +475,15 @@ std::string from_utf8(std::string_view first, const Lines& a, std::string_view e
 
 }  // namespace
 
-std::string list(std::string_view midi, bool total_time) {
+std::string list(std::string_view midi, bool total_time, bool sixteen) {
   trovink::Options options;
   options.time_mode = total_time ? TimeMode::total : TimeMode::delta;
   MemorySource source(midi);
   StringSink out;
-  i32::list(options, "song.mid", &source, out);
+  if (sixteen)
+    i16::list(options, "song.mid", &source, out);
+  else
+    i32::list(options, "song.mid", &source, out);
   return std::move(out.text);
 }
 
@@ -451,6 +505,17 @@ Outcome rebuild_like_whole(const Options& options, std::string_view name, std::s
     o.size = original.size();
     if (!options.check && !out.write(original.data(), original.size())) o.exit_code = 1;
     return o;
+  }
+  // A listing of trovink16.
+  const std::string first16 = list(original, total_time, true);
+  if (after_first_line(first16) != after_first_line(first)) {
+    if (after_first_line(edited) == after_first_line(first16)) {
+      Outcome o;
+      o.size = original.size();
+      if (!options.check && !out.write(original.data(), original.size())) o.exit_code = 1;
+      return o;
+    }
+    edited = from_sixteen(first, first16, std::move(edited));
   }
   const Lines a = lines_of(first);
   Lines b = lines_of(edited);

@@ -11,8 +11,9 @@
 namespace trovink::rebuild {
 
 // trovink's listing of `midi` (delta time, or total time with /t), as
-// song.mid (defined with --like, which lists the original so).
-std::string list(std::string_view midi, bool total_time);
+// song.mid (defined with --like, which lists the original so); trovink16's
+// with `sixteen`.
+std::string list(std::string_view midi, bool total_time, bool sixteen = false);
 
 struct Rebuilt {
   Outcome outcome;

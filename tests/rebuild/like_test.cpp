@@ -84,6 +84,35 @@ TEST(Like, AnUneditedListingGivesBackTheOriginal) {
   }
 }
 
+// trovink16's listing the same, unedited (with its line ends changed or
+// its trailing whitespace trimmed) or with an edit, where its lines differ
+// from trovink's (an SMPTE division, the end of input as ffff) too; without
+// --like it stays refused.
+TEST(Like, ATrovink16ListingGivesBackTheOriginal) {
+  int differ = 0;
+  for (const auto& f : every_file()) {
+    const std::string midi = read_file(f);
+    for (const bool total : {false, true}) {
+      const std::string listing = list(midi, total, true);
+      differ += listing != list(midi, total);
+      for (const std::string& l : {listing, without_cr(listing), trimmed(listing)}) {
+        const Liked r = like(l, midi);
+        EXPECT_EQ(r.outcome.exit_code, 0) << f << r.messages;
+        EXPECT_TRUE(r.file == midi) << f << (total ? " /t" : " /d") << "\n" << r.messages;
+      }
+    }
+  }
+  EXPECT_GE(differ, 4);
+  const std::string midi = read_file(fs::path(TROVINK_SOURCE_DIR) / "fuzz/seeds/long_header.mid");
+  const std::string edited = replace(list(midi, false, true), "nt_on k=x3c v=x64", "nt_on k=x3e v=x64");
+  const Liked r = like(edited, midi);
+  EXPECT_EQ(r.outcome.exit_code, 0) << r.messages;
+  std::string want = midi;
+  want[want.find("\x90\x3c") + 1] = '\x3e';
+  EXPECT_EQ(r.file, want);
+  EXPECT_NE(rebuild_listing(edited).messages.find("this is a listing of trovink16"), std::string::npos);
+}
+
 // Each edit changes the bytes it says, the lengths around it follow, and
 // every other byte is the original's: the hidden ones too.
 TEST(Like, AnEditChangesWhatItSaysAndNothingElse) {
