@@ -17,6 +17,7 @@
 
 #include "io/input.h"
 #include "listing/texts.h"
+#include "rebuild/from_utf8.h"
 #include "rebuild/like.h"
 #include "rebuild/round_trip.h"
 
@@ -79,6 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {listing, trovink::texts::Decoder::decode(listing), trovink::rebuild::list(midi, total, true)}) {
       const Run same = checked(l, midi, where);
       if (same.outcome.exit_code != 0 || same.file != midi) fail("an unedited listing did not give back the file", same.messages);
+    }
+    // Without --like, trovink-utf8's listing read back with --texts: where the
+    // listing holds no byte of 80 and above, the file that trovink's listing
+    // rebuilds to.
+    {
+      const std::string shown = trovink::texts::Decoder::decode(listing);
+      trovink::MemorySource a(shown), b(listing);
+      trovink::StringSink out_a, err_a, out_b, err_b;
+      const auto r = trovink::rebuild::rebuild_read(options(), {trovink::texts::Texts::automatic, true}, "song.txt", a,
+                                                    out_a, err_a);
+      const auto plain = trovink::rebuild::rebuild(options(), "song.txt", b, out_b, err_b);
+      if (r.exit_code != 0 && r.exit_code != 1) fail("exit code neither 0 nor 1", err_a.text);
+      if (r.exit_code != 0 && !out_a.text.empty()) fail("an error, and bytes written all the same", err_a.text);
+      bool ascii = true;
+      for (const char c : listing) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      if (ascii && (r.exit_code != plain.exit_code || out_a.text != out_b.text))
+        fail("an ASCII listing read back from UTF-8 gives another file", err_a.text + "---\n" + err_b.text);
     }
     if (listing.size() <= 40) continue;
     // One byte changed, in the listing's last half where `where` picks.

@@ -8,6 +8,22 @@ void Rebuild::first_line() {
   if (in_.looking_at("\xFF\xFE") || in_.looking_at("\xFE\xFF"))
     fail_at(1, 1, "this listing is UTF-16 (what Notepad calls Unicode): save it as UTF-8 or ANSI, or list the file again");
   in_.take("\xEF\xBB\xBF");  // the byte order mark that some editors write
+  // trovink-utf8's selection and time columns hold less, or more, than the
+  // listing: named, not read.
+  if (in_.looking_at("selection="))
+    fail_at(1, 1,
+            "this is a selection of trovink-utf8 (its first line selection=...), which holds only some of the "
+            "file's events: trovink-midi rebuilds a whole listing; show the file again without the selection");
+  if (in_.peek() == ' ') {
+    std::size_t i = 0;
+    while (i < Cursor::kLookahead - 16 && in_.peek(i) == ' ') ++i;
+    static constexpr std::string_view kName = "filename=";
+    if (in_.window(i + kName.size()) == i + kName.size() &&
+        std::memcmp(in_.data() + i, kName.data(), kName.size()) == 0)
+      fail_at(1, 1,
+              "this listing has trovink-utf8's columns of bars (--bars) or clock time (--clock) before its lines: "
+              "trovink-midi reads the listing without them; show the file again without --bars and --clock");
+  }
   if (!in_.looking_at("filename=")) fail("expected the line filename=... that begins trovink's listing");
   // The line end of the first line is the listing's.
   for (std::size_t i = 0;; ++i) {

@@ -48,9 +48,9 @@ using form::kOwnWordsUtf8;
 using form::kUndefinedUtf8;
 constexpr bool utf8_halfwidth_lead(int a, int b) { return a == 0xEF && (b == 0xBD || b == 0xBE); }
 inline constexpr std::string_view kConverted =
-    "this listing was converted to UTF-8 (by trovink-utf8 or an editor): trovink-midi reads trovink's own "
-    "listing, in Shift_JIS as trovink wrote it; list the MIDI file again with trovink, or convert the listing "
-    "back (iconv -f UTF-8 -t CP932)";
+    "this listing was converted to UTF-8 (by trovink-utf8 or an editor), but its lines before were read as "
+    "trovink's bytes: give --texts=auto (or japanese, western, utf-8) to read it all back from UTF-8, or "
+    "--like ORIGINAL; or list the MIDI file again with trovink";
 
 // How a meta event's data is shown: a text, or bytes.
 enum class Form { text, listing };
