@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/writer.h"
+#include "trovink.h"
 
 namespace trovink::rebuild {
 

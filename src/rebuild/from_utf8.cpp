@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "listing/encode.h"
 #include "rebuild/run.h"
@@ -35,8 +36,8 @@ bool high(std::string_view s) {
 // trovink's bytes, any other listing as it is.
 class Converted final : public Source {
  public:
-  Converted(Source& in, const TextsRead& read, std::string_view name, Sink& diagnostics)
-      : in_(in), read_(read), name_(name), diagnostics_(diagnostics),
+  Converted(Source& in, const TextsRead& read, std::string_view name, Sink& diagnostics, std::vector<Message>* messages)
+      : in_(in), read_(read), name_(name), diagnostics_(diagnostics), messages_(messages),
         mode_(read.given ? Mode::converted : Mode::probing) {}
   std::size_t read(unsigned char* dst, std::size_t size) override {
     while (out_at_ == out_.size()) {
@@ -137,11 +138,10 @@ class Converted final : public Source {
   void decide_bytes() {
     mode_ = Mode::bytes;
     if (utf8_line_ == 0) return;
-    const std::string m = "trovink-midi: " + std::string(name_) + ":" + std::to_string(utf8_line_) + ":" +
-                          std::to_string(utf8_column_) +
-                          ": note: a text with bytes of 80 and above, written as they stand: where trovink-utf8 "
-                          "converted the listing to UTF-8, --like ORIGINAL or --texts reads it back";
-    diagnostics_.write((m + "\n").data(), m.size() + 1);
+    Message m{std::string(name_), utf8_line_, utf8_column_, Kind::note, Phrase(Text::text_as_bytes)};
+    const std::string shown = render(m, Language::english);
+    diagnostics_.write(shown.data(), shown.size());
+    if (messages_ != nullptr) messages_->push_back(std::move(m));
     ++notes_;
   }
 
@@ -192,9 +192,10 @@ class Converted final : public Source {
     failed_ = true;
     failure_line_ = line_;
     failure_column_ = column;
-    failure_ = bad == 0xFFFD ? std::string("U+FFFD, a byte that was lost when the listing was saved as UTF-8: list the file again")
-               : bad == 0xFFFFFFFF ? std::string("a byte that is not UTF-8 in a listing read as UTF-8")
-                                   : std::string("the character ") + cp + " can't be written in " + texts::name_of(encoding);
+    failure_ = bad == 0xFFFD       ? Phrase(Text::lost_byte)
+               : bad == 0xFFFFFFFF ? Phrase(Text::not_utf8)
+                                   : Phrase(Text::cannot_encode, {Slot::verbatim(cp),
+                                                                  Slot::verbatim(std::string(texts::name_of(encoding)))});
     // The lines before it go on; the error comes where the rebuild reads on.
   }
 
@@ -202,6 +203,7 @@ class Converted final : public Source {
   const TextsRead read_;
   std::string_view name_;
   Sink& diagnostics_;
+  std::vector<Message>* messages_;
   Mode mode_;
   const texts::Encoder encoder_;
   texts::TextPlaces places_, places_out_;  // of the lines probed, and of those put out
@@ -213,7 +215,7 @@ class Converted final : public Source {
   std::string out_;
   std::size_t out_at_ = 0;
   bool failed_ = false;
-  std::string failure_;
+  Phrase failure_{Text::error};
   std::uint64_t failure_line_ = 0, failure_column_ = 0;
   std::uint64_t notes_ = 0;
 };
@@ -222,7 +224,7 @@ class Converted final : public Source {
 
 Outcome rebuild_read(const Options& options, const TextsRead& read, std::string_view name, Source& listing, Sink& out,
                      Sink& diagnostics) {
-  Converted converted(listing, read, name, diagnostics);
+  Converted converted(listing, read, name, diagnostics, options.messages);
   Outcome o = rebuild(options, name, converted, out, diagnostics);
   o.notes += converted.notes();
   return o;

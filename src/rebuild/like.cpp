@@ -31,6 +31,7 @@
 #include "rebuild/like_diff.h"
 #include "rebuild/like_lines.h"
 #include "rebuild/like_walk.h"
+#include "rebuild/messages.h"
 #include "rebuild/round_trip.h"
 #include "trovink.h"
 
@@ -45,14 +46,16 @@ using like::Walk;
 using like::WalkLine;
 using like::WalkState;
 
-void say(Sink& s, std::string_view name, const std::string& text) {
-  const std::string m = "trovink-midi: " + std::string(name) + ": note: " + text + "\n";
-  s.write(m.data(), m.size());
+// A message of --like's own (messages.h).
+void say(Sink& s, const Options& options, std::string_view name, Kind kind, Phrase text) {
+  Message m{std::string(name), 0, 0, kind, std::move(text)};
+  const std::string shown = render(m, Language::english);
+  s.write(shown.data(), shown.size());
+  if (options.messages != nullptr) options.messages->push_back(std::move(m));
 }
 
-Outcome read_failed(std::string_view name, const Source& listing, Sink& diagnostics) {
-  const std::string m = "trovink-midi: " + std::string(name) + ": error: can't read the listing: " + listing.error() + "\n";
-  diagnostics.write(m.data(), m.size());
+Outcome read_failed(const Options& options, std::string_view name, const Source& listing, Sink& diagnostics) {
+  say(diagnostics, options, name, Kind::error, Phrase(Text::cant_read_listing, {Slot::verbatim(listing.error())}));
   Outcome o;
   o.exit_code = 1;
   return o;
@@ -64,14 +67,25 @@ void read_rest(Source& listing, std::string& text) {
   for (std::size_t n; (n = listing.read(buf, sizeof buf)) != 0;) text.append(reinterpret_cast<const char*>(buf), n);
 }
 
-// The messages of a run, each as it was written, to be handed on later.
+// The messages of a run, each as it was written and as the table's entry,
+// to be handed on later.
 class Messages final : public Sink {
  public:
   bool write(const char* p, std::size_t n) override {
-    list.emplace_back(p, n);
+    shown.emplace_back(p, n);
     return true;
   }
-  std::vector<std::string> list;
+  // Hands on those that `keep` keeps.
+  template <class Keep>
+  void hand_on(Sink& to, const Options& options, Keep&& keep) const {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (i < made.size() && !keep(made[i])) continue;
+      to.write(shown[i].data(), shown[i].size());
+      if (options.messages != nullptr && i < made.size()) options.messages->push_back(made[i]);
+    }
+  }
+  std::vector<std::string> shown;
+  std::vector<Message> made;  // the same, one for one
 };
 
 std::uint32_t be32(std::string_view s, std::uint64_t at) {
@@ -266,9 +280,10 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   o.line_map = &lean;
   o.edited = &lean;
   o.known = &lean;
+  o.messages = &messages.made;
   Outcome outcome = rebuild_kept(o, name, b, r1, messages);
   b.drain();
-  if (listing.failed()) return read_failed(name, listing, diagnostics);
+  if (listing.failed()) return read_failed(options, name, listing, diagnostics);
 
   // What the stream cannot tell goes to the way that holds the listings
   // whole, with the listing as it was.
@@ -285,11 +300,11 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   };
   // As without --like: the rebuild's messages, all of them, and its file,
   // which it is where no question about an edit was answered yes.
-  auto without = [&](const std::string& why) {
+  auto without = [&](Text why) {
     for (const auto& q : lean.asked())
       if (q.own) return whole();
-    say(diagnostics, name, why + ": the listing is rebuilt as without --like");
-    for (const std::string& m : messages.list) diagnostics.write(m.data(), m.size());
+    say(diagnostics, options, name, Kind::note, Phrase(Text::without_like, {why}));
+    messages.hand_on(diagnostics, options, [](const Message&) { return true; });
     if (outcome.exit_code == 0 && !options.check && !r1.write_to(out)) outcome.exit_code = 1;
     return outcome;
   };
@@ -304,17 +319,17 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   // the original's listing as trovink-utf8 shows it than those of the
   // listing itself).
   if ((a.any_high() || b.any_high()) && na >= 2 && nb >= 2 && b.in_decoded() > b.in_raw()) return whole();
-  if (na < 2 || nb < 2) return without("the original lists as no more than a line");
+  if (na < 2 || nb < 2) return without(Text::original_one_line);
   // The header lines, up to the line ---------- that ends them (the ninth of
   // a plain file's listing), are the original's or the listing is another
   // file's.
   for (std::uint64_t k = 1; k <= 8; ++k)
-    if (k >= nb || OriginalLines::hash(a.entries()[k]) != b.hash(k)) return without("its header is not the original's");
+    if (k >= nb || OriginalLines::hash(a.entries()[k]) != b.hash(k)) return without(Text::header_not_original);
   std::vector<like::Match> matches;
-  if (!like::match_lines(a, b, 4000, matches)) return without("more than 4000 lines differ from the original's listing");
+  if (!like::match_lines(a, b, 4000, matches)) return without(Text::more_than_4000_lines);
   std::uint64_t matched = 0;
   for (const like::Match& m : matches) matched += m.count;
-  if (matched * 2 < na - 1) return without("fewer than half of the original's lines are in the listing");
+  if (matched * 2 < na - 1) return without(Text::fewer_than_half);
   if (matched == na - 1 && matched == nb - 1) return write_original();
 
   // Which lines an edit changed: those of the listing not matched.
@@ -334,18 +349,11 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   if (outcome.exit_code == 0 && ((lean.lines() < nb && yes) || r1.spliced())) return whole();
   // The rebuild's messages, but for the notes on lines that the edit left
   // as they were (their bytes come from the original).
-  const std::string prefix = "trovink-midi: " + std::string(name) + ":";
-  for (const std::string& m : messages.list) {
-    if (m.starts_with(prefix) && m.find(": note: ") != std::string::npos) {
-      std::size_t i = prefix.size();
-      std::uint64_t line = 0;
-      while (i < m.size() && m[i] >= '0' && m[i] <= '9') line = line * 10 + static_cast<std::uint64_t>(m[i++] - '0');
-      if (line != 0 && !changed(line)) continue;
-    }
-    diagnostics.write(m.data(), m.size());
-  }
+  messages.hand_on(diagnostics, options, [&](const Message& m) {
+    return !(m.kind == Kind::note && m.line != 0 && !changed(m.line));
+  });
   if (outcome.exit_code != 0) return outcome;
-  if (lean.lines() < nb) return without("the original's listing does not rebuild");
+  if (lean.lines() < nb) return without(Text::original_does_not_rebuild);
 
   // The file: each line's bytes from the original where they are the
   // same, else the rebuild's; the tracks' lengths moved by what they gained
@@ -477,8 +485,7 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
     return n == std::string::npos ? std::string_view() : std::string_view(l).substr(n + 1);
   };
   if (after_first_line(list(file, total_time)) != after_first_line(list(rebuilt, total_time))) {
-    say(diagnostics, name,
-        "the edits could not be carried into the original's bytes: the file is written as without --like");
+    say(diagnostics, options, name, Kind::note, Text::edits_not_carried);
     done.size = rebuilt.size();
     if (!options.check && !out.write(rebuilt.data(), rebuilt.size())) done.exit_code = 1;
     return done;
@@ -544,10 +551,10 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
       start.append(reinterpret_cast<const char*>(buf), n);
     }
   }
-  if (listing.failed()) return read_failed(name, listing, diagnostics);
+  if (listing.failed()) return read_failed(options, name, listing, diagnostics);
   auto whole = [&] {
     read_rest(listing, start);
-    if (listing.failed()) return read_failed(name, listing, diagnostics);
+    if (listing.failed()) return read_failed(options, name, listing, diagnostics);
     return rebuild_like_whole(options, name, std::move(start), original, out, diagnostics);
   };
   const bool bom = start.starts_with("\xEF\xBB\xBF");  // as Notepad writes it
@@ -567,7 +574,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   }
   if (a.count() != walk.lines() || a.held()) return whole();
   if (!a.raw_differing().empty() && looks_converted(listing, start, from, a)) return whole();
-  if (listing.failed()) return read_failed(name, listing, diagnostics);
+  if (listing.failed()) return read_failed(options, name, listing, diagnostics);
   if (bom) start.erase(0, 3);
   return lean(options, name, listing, std::move(start), bom, original, total_time, walk, a, out, diagnostics);
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "decode/tables.h"
+#include "form/names.h"
 #include "form/words.h"
 
 namespace trovink::rebuild::like {
@@ -178,8 +178,8 @@ std::uint64_t Walk::event(WalkState& s, WalkLine& line) const {
       // " " and the program's name: a line that trovink ends with spaces
       // when that ends so (Rebuild::trailing_spaces).
       const int program = p[i];
-      line.spaces = program >= kNameTableSize || name_sizes[static_cast<std::size_t>(program)] == 0 ||
-                    name_table[static_cast<std::size_t>(program)][name_sizes[static_cast<std::size_t>(program)] - 1] == ' ';
+      line.spaces = program >= form::kNameTableSize || form::name_sizes[static_cast<std::size_t>(program)] == 0 ||
+                    form::name_table[static_cast<std::size_t>(program)][form::name_sizes[static_cast<std::size_t>(program)] - 1] == ' ';
     }
     i += data;
     s.running_status = s.channel_status = status;

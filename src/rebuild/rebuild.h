@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "io/input.h"
-#include "text/writer.h"
+#include "rebuild/messages.h"
+#include "trovink.h"
 
 namespace trovink::rebuild {
 
@@ -132,6 +133,10 @@ struct Options {
   LineMap* line_map = nullptr;
   EditedLines* edited = nullptr;
   KnownLines* known = nullptr;
+  // Filled in when given: every message written to the diagnostics, as the
+  // table's entries and what fills them (messages.h), for a page that shows
+  // them in another language.
+  std::vector<Message>* messages = nullptr;
 };
 
 // What a run found, beyond its messages.

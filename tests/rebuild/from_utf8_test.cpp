@@ -44,7 +44,7 @@ TEST(FromUtf8, EachTextGoesToTheEncodingAskedFor) {
   // 日本 in CP932; Café in Windows-1252; 😀 in UTF-8; {@LATIN} and {@JP}
   // texts that CP932 and Windows-1252 could both hold (ASCII but for ¥).
   const std::string midi =
-      header(1) + track("00ff0304 93fa967b 00ff0104 436166e9 00ff0504 f09f9880 00ff060a 7b404c4154494e7da5 00ff0706 "
+      mthd(1, 1, 480) + mtrk("00ff0304 93fa967b 00ff0104 436166e9 00ff0504 f09f9880 00ff060a 7b404c4154494e7da5 00ff0706 "
                         "7b404a507d5c 00ff2f00");
   const std::string listing = shown(midi);
   const Rebuilt automatic = read(listing, texts::Texts::automatic, true);

@@ -22,13 +22,19 @@ struct Liked {
   std::string file;
   std::string messages;
 };
+// Every message comes from the table (messages.h), as rebuild_listing
+// checks of the rebuild's.
 Liked like(const std::string& listing, const std::string& original, const Options& options = {}) {
   Liked r;
   MemorySource source(listing);
   StringSink out, err;
-  r.outcome = rebuild_like(options, "song.txt", source, original, out, err);
+  std::vector<Message> from_table;
+  Options o = options;
+  o.messages = &from_table;
+  r.outcome = rebuild_like(o, "song.txt", source, original, out, err);
   r.file = std::move(out.text);
   r.messages = std::move(err.text);
+  EXPECT_EQ(untabled_messages(r.messages, from_table), "");
   return r;
 }
 
@@ -180,7 +186,7 @@ TEST(Like, AnEditChangesWhatItSaysAndNothingElse) {
 // the new text ends in 00, and the original's bytes after its NUL stay
 // where the new text leaves room for them.
 TEST(Like, AnEditOfATextShownUpToItsNulKeepsTheBytesAfterIt) {
-  const std::string original = header(1) + track("00ff0307 616263 00 78797a 00ff2f00");  // "abc", NUL, "xyz"
+  const std::string original = mthd(1, 1, 480) + mtrk("00ff0307 616263 00 78797a 00ff2f00");  // "abc", NUL, "xyz"
   const std::string listing = list(original, false);
   ASSERT_NE(listing.find("l=x 7 track_n=abc\r\n"), std::string::npos);
   const struct {
@@ -197,11 +203,11 @@ TEST(Like, AnEditOfATextShownUpToItsNulKeepsTheBytesAfterIt) {
     SCOPED_TRACE(c.text);
     const Liked r = like(replace(listing, "track_n=abc", std::string("track_n=") + c.text), original);
     ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
-    EXPECT_EQ(r.file, header(1) + track(std::string(c.event) + " 00ff2f00"));
+    EXPECT_EQ(r.file, mthd(1, 1, 480) + mtrk(std::string(c.event) + " 00ff2f00"));
   }
   // The texts as trovink-utf8 shows them, edited so: the same.
   const Liked r = like(replace(texts::Decoder::decode(listing), "track_n=abc", "track_n=ab"), original);
-  EXPECT_EQ(r.file, header(1) + track("00ff0307 6162 00 00 78797a 00ff2f00")) << r.messages;
+  EXPECT_EQ(r.file, mthd(1, 1, 480) + mtrk("00ff0307 6162 00 00 78797a 00ff2f00")) << r.messages;
 }
 
 // trovink-utf8's listing, edited as UTF-8: each text written back in the
@@ -221,7 +227,7 @@ TEST(Like, AListingEditedAsUtf8) {
   // A western text stays Windows-1252: Café to Cafés (beside a text that
   // shows the listing is trovink-utf8's, Noël, unedited).
   const std::string cafe =
-      unhex("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
+      bytes("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
   const Liked western = like(replace(texts::Decoder::decode(list(cafe, false)), "Caf\xC3\xA9", "Caf\xC3\xA9s"), cafe);
   EXPECT_EQ(western.outcome.exit_code, 0) << western.messages;
   EXPECT_NE(western.file.find("Caf\xE9s"), std::string::npos);
