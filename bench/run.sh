@@ -409,9 +409,11 @@ echo "trovink-midi peak RSS on the listing of each file: $(IFS=,; echo "${midi_r
 # writing one, as the rows above.  The unedited listing must give back the
 # file, and the edited one the file that the rebuild without --like writes
 # (the edits hide no byte); then peak resident memory (median of five runs)
-# beside the file's size and the listing's lines.  The target is at most 1.5
-# times the rebuild's time, in the original's size, the output's and a few
-# MiB beyond 8 bytes per listing line.
+# beside the file's size and the listing's lines, and beside the rebuild
+# without --like (which holds the program and its buffers, some 3 MiB, beyond
+# the file it writes).  The target is at most 1.5 times the rebuild's time,
+# in the original's size, the output's, 8 bytes per listing line and a few
+# MiB (8 at most) beyond what the rebuild holds of its own.
 echo
 echo "== trovink-midi --like"
 edited=$data/song-${midi_mb}MB-edited.txt
@@ -439,14 +441,17 @@ if ! hyperfine -N --warmup 1 --runs "$midi_runs" --style=basic --export-json "$j
 fi
 mapfile -t like_medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
 like_rss=()
-for what in "$listing" "$edited"; do
+rss_like() {  # the median peak RSS of five runs of trovink-midi with these arguments
   for run in 1 2 3 4 5; do
-    /usr/bin/time -f %M -o "$data/rss-like-$run.txt" "$midi" --like "$file" "$what" "$data/like.mid"
+    /usr/bin/time -f %M -o "$data/rss-like-$run.txt" "$midi" "$@" "$data/like.mid"
   done
   like_rss+=("$(tail -qn1 "$data"/rss-like-[1-5].txt | sort -n | sed -n 3p)")
-done
+}
+rss_like --like "$file" "$listing"
+rss_like --like "$file" "$edited"
+rss_like "$edited"
 awk -v mb="$midi_mb" -v plain="${like_medians[0]}" -v same="${like_medians[1]}" -v edits="${like_medians[2]}" -v n="$edits" \
-  -v rss_same="${like_rss[0]}" -v rss_edits="${like_rss[1]}" -v bytes="$(stat -c %s "$file")" \
+  -v rss_same="${like_rss[0]}" -v rss_edits="${like_rss[1]}" -v rss_plain="${like_rss[2]}" -v bytes="$(stat -c %s "$file")" \
   -v lines="$(wc -l <"$listing")" 'BEGIN {
   printf "%d MB: trovink-midi %.4f s; --like unedited %.4f s, %.2fx; --like with %d edits %.4f s, %.2fx\n",
     mb, plain, same, same / plain, n, edits, edits / plain
@@ -455,7 +460,11 @@ awk -v mb="$midi_mb" -v plain="${like_medians[0]}" -v same="${like_medians[1]}" 
     mb, rss_same, rss_edits, lines, budget
   worst = same > edits ? same : edits
   printf "target: --like at most 1.5x the rebuild without it: %.2fx, %s\n", worst / plain, worst / plain <= 1.5 ? "met" : "missed"
+  own = rss_plain - bytes / 1024
+  printf "%d MB: the rebuild without --like %d KiB, %d KiB beyond the file it writes (the program, its buffers)\n",
+    mb, rss_plain, own
   hi = rss_same > rss_edits ? rss_same : rss_edits
-  printf "target: --like within that memory and 8 MiB: %+d KiB, %s\n", hi - budget, hi <= budget + 8192 ? "met" : "missed"
+  printf "target: --like within that memory, the program'"'"'s own and a few MiB: %+d KiB beyond the file twice and 8 bytes per line, %+d KiB beyond the rebuild'"'"'s own too, %s\n",
+    hi - budget, hi - budget - own, hi - budget - own <= 8192 ? "met" : "missed"
 }'
 rm -f "$edited" "$data/like.mid" "$data/like-edited.mid" "$data/rebuilt-edited.mid"

@@ -265,6 +265,8 @@ void OriginalLines::finish() {
   if (!fed_.empty() || !part_.empty()) held_ = true;
   std::sort(raw_.begin(), raw_.end());
   std::sort(decoded_.begin(), decoded_.end());
+  raw_.shrink_to_fit();
+  decoded_.shrink_to_fit();
   for (const std::uint64_t k : high_lines_) {
     const std::size_t b = static_cast<std::size_t>((k - 1) / kBlock);
     if (b >= blocks_.size()) continue;

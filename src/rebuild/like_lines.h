@@ -136,7 +136,7 @@ class OriginalLines final : public Sink {
   // the hash of each block's bytes as they stand, whether one of its lines
   // has a byte of 80 and above, and how many have their hash among
   // raw_differing() and decoded_differing().
-  static constexpr std::uint64_t kBlock = 64;
+  static constexpr std::uint64_t kBlock = 128;
   struct Block {
     std::uint64_t hash = 0;
     std::uint32_t size = 0;  // its bytes

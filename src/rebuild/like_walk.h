@@ -66,7 +66,7 @@ struct WalkMark {
 
 class Walk {
  public:
-  static constexpr std::uint64_t kEvery = 512;
+  static constexpr std::uint64_t kEvery = 1024;
 
   // Walks the whole file once: whether it is plain, and its lines.
   explicit Walk(std::string_view midi);
