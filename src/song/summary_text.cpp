@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <array>
+#include <climits>
+#include <memory>
+
+#include "decode/run.h"
+#include "song/midi_scan.h"
 
 namespace trovink::song {
 
@@ -275,6 +281,166 @@ void SummaryGather::line(const Byte* p, std::size_t n, bool) {
   reader_.read(p, n, e_);
   song_.take(e_, reader_);
   summary_.take(p, n, e_, reader_);
+}
+
+namespace {
+
+// The names that the listing gives exclusive messages, as the summary reads
+// them.  The listing names a message by its status and the first ten bytes
+// of the capture buffer after it alone (decode/sysex.h), the same in both
+// widths: here its decoder names it so again, over a run of its own whose
+// capture buffer holds those bytes and whose message has no data of its
+// own.  The last names found are kept, by their bytes, in a table of fixed
+// size.
+class ExclusiveNames {
+ public:
+  std::string_view name(int status, const unsigned char* capture, Summary& summary) {
+    Key key;
+    key[0] = static_cast<unsigned char>(status);
+    std::memcpy(key.data() + 1, capture, 10);
+    std::size_t h = 0;
+    for (const unsigned char b : key) h = h * 131 + b;
+    Kept& kept = kept_[h % kept_.size()];
+    if (kept.used && kept.key == key) return kept.name;
+    if (!run_) run_ = std::make_unique<Decoding>();
+    Decoding& d = *run_;
+    d.text.text.clear();
+    std::memcpy(d.run.capture_buffer.data(), capture, 10);
+    if (status == 0xF0)
+      i32::print_exclusive(0, d.run);
+    else
+      i32::print_escape(0, d.run);
+    d.writer.flush();
+    const std::string& t = d.text.text;
+    kept.name = summary.exclusive_name(reinterpret_cast<const unsigned char*>(t.data()), t.size());
+    kept.key = key;
+    kept.used = true;
+    return kept.name;
+  }
+
+ private:
+  using Key = std::array<unsigned char, 11>;
+  struct Kept {
+    bool used = false;
+    Key key{};
+    std::string name;
+  };
+  // The decoder's run: no input, and its line into `text`.
+  struct Decoding {
+    MemorySource none{std::string_view()};
+    Input input{none};
+    StringSink text;
+    Writer writer{text};
+    i32::Run run{input, writer, 0};
+  };
+  std::vector<Kept> kept_ = std::vector<Kept>(1024);
+  std::unique_ptr<Decoding> run_;
+};
+
+// What scan_midi gives, to the time lines and the figures as the lines of
+// the listing give it.  What each event adds to its track's figures and to
+// the time line's latest tick is added up over the track and given at its
+// end (and before a tempo or signature, which the latest tick decides on).
+struct SummaryScan {
+  Song& song;
+  Summary& summary;
+  ExclusiveNames names;
+  std::int64_t format = 1;
+  std::uint32_t division = 0;
+  std::size_t index = 0;  // the current track's
+  TrackFigures* figures = nullptr;  // the current track's
+  // The current track's events not yet given, and the latest and last of
+  // their ticks and their channels; the latest tick not yet given the time line.
+  std::int64_t count = 0, latest = INT64_MIN, last = 0;
+  std::uint32_t channel_bits = 0;
+  std::int64_t timed = INT64_MIN;
+
+  void header(int f, int track_count, std::uint32_t d) {
+    format = f;
+    division = d;
+    summary.header(f, d, track_count);
+  }
+  // Gives the time line the latest tick of the events so far.
+  void time() {
+    if (timed != INT64_MIN) song.take_plain(index, static_cast<std::int32_t>(timed));
+    timed = INT64_MIN;
+  }
+  // The end of the current track's events.
+  void end() {
+    if (figures == nullptr) return;
+    time();
+    summary.events(*figures, count, latest, index, last, channel_bits);
+    count = 0;
+    latest = INT64_MIN;
+    channel_bits = 0;
+  }
+  void track(std::size_t i) {
+    end();
+    index = i;
+    song.take(scanned::track_header(i), format, division);
+    summary.track_header(static_cast<std::int64_t>(i));
+    figures = &summary.current_track();
+  }
+  void event(std::int32_t tick) {
+    ++count;
+    latest = std::max<std::int64_t>(latest, tick);
+    timed = std::max<std::int64_t>(timed, tick);
+    last = tick;
+  }
+  [[gnu::always_inline]] void channels(const ChannelMessage* m, std::size_t n) {
+    for (const ChannelMessage* const end = m + n; m != end; ++m) {
+      const std::int32_t tick = m->tick;
+      event(tick);
+      const int c = m->status & 0x0F;
+      channel_bits |= 1u << c;
+      // (Tests in the order of how common each kind is: a jump by the kind
+      // would mostly be mispredicted.)
+      const int kind = m->status >> 4;
+      if (kind <= 0x9)
+        summary.note(*figures, tick, c, m->a, m->b, kind == 0x9 ? Summary::NoteWord::on : Summary::NoteWord::off);
+      else if (kind == 0xB)
+        summary.control(c, m->a, m->b);
+      else if (kind == 0xC)
+        summary.program(c, m->a);
+      else if (kind != 0xA)  // (key pressure: a note's kind, and no note)
+        summary.used(c);
+    }
+  }
+  void exclusive(std::int32_t tick, int status, const midi_scan::Capture& capture) {
+    event(tick);
+    summary.exclusive(names.name(status, capture.data(), summary));
+  }
+  void meta(std::int32_t tick, int type, std::uint32_t length, const midi_scan::Capture& capture) {
+    const EventLine e = scanned::meta(index, tick, type, length, capture.data());
+    if (scanned::times(type, length)) {
+      time();
+      song.take(e, format, division);
+    }
+    event(tick);
+    Summary::Meta m;
+    m.type = type;
+    if (type >= 1 && type <= 8) {
+      m.text = capture.data();
+      m.text_size = std::strlen(reinterpret_cast<const char*>(capture.data()));
+      m.cut = length >= 1024;
+    }
+    m.port = e.port;
+    m.numerator = e.numerator;
+    m.power = e.power;
+    m.key_sharps = e.key_sharps;
+    m.key_minor = e.key_minor;
+    summary.meta(*figures, tick, m);
+  }
+};
+
+}  // namespace
+
+bool SummaryGather::midi(Source& midi, std::string_view listed_name) {
+  if (listed_name.find('\n') != std::string_view::npos) return false;
+  SummaryScan scan{song_, summary_, ExclusiveNames()};
+  if (!scan_midi(midi, sixteen_, scan)) return false;
+  scan.end();
+  return true;
 }
 
 void gather_midi(Source& midi, std::string_view listed_name, std::string_view name, bool sixteen,
