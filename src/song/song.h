@@ -64,7 +64,10 @@ class Song {
   std::size_t clock_width() const { return clock_width_; }
 
   // The time line of the track with this index (listing order).
-  const Timeline& timeline(std::size_t track_index) const;
+  const Timeline& timeline(std::size_t track_index) const {
+    const std::size_t i = per_track_ ? track_index : 0;
+    return i < timelines_.size() ? timelines_[i] : none_;
+  }
   bool per_track() const { return per_track_; }
   std::size_t timelines() const { return timelines_.size(); }
 
