@@ -15,25 +15,6 @@ std::size_t in_force(const std::vector<T>& items, std::int64_t tick) {
   return static_cast<std::size_t>(it - items.begin()) - 1;
 }
 
-// "00" to "99".
-constexpr struct TwoDigits {
-  char d[100][2];
-  constexpr TwoDigits() : d() {
-    for (int v = 0; v < 100; ++v) {
-      d[v][0] = static_cast<char>('0' + v / 10);
-      d[v][1] = static_cast<char>('0' + v % 10);
-    }
-  }
-} kTwo{};
-
-// Two and three digits of a value below 100 and 1000.
-void two(char* o, std::uint32_t v) { std::memcpy(o, kTwo.d[v], 2); }
-void three(char* o, std::uint32_t v) {
-  const std::uint32_t hundreds = v / 100;
-  o[0] = static_cast<char>('0' + hundreds);
-  two(o + 1, v - hundreds * 100);
-}
-
 // "%*s " of `text`, right-aligned to `width`.
 char* column(char* o, std::size_t width, const char* text, std::size_t size) {
   const std::size_t pad = width - std::min(width, size);
@@ -68,7 +49,6 @@ std::size_t EventColumns::make(char* o, std::size_t track_index, std::int64_t ti
     signature(in_force(t.signatures(), tick));
     tempo(in_force(t.tempos(), tick), tick);
     per_ms_ = std::uint64_t{t.division()} * 1000;
-    inverse_ = 1.0 / static_cast<double>(per_ms_);
   }
   text();
   copy(o, text_, size_);
@@ -133,7 +113,7 @@ std::size_t EventColumns::step(char* o, std::size_t track_index, std::int64_t ti
     while (i + 1 < tempos.size() && tempos[i + 1].tick <= tick) ++i;
     tempo(i, tick);
   }
-  ms_ = static_cast<std::int64_t>(per_ms(us_ticks_));
+  ms_ = static_cast<std::int64_t>(us_ticks_ / per_ms_);
   if (patchable_ && bar_ >= bar_low_ && bar_ < bar_high_ && numerator_ < 100 && beat_ticks_ <= 1000 &&
       static_cast<std::uint64_t>(ms_ - hour_) < 3600000) {
     patch(o);
@@ -167,34 +147,10 @@ void EventColumns::text() {
   hour_ = ms_ - ms_ % 3600000;
 }
 
-void EventColumns::patch(char* o) {
-  // The bar, changed a few times a bar's events, in the text kept.
-  if (bars_ && bar_ != text_bar_) {
-    auto v = static_cast<std::uint64_t>(bar_);
-    for (char* b = text_ + bars_end_ - 7, *const end = b - bar_digits_; b != end; v /= 10) *--b = static_cast<char>('0' + v % 10);
-    text_bar_ = bar_;
-  }
-  // (Every value read before the first store: a store through `o` might be
-  // to any member, and would make each be read again.)
-  const std::size_t size = size_, bars_end = bars_end_, clock_end = clock_end_;
-  const bool bars = bars_, clock = clock_;
-  const auto beat = static_cast<std::uint32_t>(beat_), within = static_cast<std::uint32_t>(within_);
-  auto rest = static_cast<std::uint32_t>(ms_ - hour_);
-  copy(o, text_, size);
-  if (bars) {
-    // "B:BB:TTT " at the column's end.
-    two(o + bars_end - 6, beat);
-    three(o + bars_end - 3, within);
-  }
-  if (clock) {
-    // "H:MM:SS.mmm ": the minutes, seconds and milliseconds.
-    const std::uint32_t minutes = rest / 60000;
-    rest -= minutes * 60000;
-    const std::uint32_t seconds = rest / 1000;
-    two(o + clock_end - 9, minutes);
-    two(o + clock_end - 6, seconds);
-    three(o + clock_end - 3, rest - seconds * 1000);
-  }
+void EventColumns::new_bar() {
+  auto v = static_cast<std::uint64_t>(bar_);
+  for (char* b = text_ + bars_end_ - 7, *const end = b - bar_digits_; b != end; v /= 10) *--b = static_cast<char>('0' + v % 10);
+  text_bar_ = bar_;
 }
 
 }  // namespace trovink::song

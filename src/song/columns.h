@@ -21,6 +21,17 @@
 
 namespace trovink::song {
 
+// "00" to "99".
+inline constexpr struct TwoDigits {
+  char d[100][2];
+  constexpr TwoDigits() : d() {
+    for (int v = 0; v < 100; ++v) {
+      d[v][0] = static_cast<char>('0' + v / 10);
+      d[v][1] = static_cast<char>('0' + v % 10);
+    }
+  }
+} kTwoDigits{};
+
 class EventColumns {
  public:
   EventColumns(const Song& song, bool bars, bool clock);
@@ -29,12 +40,12 @@ class EventColumns {
   static constexpr std::size_t kRoom = 192;
   // Writes the columns of an event of the track with this index (listing
   // order) at this tick at `o`; returns how many bytes they are.
-  std::size_t write(char* o, std::size_t track_index, std::int64_t tick) {
+  [[gnu::always_inline]] std::size_t write(char* o, std::size_t track_index, std::int64_t tick) {
     // (The same tick and a later one take the same steps, with no branch
     // between them: which of the two comes next is mostly mispredicted.)
     const std::int64_t d = tick - tick_;
     if (known_ && steps_ && d >= 0 && d < beat_ticks_ && tick < next_signature_ && tick < next_tempo_ &&
-        &song_.timeline(track_index) == timeline_) [[likely]] {
+        (track_index == index_ || !song_.per_track())) [[likely]] {
       index_ = track_index;
       tick_ = tick;
       // The place: its ticks within the beat, carried into the beat and the bar.
@@ -47,7 +58,7 @@ class EventColumns {
       bar_ += bar;
       // The clock time: the microsecond-ticks summed on, then divided.
       us_ticks_ += us_ * static_cast<std::uint64_t>(d);
-      ms_ = static_cast<std::int64_t>(per_ms(us_ticks_));
+      ms_ = static_cast<std::int64_t>(us_ticks_ / per_ms_);
       if (patchable_ && bar_ >= bar_low_ && bar_ < bar_high_ && static_cast<std::uint64_t>(ms_ - hour_) < 3600000)
           [[likely]] {
         patch(o);
@@ -70,19 +81,8 @@ class EventColumns {
  private:
   // Copies n bytes (up to kRoom) in steps of 16, with no call.
   static void copy(char* to, const char* from, std::size_t n) {
-    for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, from + i, 16);
-  }
-  // us_ticks / (division * 1000): by a product with its inverse (exact to
-  // one either way, and then put right) where the quotient is below 2^52.
-  std::uint64_t per_ms(std::uint64_t x) const {
-    if (x >= std::uint64_t{1} << 52) return x / per_ms_;
-    auto q = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(x)) * inverse_));
-    const std::uint64_t r = x - q * per_ms_;
-    if (static_cast<std::int64_t>(r) < 0)
-      --q;
-    else if (r >= per_ms_)
-      ++q;
-    return q;
+    std::memcpy(to, from, 32);  // (the columns of most songs)
+    for (std::size_t i = 32; i < n; i += 16) std::memcpy(to + i, from + i, 16);
   }
   // An event later on the same time line by a beat or more, or past a
   // tempo or signature: the tempo and signature in force looked for from
@@ -100,7 +100,44 @@ class EventColumns {
   // The text kept, at `o`, with the digits of the beat, its ticks and the
   // clock time within the hour written there.  (The text kept changes only
   // with the bar: a copy of bytes stored just before waits for the stores.)
-  void patch(char* o);
+  [[gnu::always_inline]] void patch(char* o) {
+    // The bar, changed a few times a bar's events, in the text kept.
+    if (bars_ && bar_ != text_bar_) new_bar();
+    // (Every value read before the first store: a store through `o` might be
+    // to any member, and would make each be read again.)
+    const std::size_t size = size_, bars_end = bars_end_, clock_end = clock_end_;
+    const bool bars = bars_, clock = clock_;
+    const auto beat = static_cast<std::uint32_t>(beat_), within = static_cast<std::uint32_t>(within_);
+    auto rest = static_cast<std::uint32_t>(ms_ - hour_);
+    copy(o, text_, size);
+    if (bars) {
+      // "B:BB:TTT " at the column's end.
+      two(o + bars_end - 6, beat);
+      three(o + bars_end - 3, within);
+    }
+    if (clock) {
+      // "H:MM:SS.mmm ": the minutes, seconds and milliseconds.
+      const std::uint32_t minutes = static_cast<std::uint32_t>((std::uint64_t{rest} * 1172812403u) >> 46);  // / 60000
+      rest -= minutes * 60000;
+      const std::uint32_t seconds = static_cast<std::uint32_t>((std::uint64_t{rest} * 274877907u) >> 38);  // / 1000
+      two(o + clock_end - 9, minutes);
+      two(o + clock_end - 6, seconds);
+      three(o + clock_end - 3, rest - seconds * 1000);
+    }
+  }
+  // The bar's digits in the text kept.
+  void new_bar();
+  // Two and three digits of a value below 100 and 1000.  (The divisions
+  // of patch() are written as the products that a compiler makes of them,
+  // exact for the values they take there, where it might keep a division.)
+  [[gnu::always_inline]] static void two(char* o, std::uint32_t v) { std::memcpy(o, kTwoDigits.d[v], 2); }
+
+  [[gnu::always_inline]] static void three(char* o, std::uint32_t v) {
+    const std::uint32_t hundreds = (v * 41) >> 12;  // v / 100
+    o[0] = static_cast<char>('0' + hundreds);
+    two(o + 1, v - hundreds * 100);
+  }
+
 
   const Song& song_;
   const bool bars_, clock_;
@@ -127,7 +164,6 @@ class EventColumns {
   std::int64_t numerator_ = 0, beat_ticks_ = 0, next_signature_ = 0;
   std::int64_t ms_ = 0;
   std::uint64_t us_ticks_ = 0, us_ = 0, per_ms_ = 1;
-  double inverse_ = 1;
   std::int64_t next_tempo_ = 0;
 
   // The text as made last in full: where each column's space stands, the

@@ -94,7 +94,11 @@ class QuickReader {
   // what read() takes of it (the event's tick, kind and channel) taken,
   // where the line is one; false, with nothing taken, for any other line,
   // which read() then takes.  No EventLine is set: the event's tick and
-  // track are tick() and track_index().
+  // track are tick() and track_index().  channel_line<false> takes its
+  // tick alone, for a reader whose lines' kinds and channels count for
+  // nothing (the time columns without a selection): the kinds and channels
+  // that read() tells of the lines after it are then of no use.
+  template <bool kKinds = true>
   bool channel_line(const unsigned char* p, std::size_t n) {
     if (n < 16 || p[0] != ' ' || p[9] != ' ' || p[10] != 'c' || p[11] != 'h' || p[12] != '=' || p[14] != ' ')
       return false;
@@ -110,13 +114,20 @@ class QuickReader {
     // '0' to '9': 0x30 and up, below 0x3A.
     const std::uint64_t digit = (w + 0x5050505050505050ull) & ~(w + 0x4646464646464646ull) & kHigh;
     if ((digit & from) != (kHigh & from)) return false;
-    // The value: the digits, the spaces as zeros, the first the highest.
+    // The value: the digits, the spaces as zeros, the first the highest;
+    // most times have three digits or fewer.
     std::uint64_t v = (w & from) - (0x3030303030303030ull & from);
-    v = (v * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    const auto time = static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+    std::uint32_t time;
+    if ((v & 0xFFFFFFFFFFull) == 0) {
+      time = static_cast<std::uint32_t>((v >> 40 & 0xFF) * 100 + (v >> 48 & 0xFF) * 10 + (v >> 56));
+    } else {
+      v = (v * 2561) >> 8;
+      v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+      time = static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+    }
     total_tick_ = total_ ? time : total_tick_ + time;
     tick_ = static_cast<std::int32_t>(total_tick_);
+    if constexpr (!kKinds) return true;
     channel_ = static_cast<std::int8_t>(channel);
     meta_type_ = -1;
     if (n >= 20) {

@@ -68,7 +68,7 @@ class Song {
     const std::size_t i = per_track_ ? track_index : 0;
     return i < timelines_.size() ? timelines_[i] : none_;
   }
-  bool per_track() const { return per_track_; }
+  bool per_track() const { return per_track_; }  // (the time line of track i is the i-th)
   std::size_t timelines() const { return timelines_.size(); }
 
   // The columns of an event's first line, or of an event of this track

@@ -1,10 +1,14 @@
 #include "utf8/song_run.h"
 
 #include <algorithm>
+#include <string>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "io/files.h"
 #include "song/columns.h"
@@ -14,10 +18,8 @@
 #include "song/song.h"
 #include "utf8/summary_run.h"
 #include "utf8/peeked.h"
+#include "utf8/relay.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include "song/lines.h"
 
 namespace trovink::utf8 {
@@ -97,11 +99,10 @@ class Gather {
 // first line, and leaves out the lines the selection does not keep.
 // Without a selection a channel event's line, most of any listing, is read
 // by its time column alone (QuickReader::channel_line).
-class Prefix final : public Sink {
+class Prefix {
  public:
   Prefix(Sink& out, const SongOptions& options, const Findings& f, std::size_t size)
       : out_(out),
-        options_(options),
         reader_(song::QuickReader::Words::utf8),
         columns_(f.song, options.bars, options.clock),
         selecting_(options.selection.any()),
@@ -110,9 +111,11 @@ class Prefix final : public Sink {
     buf_.resize(size + 4096);
     o_ = buf_.data();
   }
-  bool write(const char* p, std::size_t size) override {
+  // The next bytes of the filter's output, with their line feeds
+  // (copy_finding_line_feeds).
+  bool write(const char* p, std::size_t size, const std::uint64_t* bits) {
     const char* const end = p + size;
-    LineFeeds feeds(p, end);
+    LineFeeds feeds(p, end, bits);
     for (const char* lf; (lf = feeds.next()) != nullptr; p = lf + 1) {
       if (carry_.empty()) {
         line(p, static_cast<std::size_t>(lf + 1 - p), end);
@@ -131,22 +134,23 @@ class Prefix final : public Sink {
     carry_.clear();
     return flush();
   }
-  std::string error() const override { return out_.error(); }
+  std::string error() const { return out_.error(); }
   bool failed = false;
 
  private:
   // Room for the columns before a line, and for the steps of copy().
   static constexpr std::size_t kColumns = song::EventColumns::kRoom;
 
-  // The line feeds of [p, end) in turn, found 64 bytes at a time.
+  // The line feeds of [p, end) in turn, by their bits.
   class LineFeeds {
    public:
-    LineFeeds(const char* p, const char* end) : at_(p), end_(end) { load(); }
+    LineFeeds(const char* p, const char* end, const std::uint64_t* bits)
+        : at_(p), end_(end), words_(bits), bits_(p == end ? 0 : *bits) {}
     const char* next() {
       while (bits_ == 0) {
         at_ += 64;
         if (at_ >= end_) return nullptr;
-        load();
+        bits_ = *++words_;
       }
       const char* lf = at_ + std::countr_zero(bits_);
       bits_ &= bits_ - 1;
@@ -154,24 +158,10 @@ class Prefix final : public Sink {
     }
 
    private:
-    void load() {
-      const std::size_t n = std::min<std::size_t>(64, static_cast<std::size_t>(end_ - at_));
-#if defined(__SSE2__)
-      if (n == 64) {
-        const __m128i lf = _mm_set1_epi8('\n');
-        bits_ = 0;
-        for (int i = 3; i >= 0; --i)
-          bits_ = bits_ << 16 | static_cast<unsigned>(_mm_movemask_epi8(
-                                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at_ + 16 * i)), lf)));
-        return;
-      }
-#endif
-      bits_ = 0;
-      for (std::size_t i = 0; i < n; ++i) bits_ |= std::uint64_t{at_[i] == '\n'} << i;
-    }
     const char* at_;
     const char* const end_;
-    std::uint64_t bits_ = 0;
+    const std::uint64_t* words_;
+    std::uint64_t bits_;
   };
 
   // Copies n bytes in steps of 16, with no call: up to 15 bytes more are
@@ -188,7 +178,7 @@ class Prefix final : public Sink {
     bool event;
     std::size_t index;
     std::int64_t tick;
-    if (!selecting_ && reader_.channel_line(b, n)) {
+    if (!selecting_ && reader_.channel_line<false>(b, n)) {
       event = true;
       index = reader_.track_index();
       tick = reader_.tick();
@@ -230,7 +220,6 @@ class Prefix final : public Sink {
   }
 
   Sink& out_;
-  const SongOptions& options_;
   song::QuickReader reader_;
   song::EventColumns columns_;
   const bool selecting_;
@@ -310,6 +299,110 @@ class Handing final : public Sink {
  private:
   F& f_;
 };
+
+// A Source read through `source`: the bytes peeked of it first, then the
+// rest, its failures its own.
+class Replayed final : public Source {
+ public:
+  Replayed(std::unique_ptr<Source> source, const unsigned char* peeked, std::size_t n)
+      : source_(std::move(source)), peeked_(*source_, peeked, n) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override { return peeked_.read(dst, size); }
+  bool failed() const override { return source_->failed(); }
+  std::string error() const override { return source_->error(); }
+  bool close() override { return source_->close(); }
+
+ private:
+  std::unique_ptr<Source> source_;
+  PeekedSource peeked_;
+};
+
+// For a MIDI file, the read that shows lists it in a thread of its own, and
+// the filter reads the listing: what run() does for a MIDI file, in two
+// threads.  The outcome of the listing, after.
+struct Listing {
+  Source& midi;  // the file's bytes, its first ones peeked by run()'s rule
+  std::string listed_name;
+  trovink::Options options;
+  Outcome outcome;
+};
+
+// run() over `argv` (its input through `files`) into `prefix`: the filter in
+// a thread of its own, its output carried to this one through a Relay, so
+// that the filter and the columns each take a processor; with `listing`,
+// the filter reads the listing that another thread makes of the MIDI file.
+// What the filter tells on `err` comes after what it wrote before is
+// written on, as it would in one thread.
+int show(const std::vector<const char*>& argv, Files& files, Prefix& prefix, Sink& err, std::size_t buffer_size,
+         Listing* listing) {
+  Relay relay(true), listed(false);
+  AfterRelay after(relay, err);
+  RelaySource listed_source(listed);
+  struct ListedFile final : public Files {
+    ListedFile(RelaySource& s, Files& files) : source(s), files(files) {}
+    std::unique_ptr<Source> open(const std::string&, std::string&) override {
+      struct Borrowed final : public Source {
+        explicit Borrowed(RelaySource& s) : s(s) {}
+        std::size_t read(unsigned char* dst, std::size_t size) override { return s.read(dst, size); }
+        bool close() override { return true; }
+        RelaySource& s;
+      };
+      return std::make_unique<Borrowed>(source);
+    }
+    std::string listed_name(const std::string& name) const override { return files.listed_name(name); }
+    RelaySource& source;
+    Files& files;
+  } listed_file(listed_source, files);
+  int shown = 1;
+  std::exception_ptr failure, listing_failure;
+  std::thread lister;
+  if (listing != nullptr) {
+    lister = std::thread([&] {
+      try {
+        listing->outcome = list(listing->options, listing->listed_name, &listing->midi, listed);
+      } catch (...) {
+        listing_failure = std::current_exception();
+      }
+      listed.close();
+    });
+  }
+  std::thread filter([&] {
+    try {
+      shown = run(static_cast<int>(argv.size()), argv.data(), listing != nullptr ? listed_file : files, relay, after,
+                  Context{false, buffer_size});
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    listed.stop({});  // (what the filter did not read is not listed on)
+    relay.close();
+  });
+  // (An exception here stops the threads' writes, and waits for their end.)
+  struct Joined {
+    Relay& relay;
+    Relay& listed;
+    std::thread& filter;
+    std::thread& lister;
+    ~Joined() {
+      relay.stop({});
+      listed.stop({});
+      if (filter.joinable()) filter.join();
+      if (lister.joinable()) lister.join();
+    }
+  } joined{relay, listed, filter, lister};
+  const char* data;
+  std::size_t size;
+  const std::uint64_t* feeds;
+  while (relay.take(data, size, feeds)) {
+    // After a failed write the rest goes nowhere: the filter is told at its
+    // next write.
+    if (!prefix.failed && !prefix.write(data, size, feeds)) relay.stop(prefix.error());
+    relay.done();
+  }
+  filter.join();
+  if (lister.joinable()) lister.join();
+  if (failure) std::rethrow_exception(failure);
+  if (listing_failure) std::rethrow_exception(listing_failure);
+  return shown;
+}
 
 }  // namespace
 
@@ -434,18 +527,43 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
       // The filter over the input, the columns put in front of its lines.
       if (std::unique_ptr<Source> s = reopen()) {
         Prefix prefix(out_sink, options, findings, buffer_size);
-        OneFile one(std::move(s), files);
         std::vector<const char*> argv{"trovink-utf8", texts_option(choice.texts)};
         if (choice.sixteen) argv.push_back("--16");
         if (choice.total_time) argv.push_back("/t");
         argv.push_back(pictures ? "--controls=pictures" : "--controls=raw");  // as the outer run decided
         argv.push_back("--");
         argv.push_back(name.c_str());
-        const int shown = run(static_cast<int>(argv.size()), argv.data(), one, prefix, err, Context{false, buffer_size});
-        if (prefix.failed) return 1;  // the filter told of it
-        if (!prefix.finish()) {
-          message(err, "write error", out_sink.error());
-          return 1;
+        peek(*s);
+        int shown;
+        if (listing::is_midi_file(peeked, n)) {
+          // What run() does for a MIDI file, its listing made beside the
+          // filter: then trovink's warnings, the exit code of a listing that
+          // ended with one of its messages, and a failed read.
+          PeekedSource midi(*s, peeked, n);
+          Listing listed{midi, files.listed_name(name), {}, {}};
+          listed.options.time_mode = choice.total_time ? TimeMode::total : TimeMode::delta;
+          listed.options.widths = choice.sixteen ? Widths::i16 : Widths::i32;
+          OneFile none(nullptr, files);
+          shown = show(argv, none, prefix, err, buffer_size, &listed);
+          if (prefix.failed || !prefix.finish()) {
+            message(err, "write error", out_sink.error());
+            return 1;
+          }
+          std::string warnings = trovink::warnings(listed.outcome, "trovink-utf8", name);
+          warnings.erase(std::remove(warnings.begin(), warnings.end(), '\r'), warnings.end());
+          if (!warnings.empty()) err.write(warnings.data(), warnings.size());
+          if (listed.outcome.exit_code != 0) shown = 1;
+          if (!s->error().empty()) {
+            message(err, name, s->error());
+            shown = 1;
+          }
+        } else {
+          OneFile one(std::make_unique<Replayed>(std::move(s), peeked, n), files);
+          shown = show(argv, one, prefix, err, buffer_size, nullptr);
+          if (prefix.failed || !prefix.finish()) {
+            message(err, "write error", out_sink.error());
+            return 1;
+          }
         }
         if (shown != 0) code = 1;  // a failed read, or a MIDI file's listing that ended with a message: told
         if (!spool) reason.clear();  // read again, and told by the filter
