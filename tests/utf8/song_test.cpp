@@ -370,6 +370,18 @@ TEST(Utf8Song, OptionsNotTakenGiveTheUsage) {
   }
 }
 
+// --help names every option that the command line takes (the usage text
+// for an option it does not take stays the short one).
+TEST(Utf8Song, HelpNamesEveryOption) {
+  const Result r = filter({"--help"}, {});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.rfind(kUsage, 0), 0u);
+  for (const char* option : {"--bars", "--clock", "--channel=LIST", "--kind=LIST", "--track=LIST", "--bar=LIST",
+                             "--summary[=json]", "--no-filename", "--controls=auto|raw|pictures",
+                             "--texts=auto|japanese|western|utf-8", "--16", "/t", "/d", "--help", "-h", "--version"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
 // Ports, bank selects, key signatures, an exclusive message, track names,
 // and two notes of one key open at once.
 const std::string kRich = smf(1, 480,
