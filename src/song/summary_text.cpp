@@ -5,6 +5,10 @@
 #include <cstring>
 #include <array>
 #include <climits>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <memory>
 
 #include "decode/run.h"
@@ -406,12 +410,15 @@ struct SummaryScan {
         summary.used(c);
     }
   }
-  void exclusive(std::int32_t tick, int status, const midi_scan::Capture& capture) {
+  void exclusive(std::int32_t tick, int status, const unsigned char* capture) {
     event(tick);
-    summary.exclusive(names.name(status, capture.data(), summary));
+    summary.exclusive(names.name(status, capture, summary));
   }
-  void meta(std::int32_t tick, int type, std::uint32_t length, const midi_scan::Capture& capture) {
-    const EventLine e = scanned::meta(index, tick, type, length, capture.data());
+  // A meta event: its first data bytes, and for a track name its text as
+  // the listing shows it.
+  void meta(std::int32_t tick, int type, std::uint32_t length, const unsigned char* data, const unsigned char* text,
+            std::size_t text_size) {
+    const EventLine e = scanned::meta(index, tick, type, length, data);
     if (scanned::times(type, length)) {
       time();
       song.take(e, format, division);
@@ -419,9 +426,9 @@ struct SummaryScan {
     event(tick);
     Summary::Meta m;
     m.type = type;
-    if (type >= 1 && type <= 8) {
-      m.text = capture.data();
-      m.text_size = std::strlen(reinterpret_cast<const char*>(capture.data()));
+    if (type == 3) {
+      m.text = text;
+      m.text_size = text_size;
       m.cut = length >= 1024;
     }
     m.port = e.port;
@@ -435,10 +442,189 @@ struct SummaryScan {
 
 }  // namespace
 
+namespace {
+
+// The scan in a thread of its own, what it gives handed over in blocks of
+// records (with the bytes that exclusive and meta events bring), so that the
+// reading of the file and the figures each take a processor.
+struct ScanRecord {
+  enum Kind : std::uint8_t { header, track, channel, exclusive, meta };
+  Kind kind;
+  std::uint8_t status, a;  // a channel message's; an exclusive's status; a meta event's type
+  std::int16_t b;
+  std::int32_t tick;
+  std::uint32_t length;  // a meta event's length; the header's division; a track's index
+  std::uint32_t bytes;   // where its bytes begin; the header's format
+  std::uint32_t size;    // how many of them are text (a track name's); the header's track count
+};
+struct ScanBlock {
+  std::vector<ScanRecord> records = std::vector<ScanRecord>(4096);
+  std::size_t count = 0;  // records filled
+  std::vector<unsigned char> bytes;
+};
+
+class Handoff {
+ public:
+  static constexpr std::size_t kBytes = 1 << 18;
+  // The scan's side: the block to fill, waiting for one; false once the
+  // other side has stopped.
+  ScanBlock* fill() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || filled_ - done_ < blocks_.size(); });
+    if (stopped_) return nullptr;
+    ScanBlock* block = &blocks_[filled_ % blocks_.size()];
+    block->count = 0;
+    block->bytes.clear();
+    return block;
+  }
+  void filled() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++filled_;
+    }
+    changed_.notify_all();
+  }
+  void close(bool plain) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+      plain_ = plain;
+    }
+    changed_.notify_all();
+  }
+  // The other side: the next block, waiting for one; nullptr at the end.
+  const ScanBlock* take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || taken_ < filled_; });
+    return taken_ == filled_ ? nullptr : &blocks_[taken_++ % blocks_.size()];
+  }
+  void done() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++done_;
+    }
+    changed_.notify_all();
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool plain() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return plain_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ScanBlock> blocks_ = std::vector<ScanBlock>(4);
+  std::uint64_t filled_ = 0, taken_ = 0, done_ = 0;
+  bool closed_ = false, plain_ = false, stopped_ = false;
+};
+
+// What scan_midi gives, as records.
+struct ScanRecorder {
+  Handoff& handoff;
+  ScanBlock* block = handoff.fill();
+
+  // Room in the block for a record: false once the other side has stopped.
+  bool room() {
+    if (block != nullptr && block->count < block->records.size() && block->bytes.size() < Handoff::kBytes) [[likely]]
+      return true;
+    if (block != nullptr) handoff.filled();
+    block = handoff.fill();
+    return block != nullptr;
+  }
+  void add(const ScanRecord& r) {
+    if (room()) block->records[block->count++] = r;
+  }
+  std::uint32_t bytes(const unsigned char* p, std::size_t n) {
+    if (!room()) return 0;
+    const auto at = static_cast<std::uint32_t>(block->bytes.size());
+    block->bytes.insert(block->bytes.end(), p, p + n);
+    return at;
+  }
+  void header(int format, int track_count, std::uint32_t division) {
+    add({ScanRecord::header, 0, 0, 0, 0, division, static_cast<std::uint32_t>(format),
+         static_cast<std::uint32_t>(track_count)});
+  }
+  void track(std::size_t index) { add({ScanRecord::track, 0, 0, 0, 0, static_cast<std::uint32_t>(index), 0, 0}); }
+  void channels(const ChannelMessage* m, std::size_t n) {
+    for (const ChannelMessage* const end = m + n; m != end; ++m)
+      add({ScanRecord::channel, m->status, m->a, m->b, m->tick, 0, 0, 0});
+  }
+  void exclusive(std::int32_t tick, int status, const midi_scan::Capture& capture) {
+    if (!room()) return;
+    const std::uint32_t at = bytes(capture.data(), 10);
+    add({ScanRecord::exclusive, static_cast<std::uint8_t>(status), 0, 0, tick, 0, at, 0});
+  }
+  void meta(std::int32_t tick, int type, std::uint32_t length, const midi_scan::Capture& capture) {
+    // Its first four bytes; a track name's text as the listing shows it.
+    const std::size_t text = type == 3 ? std::strlen(reinterpret_cast<const char*>(capture.data())) : 0;
+    if (!room()) return;
+    const std::uint32_t at = bytes(capture.data(), std::max<std::size_t>(4, text));
+    add({ScanRecord::meta, 0, static_cast<std::uint8_t>(type), 0, tick, length, at, static_cast<std::uint32_t>(text)});
+  }
+};
+
+}  // namespace
+
 bool SummaryGather::midi(Source& midi, std::string_view listed_name) {
   if (listed_name.find('\n') != std::string_view::npos) return false;
   SummaryScan scan{song_, summary_, ExclusiveNames()};
-  if (!scan_midi(midi, sixteen_, scan)) return false;
+  Handoff handoff;
+  std::exception_ptr failure;
+  std::thread reader([&] {
+    bool plain = false;
+    try {
+      ScanRecorder recorder{handoff};
+      plain = scan_midi(midi, sixteen_, recorder);
+      if (recorder.block != nullptr) handoff.filled();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    handoff.close(plain);
+  });
+  // (An exception here stops the scan, and waits for its end.)
+  struct Joined {
+    Handoff& handoff;
+    std::thread& thread;
+    ~Joined() {
+      handoff.stop();
+      if (thread.joinable()) thread.join();
+    }
+  } joined{handoff, reader};
+  while (const ScanBlock* block = handoff.take()) {
+    const unsigned char* const bytes = block->bytes.data();
+    for (const ScanRecord* r = block->records.data(), *const end = r + block->count; r != end; ++r) {
+      switch (r->kind) {
+        case ScanRecord::channel: {
+          const ChannelMessage m{r->tick, r->status, r->a, r->b, false};
+          scan.channels(&m, 1);
+          break;
+        }
+        case ScanRecord::exclusive:
+          scan.exclusive(r->tick, r->status, bytes + r->bytes);
+          break;
+        case ScanRecord::meta:
+          scan.meta(r->tick, r->a, r->length, bytes + r->bytes, bytes + r->bytes, r->size);
+          break;
+        case ScanRecord::track:
+          scan.track(r->length);
+          break;
+        case ScanRecord::header:
+          scan.header(static_cast<int>(r->bytes), static_cast<int>(r->size), r->length);
+          break;
+      }
+    }
+    handoff.done();
+  }
+  reader.join();
+  if (failure) std::rethrow_exception(failure);
+  if (!handoff.plain()) return false;
   scan.end();
   return true;
 }
