@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form/tempo.h"
 #include "text/writer.h"
 
 namespace trovink::test {
@@ -69,7 +70,7 @@ TEST(Writer, DecimalAndHexadecimalFieldsAsPrintfPrintsThem) {
   EXPECT_EQ(sink.text, expected);
 }
 
-TEST(Writer, FixedSixAsPrintfPrintsItInTheCLocale) {
+TEST(Tempo, FixedSixAsPrintfPrintsItInTheCLocale) {
   // The metronome values of tempos: every one of the first 100000 and a
   // spread of the others up to 2^24 - 1; then values that fall exactly
   // halfway between two sixth decimals (n / 128 for odd n), rounded to even.
@@ -80,20 +81,22 @@ TEST(Writer, FixedSixAsPrintfPrintsItInTheCLocale) {
   for (long n = 129; n < 200000; n += 2) values.push_back(static_cast<double>(n) / 128);
   values.push_back(1.0);
   values.push_back(2147483647.5);
-  StringSink sink;
-  std::string expected;
-  {
-    Writer out(sink);
-    for (const double v : values) {
-      out.fixed6(v);
-      out.lit("|");
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%f|", v);  // the test runs in the C locale
-      expected += buf;
-    }
-    out.flush();
+  std::string got, expected;
+  for (const double v : values) {
+    char text[24];
+    got.append(text, form::fixed6_text(text, v));
+    got += '|';
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%f|", v);  // the test runs in the C locale
+    expected += buf;
   }
-  EXPECT_EQ(sink.text, expected);
+  EXPECT_EQ(got, expected);
+  // The words after a tempo's bytes, and a tempo of 0, whose quotient has no
+  // finite value.
+  char text[form::kTempoTextSize];
+  EXPECT_EQ(std::string(text, form::tempo_text(text, 500000)), " (500000) MM=120.000000");
+  EXPECT_EQ(std::string(text, form::tempo_text(text, 0xFFFFFF)), " (16777215) MM=3.576279");
+  EXPECT_EQ(std::string(text, form::tempo_text(text, 0)), " (0) MM=inf");
 }
 
 TEST(Writer, TextsKeepTheirBytesAndTurnLineFeedsIntoCrLf) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/texts.h"
 #include "support.h"
 
 namespace {
@@ -181,8 +182,21 @@ TEST_F(ExampleView, ASavedListingAndACutFile) {
   View again;
   load(again, saved.bytes);
   again.show_listing(0, false);
+  EXPECT_EQ(again.is_listing(), true);
+  EXPECT_EQ(view.is_listing(), false);
   EXPECT_EQ(all_lines(again), lines);
   EXPECT_EQ(again.tracks(), 2u);
+
+  // A file that is neither a MIDI file nor a listing is read as a listing,
+  // as trovink-utf8 reads it, and shows as the decoder shows it.
+  View notes;
+  const std::string text = "Not a MIDI file\r\n \nfilename=\n\x82\xa0 and more";
+  load(notes, text);
+  EXPECT_EQ(notes.is_listing(), true);
+  notes.show_listing(0, false);
+  std::string shown;
+  for (const std::string& l : all_lines(notes)) shown += l + "\n";
+  EXPECT_EQ(shown, trovink::texts::Decoder::decode(text) + "\n");
 
   View cut;
   load(cut, read_file(TROVINK_SOURCE_DIR "/examples/example.mid").substr(0, 200));
@@ -302,6 +316,14 @@ TEST_F(ExampleView, SavesTheMidiFileWithItsEdits) {
   EXPECT_NE(view.messages().find("trovink-midi: example.utf8.txt:" + std::to_string(row + 1) + ":"), std::string::npos)
       << view.messages();
   EXPECT_NE(view.messages().find(": error: "), std::string::npos) << view.messages();
+  // In either language, from the rebuild's table: the English is what
+  // trovink-midi prints.
+  using trovink::rebuild::Language;
+  const std::string english = view.messages();
+  EXPECT_EQ(view.messages(Language::english), english);
+  const std::string japanese = view.messages(Language::japanese);
+  EXPECT_NE(japanese, english);
+  EXPECT_EQ(japanese.rfind("trovink-midi: example.utf8.txt:" + std::to_string(row + 1) + ":", 0), 0u) << japanese;
 
   // Undone twice: the file opened again.
   ASSERT_TRUE(view.edit(View::kUndo, 0, ""));
@@ -358,6 +380,12 @@ TEST_F(ExampleView, TheSelectionKeepsWhatTrovinkUtf8Shows) {
   expected.push_back("---------- track 1 end");
   EXPECT_EQ(kept, expected);
   EXPECT_EQ(expected.size(), 9u + 1 + 6 + 1);
+  // Saved: trovink-utf8's selection= line first.
+  std::string saved, want = "selection=--kind=note --channel=0\n";
+  for (const std::string& l : expected) want += l + "\n";
+  view.save_selection(notes_of_0, [](const char* p, std::size_t n, void* to) { static_cast<std::string*>(to)->append(p, n); },
+                      &saved);
+  EXPECT_EQ(saved, want);
 
   ASSERT_EQ(view.filter("x3c", false, notes_of_0), 2u);
   EXPECT_NE(lines[view.found()[0]].find("nt_on k=x3c"), std::string::npos);

@@ -6,7 +6,9 @@
 # those files and of files from tools/genmidi, in both time modes) and
 # round_trip_fuzzer (bytes as a MIDI file whose listing must come back the
 # same, seeded with the MIDI files), and like_fuzzer (a file rebuilt with
-# --like against itself from its listings, unedited and with a byte changed).
+# --like against itself from its listings, unedited and with a byte
+# changed); last pump_fuzzer (the line pump of trovink-utf8 and the page
+# against the decoder of a whole listing, over the listings and the files).
 #
 #   tools/fuzz-smoke.sh [--seed N] [--runs N] [--max-time SECONDS]
 #   tools/fuzz-smoke.sh --long SECONDS
@@ -136,6 +138,9 @@ run listing_fuzzer $((runs * 2)) corpus -max_len=8192 -dict=midi.dict
 run rebuild_fuzzer "$runs" listings -max_len=65536
 run round_trip_fuzzer "$runs" midi -max_len=8192 -dict=midi.dict
 run like_fuzzer $((runs / 10)) midi -max_len=8192 -dict=midi.dict
+mkdir "$work/pump"
+cp "$work"/listings/* "$work"/corpus/* "$work/pump/"
+run pump_fuzzer $((runs / 3)) pump -max_len=16384 -dict=midi.dict
 
 findings=$(find "$work/artifacts" -type f | sort)
 if [ "$status" -ne 0 ] || [ -n "$findings" ]; then

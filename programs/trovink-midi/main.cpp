@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
   // The names as trovink's messages show them, each opened by the name the
   // system gave (on Windows its UTF-16 one).
   const trovink::platform::CommandLine command_line(argc, argv, trovink::platform::Shown::ansi);
-  // The listing and the file are bytes: no CR LF translation on either.
-  trovink::platform::binary_streams();
+  // The listing and the file are bytes: no CR LF translation on either;
+  // the messages are text (CR LF on Windows).
+  trovink::platform::binary_streams(false);
   std::setvbuf(stdin, nullptr, _IONBF, 0);  // the rebuild has buffers of its own
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   trovink::rebuild::StdioSystem system(&command_line);

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "decode/channel.h"
-#include "decode/channel_names.h"
-#include "decode/tables.h"
+#include "form/names.h"
+#include "form/words.h"
 
 namespace trovink::TROVINK_NS {
 
@@ -15,7 +15,7 @@ using namespace fields;
 
 namespace {
 
-constexpr Lit kUndefined = "\x96\xA2\x92\xE8\x8B\x60";  // 未定義
+constexpr Lit kUndefined = form::kUndefined;  // 未定義
 
 // ---------------------------------------------------------------------------
 // Control change: the texts of the controllers and what the value adds.
@@ -291,9 +291,9 @@ Int print_program_change(Int program, Run& run) {
   out.lit(" ");
   // 0 to 127 name the instrument rows, 128 to 255 land among the manufacturer
   // names; the end of input (-1) has no entry and prints no name.
-  if (program >= 0 && program < kNameTableSize) {
+  if (program >= 0 && program < form::kNameTableSize) {
     const auto i = static_cast<std::size_t>(program);
-    out.chars(name_table[i], name_sizes[i]);
+    out.chars(form::name_table[i], form::name_sizes[i]);
   }
   return program;
 }

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "decode/channel_names.h"
+#include "form/channel_names.h"
 #include "decode/run.h"
 
 namespace trovink::TROVINK_NS {
@@ -70,15 +70,7 @@ inline constexpr std::array<Piece, 257> kNoteNamePieces = []() consteval {
   std::array<Piece, 257> t{};
   for (int key = -1; key < 256; ++key) {
     char s[8] = {' ', ' '};
-    std::size_t n = 2;
-    if (key >= 0)
-      for (const char* c = note_names[static_cast<std::size_t>(key % 12)]; *c; ++c) s[n++] = *c;
-    int octave = key / 12 - 1;
-    if (octave < 0) {
-      s[n++] = '-';
-      octave = -octave;
-    }
-    n += static_cast<std::size_t>(detail::decimal_text(s + n, static_cast<std::uint32_t>(octave)));
+    const std::size_t n = 2 + form::note_text(s + 2, key);
     t[static_cast<std::size_t>(key + 1)] = Piece(std::string_view(s, n));
   }
   return t;

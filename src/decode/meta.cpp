@@ -9,6 +9,7 @@
 
 #include "decode/number.h"
 #include "decode/run.h"
+#include "form/tempo.h"
 #include "form/words.h"
 
 namespace trovink::TROVINK_NS {
@@ -75,15 +76,9 @@ constexpr ULong kShown = kStored - 1;
 // notes per minute that it gives.
 void print_tempo(Run& run) {
   const auto& b = run.capture_buffer;
-  const Long tempo = static_cast<Long>((ULong{b[0]} << 16) | (ULong{b[1]} << 8) | ULong{b[2]});
-  run.out.lit(" (");
-  run.out.dec(tempo);
-  run.out.lit(") MM=");
-  if (tempo == 0) {
-    run.out.lit("inf");  // the quotient has no finite value
-    return;
-  }
-  run.out.fixed6(60000000.0 / static_cast<double>(tempo));
+  const ULong tempo = (ULong{b[0]} << 16) | (ULong{b[1]} << 8) | ULong{b[2]};
+  char text[form::kTempoTextSize];
+  run.out.chars(text, form::tempo_text(text, tempo));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "decode/sysex.h"
-#include "decode/tables.h"
+#include "form/names.h"
 
 namespace trovink::TROVINK_NS {
 
@@ -38,15 +38,15 @@ void print_manufacturer(Writer& out, const Bytes& b) {
   std::size_t entry;
   if (b[0] >= 0x80) return;
   if (b[0] != 0)
-    entry = kOneByteIdBase + b[0];
+    entry = form::kOneByteIdBase + b[0];
   else if (b[1] == 0x00 && b[2] <= 0x64)
-    entry = kThreeByte00Base + b[2];
+    entry = form::kThreeByte00Base + b[2];
   else if (b[1] == 0x20 && b[2] <= 0x0F)
-    entry = kThreeByte20Base + b[2];
+    entry = form::kThreeByte20Base + b[2];
   else
     return;
   out.lit(" ;");
-  out.chars(name_table[entry], name_sizes[entry]);
+  out.chars(form::name_table[entry], form::name_sizes[entry]);
   out.lit(" ");
 }
 

@@ -1,7 +1,7 @@
 #include "listing/listing_lines.h"
+#include "form/numbers.h"
 #include "form/words.h"
 
-#include <bit>
 #include <cstring>
 
 namespace trovink::listing {
@@ -27,45 +27,18 @@ bool starts(const Byte* p, std::size_t n, std::size_t at, Word w) {
 
 bool is(const Byte* p, std::size_t n, Word w) { return n == w.n && std::memcmp(p, w.s, n) == 0; }
 
-bool digit(Byte c) { return c >= '0' && c <= '9'; }
+using form::is_digit;
+constexpr int hex(Byte c) { return form::hex_digit(c); }
 
-int hex(Byte c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// A signed decimal at p[i]: its value and the end, or false.
+// The listing's numbers (form/numbers.h): a decimal, "%2x".
 bool decimal(const Byte* p, std::size_t n, std::size_t& i, std::int64_t& value) {
-  std::size_t k = i;
-  const bool minus = k < n && p[k] == '-';
-  if (minus) ++k;
-  const std::size_t first = k;
-  std::int64_t v = 0;
-  while (k < n && digit(p[k]) && k - first < 18) v = v * 10 + (p[k++] - '0');
-  if (k == first || (k < n && digit(p[k]))) return false;
-  value = minus ? -v : v;
-  i = k;
-  return true;
+  return form::decimal(p, n, i, value);
 }
 
-// A hexadecimal field printed with "%2x": one digit after a space, or two
-// or more digits (up to eight).  Its value (-1 for eight or four f digits,
-// which stand for end of input) and its end, or false.
 bool hex_field(const Byte* p, std::size_t n, std::size_t& i, std::int64_t& value) {
-  if (i >= n) return false;
-  if (p[i] == ' ') {
-    if (i + 1 >= n || hex(p[i + 1]) < 0) return false;
-    value = hex(p[i + 1]);
-    i += 2;
-    return true;
-  }
-  std::size_t k = i;
-  std::int64_t v = 0;
-  while (k < n && hex(p[k]) >= 0 && k - i < 8) v = v * 16 + hex(p[k++]);
-  if (k - i < 2) return false;
+  std::uint32_t v;
+  if (!form::hex_field(p, n, i, v)) return false;
   value = v;
-  i = k;
   return true;
 }
 
@@ -125,29 +98,8 @@ bool text_label(const Byte* p, std::size_t n, std::size_t at) {
 
 // The time column "%9ld " at the line's start: the end of its number, or 0.
 std::size_t time_column(const Byte* p, std::size_t n, std::size_t& number_begin) {
-  std::size_t i = 0;
-  if (n >= 10) {
-    // Mostly eight spaces and a digit: the spaces eight at a time.
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    w ^= 0x2020202020202020ull;
-    if (w == 0) {
-      i = 8;
-    } else if constexpr (std::endian::native == std::endian::little) {
-      i = static_cast<std::size_t>(std::countr_zero(w)) / 8;
-    }
-  }
-  while (i < n && p[i] == ' ') ++i;
-  number_begin = i;
-  std::size_t k = i;
-  if (k < n && p[k] == '-') ++k;
-  const std::size_t digits = k;
-  while (k < n && digit(p[k]) && k - digits < 19) ++k;
-  if (k == digits) return 0;
-  // Padded to nine, or wider with no padding.
-  if (k < 9 || (k > 9 && i != 0)) return 0;
-  if (k >= n || p[k] != ' ') return 0;
-  return k;
+  std::int64_t value;
+  return form::time_column(p, n, number_begin, value);
 }
 
 // Whether [p + at, p + n) is "---------- track N end": its number, or false.
@@ -162,7 +114,7 @@ bool track_end_at(const Byte* p, std::size_t n, std::size_t at, std::int64_t& nu
 std::uint32_t track_end_suffix(const Byte* p, std::size_t n, std::int64_t& number) {
   if (n < kTrackEnd.n + 1 + kEnd.n || std::memcmp(p + n - kEnd.n, kEnd.s, kEnd.n) != 0) return kNone;
   std::size_t i = n - kEnd.n;
-  while (i > 0 && digit(p[i - 1])) --i;
+  while (i > 0 && is_digit(p[i - 1])) --i;
   if (i > 0 && p[i - 1] == '-') --i;
   if (i < kTrackEnd.n) return kNone;
   const std::size_t at = i - kTrackEnd.n;
@@ -472,7 +424,7 @@ void LineReader::read(const Byte* p, std::size_t n, Line& out) {
   // A fresh event's line, whatever came before (the rest of a broken event,
   // a chunk identifier and a text's next line never look like one).
   std::size_t begin, end;
-  if (n != 0 && (p[0] == ' ' || digit(p[0]) || p[0] == '-') && event_start(p, n, begin, end)) {
+  if (n != 0 && (p[0] == ' ' || is_digit(p[0]) || p[0] == '-') && event_start(p, n, begin, end)) {
     out.kind = LineKind::event;
     out.time_begin = static_cast<std::uint32_t>(begin);
     out.time_end = static_cast<std::uint32_t>(end);

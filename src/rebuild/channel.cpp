@@ -10,11 +10,11 @@ void Rebuild::running(std::uint64_t line, std::uint64_t column, int ch) {
   else if (in_.looking_at(" p=")) kinds = 1 << 0xB | 1 << 0xC;
   else if (in_.looking_at(" v=")) kinds = 1 << 0xD;
   else if (in_.looking_at(" l=x")) kinds = 1 << 0xE;
-  else fail("expected the fields of a channel message");
+  else fail(expected(Text::channel_fields));
   int status = running_status_;
   if (!(status >= 0x80 && status < 0xF0)) status = channel_status_;
   if (status == 0)
-    fail_at(line, column, "a running-status line (-----) with no channel status in force before it in its track");
+    fail_at(line, column, Text::running_without_status);
   if ((kinds >> (status >> 4) & 1) == 0) {
     // The kind word its fields are those of, to write in place of -----.
     const char* word = kinds == 1 << 0xD ? form::kChannelPressure : kinds == 1 << 0xE ? form::kBend : form::kNoteOn;
@@ -25,14 +25,13 @@ void Rebuild::running(std::uint64_t line, std::uint64_t column, int ch) {
       word = rest.substr(0, eol).find(" v=") != std::string_view::npos ? form::kControl : form::kProgram;
     }
     fail_at(line, column,
-            std::string("a running-status line whose fields are not those of the status in force (") +
-                kind_name(status >> 4) + "): write its kind word, " + word + ", in place of -----");
+            Phrase(Text::running_fields, {Slot::verbatim(kind_name(status >> 4)), Slot::verbatim(word)}));
   }
   const int wanted = (status & 0xF0) | ch;
   if (wanted != running_status_) {
     note(line, column,
-         "the status in force is not " + std::string(kind_name(status >> 4)) + " on channel " + hex_text(ch) +
-             ": written with its own status byte");
+         Phrase(Text::status_not_in_force,
+                {Slot::verbatim(kind_name(status >> 4)), Slot::hex(static_cast<std::uint32_t>(ch))}));
     put_status(wanted);
     ++reads_;  // a byte the listing did not show as read
   }
@@ -49,16 +48,17 @@ void Rebuild::channel_data(int nibble, bool running) {
       end_of_input();
       return;
     }
-    if (running && v >= 0x80) fail_at(l, c, "the first byte of a running-status line is below 80, found " + hex_text(static_cast<std::uint32_t>(v)));
+    if (running && v >= 0x80)
+      fail_at(l, c, Phrase(Text::running_first_byte, {Slot::hex(static_cast<std::uint32_t>(v))}));
     if (!end_of_input_) {
-      data_byte_note(l, c, v, "a channel message");
+      data_byte_note(l, c, v, Text::in_channel_message);
       file_.put(static_cast<unsigned char>(v));
     }
   };
   auto second = [&](std::int64_t v, std::uint64_t l, std::uint64_t c) {
     if (v == kNoValue) end_of_input();
     if (!end_of_input_) {
-      data_byte_note(l, c, v, "a channel message");
+      data_byte_note(l, c, v, Text::in_channel_message);
       file_.put(static_cast<unsigned char>(v));
     }
   };
@@ -67,57 +67,57 @@ void Rebuild::channel_data(int nibble, bool running) {
     case 0x9:
     case 0xA: {
       if (note_fields(nibble)) return;
-      if (in_.looking_at(" k=") && is_digit(in_.peek(3))) decimal_for_hex(" k=", "a key");
-      expect(" k=x", "\" k=x\" and the key");
+      if (in_.looking_at(" k=") && is_digit(in_.peek(3))) decimal_for_hex(" k=", Text::key);
+      expect(" k=x", Text::k_and_key);
       const std::uint64_t l = in_.line(), c = in_.column();
-      key_ = hex_byte("a key");
+      key_ = hex_byte(Text::key);
       first(key_, l, c);
       read1();
-      if (in_.looking_at(" v=") && is_digit(in_.peek(3))) decimal_for_hex(" v=", "a velocity");
-      expect(" v=x", "\" v=x\" and the second byte");
+      if (in_.looking_at(" v=") && is_digit(in_.peek(3))) decimal_for_hex(" v=", Text::velocity);
+      expect(" v=x", Text::v_and_second_byte);
       const std::uint64_t vl = in_.line(), vc = in_.column();
-      second(hex_byte("a velocity"), vl, vc);
+      second(hex_byte(Text::velocity), vl, vc);
       return check_rest(note_rest(nibble, key_));
     }
     case 0xB: {
-      expect(" p=", "\" p=\" and the controller");
+      expect(" p=", Text::p_and_controller);
       const std::uint64_t l = in_.line(), c = in_.column();
-      first(decimal("a controller", -1, 255), l, c);
+      first(decimal(Text::controller, -1, 255), l, c);
       read1();
-      expect(" v=", "\" v=\" and the value");
+      expect(" v=", Text::v_and_value);
       const std::uint64_t vl = in_.line(), vc = in_.column();
-      second(decimal("a value", -1, 255), vl, vc);
+      second(decimal(Text::value, -1, 255), vl, vc);
       return skip_rest();
     }
     case 0xC: {
-      expect(" p=", "\" p=\" and the program");
+      expect(" p=", Text::p_and_program);
       const std::uint64_t l = in_.line(), c = in_.column();
-      const std::int64_t program = decimal("a program", -1, 255);
+      const std::int64_t program = decimal(Text::program, -1, 255);
       first(program, l, c);
       expected_.clear();  // (not assign(" "): g++ 12 warns of an overlap that is not there)
       expected_.push_back(' ');
-      if (program >= 0 && program < kNameTableSize)
-        expected_.append(name_table[static_cast<std::size_t>(program)], name_sizes[static_cast<std::size_t>(program)]);
+      if (program >= 0 && program < form::kNameTableSize)
+        expected_.append(form::name_table[static_cast<std::size_t>(program)], form::name_sizes[static_cast<std::size_t>(program)]);
       trailing_spaces(expected_);
       return check_rest(expected_);
     }
     case 0xD: {
-      expect(" v=", "\" v=\" and the pressure");
+      expect(" v=", Text::v_and_pressure);
       const std::uint64_t l = in_.line(), c = in_.column();
-      first(decimal("a pressure", -1, 255), l, c);
+      first(decimal(Text::pressure, -1, 255), l, c);
       return expect_eol();
     }
     default: {
-      if (in_.looking_at(" l=") && is_digit(in_.peek(3))) decimal_for_hex(" l=", "a bend's byte");
-      expect(" l=x", "\" l=x\" and the least significant byte");
+      if (in_.looking_at(" l=") && is_digit(in_.peek(3))) decimal_for_hex(" l=", Text::bend_byte);
+      expect(" l=x", Text::l_and_least_byte);
       const std::uint64_t l = in_.line(), c = in_.column();
-      const std::int64_t least = hex_byte("a byte");
+      const std::int64_t least = hex_byte(Text::byte);
       first(least, l, c);
       read1();
-      if (in_.looking_at(" m=") && is_digit(in_.peek(3))) decimal_for_hex(" m=", "a bend's byte");
-      expect(" m=x", "\" m=x\" and the most significant byte");
+      if (in_.looking_at(" m=") && is_digit(in_.peek(3))) decimal_for_hex(" m=", Text::bend_byte);
+      expect(" m=x", Text::m_and_most_byte);
       const std::uint64_t ml = in_.line(), mc = in_.column();
-      const std::int64_t most = hex_byte("a byte");
+      const std::int64_t most = hex_byte(Text::byte);
       second(most, ml, mc);
       expected_.assign(" ;bend=");
       append_decimal(expected_, least + most * 128 - 8192);
@@ -129,10 +129,10 @@ void Rebuild::channel_data(int nibble, bool running) {
 bool Rebuild::note_fields(int nibble) {
   if (in_.window(80) < 16) return false;
   const unsigned char* p = in_.data();
-  if (!(p[0] == ' ' && p[1] == 'k' && p[2] == '=' && p[3] == 'x' && p[6] == ' ' && p[7] == 'v' && p[8] == '=' &&
-        p[9] == 'x' && !is_hex(p[12])))
+  if (!(p[0] == ' ' && p[1] == 'k' && p[2] == '=' && p[6] == ' ' && p[7] == 'v' && p[8] == '=' && !is_hex(p[12])))
     return false;
-  const int key = hex2(p + 4), second = hex2(p + 10);
+  const int key = form::x_hex2<form::HexCase::either>(p + 3),
+            second = form::x_hex2<form::HexCase::either>(p + 9);
   if (key < 0 || second < 0 || key >= 0x80 || second >= 0x80) return false;  // the general path tells of these
   file_.put(static_cast<unsigned char>(key));
   ++reads_;  // the second byte's read
@@ -143,8 +143,8 @@ bool Rebuild::note_fields(int nibble) {
   std::size_t n = 0;
   name[n++] = ' ';
   name[n++] = ' ';
-  name[n++] = note_names[static_cast<std::size_t>(key % 12)][0];
-  name[n++] = note_names[static_cast<std::size_t>(key % 12)][1];
+  name[n++] = form::note_names[static_cast<std::size_t>(key % 12)][0];
+  name[n++] = form::note_names[static_cast<std::size_t>(key % 12)][1];
   const int octave = key / 12 - 1;
   if (octave < 0) {
     name[n++] = '-';
@@ -153,11 +153,11 @@ bool Rebuild::note_fields(int nibble) {
     if (octave >= 10) name[n++] = static_cast<char>('0' + octave / 10);
     name[n++] = static_cast<char>('0' + octave % 10);
   }
-  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= kFirstDrumKey && key <= kLastDrumKey) {
-    const auto i = static_cast<std::size_t>(key + kDrumKeyOffset);
+  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= form::kFirstDrumKey && key <= form::kLastDrumKey) {
+    const auto i = static_cast<std::size_t>(key + form::kDrumKeyOffset);
     name[n++] = ' ';
-    std::memcpy(name + n, name_table[i], name_sizes[i]);
-    n += name_sizes[i];
+    std::memcpy(name + n, form::name_table[i], form::name_sizes[i]);
+    n += form::name_sizes[i];
   }
   const std::size_t have = in_.window(n + 2);
   if (have >= n && std::memcmp(in_.data(), name, n) == 0) {
@@ -182,27 +182,25 @@ const std::string& Rebuild::note_rest(int nibble, std::int64_t key) {
     expected_ += "-1";
     return expected_;
   }
-  expected_.append(note_names[static_cast<std::size_t>(key % 12)], 2);
+  expected_.append(form::note_names[static_cast<std::size_t>(key % 12)], 2);
   append_decimal(expected_, key / 12 - 1);
-  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= kFirstDrumKey && key <= kLastDrumKey) {
-    const auto i = static_cast<std::size_t>(key + kDrumKeyOffset);
+  if (nibble == 0x9 && (running_status_ & 0x0F) == 9 && key >= form::kFirstDrumKey && key <= form::kLastDrumKey) {
+    const auto i = static_cast<std::size_t>(key + form::kDrumKeyOffset);
     expected_ += ' ';
-    expected_.append(name_table[i], name_sizes[i]);
+    expected_.append(form::name_table[i], form::name_sizes[i]);
   }
   return expected_;
 }
 
 // A field given in decimal where the listing writes hexadecimal: the form
 // it takes.
-void Rebuild::decimal_for_hex(const char* label, const char* what) {
+void Rebuild::decimal_for_hex(const char* label, Text what) {
   const std::size_t at = std::strlen(label);
   const std::uint64_t line = in_.line(), column = in_.column() + at;
   std::uint32_t v = 0;
   for (std::size_t i = at; i < at + 9 && is_digit(in_.peek(i)); ++i) v = v * 10 + static_cast<std::uint32_t>(in_.peek(i) - '0');
   const std::string name(label + 1, at - 1);
-  fail_at(line, column,
-          std::string(what) + " is written in hexadecimal after x: " + name + "x" + hex_text(v) + " for " +
-              std::to_string(v));
+  fail_at(line, column, Phrase(Text::written_in_hex, {what, Slot::verbatim(name), Slot::hex(v), v}));
 }
 
 // A line that trovink ends with spaces (a program's names): whether it kept

@@ -6,7 +6,7 @@
 
 #include "io/files.h"
 #include "io/input.h"
-#include "text/writer.h"
+#include "trovink.h"
 
 namespace trovink::rebuild {
 

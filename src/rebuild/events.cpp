@@ -14,7 +14,7 @@ void Rebuild::events() {
     // The delta time: a hidden run of reads, shown after them.
     const bool after_end_of_track = ended_track_;
     ended_track_ = false;
-    const std::uint64_t n = quantity_reads("of a delta time", after_end_of_track);
+    const std::uint64_t n = quantity_reads(Text::of_delta_time, after_end_of_track);
     take_trailing_blank();
     if (in_.at_end() || in_.looking_at("trovink:")) {
       // The file ended at a delta time: each line but the last stood for
@@ -24,37 +24,30 @@ void Rebuild::events() {
         std::uint64_t bytes = n - 1;
         std::int64_t before_end = 0;
         if (in_track_ && !after_end_of_track) before_end = hidden_before_end(INT64_MAX);
-        if (before_end > 0) hidden_note(static_cast<std::uint64_t>(before_end), "of a delta time");
+        if (before_end > 0) hidden_note(static_cast<std::uint64_t>(before_end), Text::of_delta_time);
         bytes += static_cast<std::uint64_t>(before_end);
         file_.fill(0x80, bytes);
         passed_end(n, static_cast<std::int64_t>(quantity_before_) + before_end);
       }
       cut_line();
       if (in_track_) end_track_cut();
-      if (!in_.at_end() && !cant_read()) fail("expected an event line");
+      if (!in_.at_end() && !cant_read()) fail(expected(Text::event_line));
       return;
     }
     const std::uint64_t time_line = in_.line(), time_column = in_.column();
     if (!(in_.peek() == ' ' || in_.peek() == '\t' || in_.peek() == '-' || is_digit(in_.peek())))
-      fail("expected an event line");
-    const std::int64_t shown = decimal("a time", INT32_MIN, INT32_MAX);
-    expect(" ", "a space after the time");
+      fail(expected(Text::event_line));
+    const std::int64_t shown = decimal(Text::a_time, INT32_MIN, INT32_MAX);
+    expect(" ", Text::space_after_time);
     std::uint32_t delta = static_cast<std::uint32_t>(shown);
     if (total_time_) {
       delta = static_cast<std::uint32_t>(shown) - static_cast<std::uint32_t>(total_);
       if (delta >= (1u << 28))
         fail_at(time_line, time_column,
-                "the time " + std::to_string(shown) +
-                    (static_cast<std::int32_t>(delta) < 0
-                         ? " is before the time before it (" + std::to_string(total_) + ")"
-                         : " is too far after the time before it (" + std::to_string(total_) + ")") +
-                    ": a delta time is below 2^28");
+                Phrase(static_cast<std::int32_t>(delta) < 0 ? Text::time_before : Text::time_too_far, {shown, total_}));
     }
     if (!total_time_ && (shown < 0 || shown >= (std::int64_t{1} << 28)))
-      value_note(time_line, time_column,
-                 "the delta time " + std::to_string(shown) +
-                     " is not within 0 to 268435455, what a variable-length number holds: players read its five "
-                     "bytes as " + std::to_string(delta));
+      value_note(time_line, time_column, Phrase(Text::delta_out_of_range, {shown, delta}));
     total_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(total_) + delta);
     const std::uint64_t size = quantity_size(n, delta);
     quantity_done(n, size);
@@ -69,10 +62,10 @@ void Rebuild::event(std::uint64_t line) {
   const std::uint64_t column = in_.column();
   if (in_.take("ch=")) {
     int ch;
-    if (!is_hex(in_.peek())) fail("expected a channel digit after ch=");
+    if (!is_hex(in_.peek())) fail(expected(Text::channel_digit));
     ch = hex_value(in_.peek());
     in_.skip(1);
-    expect(" ", "a space after the channel");
+    expect(" ", Text::space_after_channel);
     const int nibble = channel_kind();
     if (nibble > 0) {
       put_status(nibble << 4 | ch);
@@ -80,7 +73,7 @@ void Rebuild::event(std::uint64_t line) {
       return channel_data(nibble, false);
     }
     if (nibble == 0) return running(line, column, ch);
-    fail("expected the kind of a channel message (n_off, nt_on, after, contc, progc, c_prs, pitch or -----)");
+    fail(expected(Text::channel_kind));
   }
   if (in_.take("---- -----")) return system_data(line, column);
   if (in_.take(form::kExclusive)) return exclusive(0xF0);
@@ -91,7 +84,7 @@ void Rebuild::event(std::uint64_t line) {
   if (in_.take(form::kSongSelect)) return system_bytes(0xF3, 1);
   if (in_.take(form::kUndefined)) {
     put_status(0xF4);
-    fill_note(line, column, "undefined system message F4, F9 or FD: written as F4");
+    fill_note(line, column, Text::undefined_system, Text::written_as_f4);
     return expect_eol();
   }
   if (in_.take(form::kPartch)) {
@@ -106,8 +99,8 @@ void Rebuild::event(std::uint64_t line) {
   if (in_.take(form::kStop)) return system_word(0xFC);
   if (in_.take(form::kActiveSensing)) return system_word(0xFE);
   if (in_.looking_at(kUndefinedUtf8) || utf8_halfwidth_lead(in_.peek(), in_.peek(1)))
-    fail_at(in_.line(), in_.column(), std::string(kConverted));
-  fail("expected the kind of an event (ch=, ---- -----, F0_sts, F7_sts, meta or a system message)");
+    fail_at(in_.line(), in_.column(), Text::converted);
+  fail(expected(Text::event_kind));
 }
 
 int Rebuild::channel_kind() {
@@ -149,8 +142,8 @@ void Rebuild::system_bytes(int status, int count) {
   put_status(status);
   for (int i = 0; i < count; ++i) {
     read1();
-    expect(" x", "\" x\" and a data byte");
-    const std::int64_t v = hex_byte("a data byte");
+    expect(" x", Text::x_and_data_byte);
+    const std::int64_t v = hex_byte(Text::data_byte);
     if (v == kNoValue) end_of_input();
     if (!end_of_input_) file_.put(static_cast<unsigned char>(v));
   }
@@ -158,8 +151,8 @@ void Rebuild::system_bytes(int status, int count) {
 }
 
 void Rebuild::partch_value() {
-  expect(" c=", "\" c=\" and a data byte");
-  const std::int64_t v = decimal("a data byte", -1, 255);
+  expect(" c=", Text::c_and_data_byte);
+  const std::int64_t v = decimal(Text::data_byte, -1, 255);
   if (v == -1) end_of_input();
   if (!end_of_input_) file_.put(static_cast<unsigned char>(v));
   expect_eol();
@@ -168,24 +161,24 @@ void Rebuild::partch_value() {
 void Rebuild::system_data(std::uint64_t line, std::uint64_t column) {
   if (in_.looking_at(" c=")) {
     if (running_status_ != 0xF5) {
-      note(line, column, "a \" c=\" line with no F5 message before it: written with the status F5");
+      note(line, column, Text::c_line_without_f5);
       put_status(0xF5);
       ++reads_;
     }
     return partch_value();
   }
-  expect("running status error ", "\" c=\" or \"running status error\"");
+  expect("running status error ", Text::c_or_running_status_error);
   int digits;
   const std::uint64_t vline = in_.line(), vcolumn = in_.column();
-  const std::uint32_t v = hex_digits("a data byte", digits);
+  const std::uint32_t v = hex_digits(Text::data_byte, digits);
   if (digits == 8 && v == 0xFFFFFFFFu) {
     end_of_input();
     return expect_eol();
   }
   if (digits == 4 && v == 0xFFFFu) trovink16(vline, vcolumn);
-  if (v >= 0x80) fail_at(vline, vcolumn, "a data byte is below 80, found " + hex_text(v));
+  if (v >= 0x80) fail_at(vline, vcolumn, Phrase(Text::data_byte_below_80, {Slot::hex(v)}));
   if (running_status_ >= 0x80 && running_status_ < 0xF0)
-    note(line, column, "this data byte now follows the channel status in force, and lists as its data");
+    note(line, column, Text::data_byte_follows_status);
   file_.put(static_cast<unsigned char>(v));
   expect_eol();
 }

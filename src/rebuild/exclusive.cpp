@@ -6,14 +6,14 @@ namespace trovink::rebuild::detail {
 void Rebuild::exclusive(int status) {
   const std::uint64_t line = in_.line(), column = in_.column();
   put_status(status);
-  const std::uint64_t n = quantity_reads("of an exclusive length");
+  const std::uint64_t n = quantity_reads(Text::of_exclusive_length);
   if (at_eol()) {  // the end of input while the length was read
     quantity_cut(n);
     return expect_eol();
   }
-  expect(" l=", "\" l=\" and the length");
+  expect(" l=", Text::l_and_length);
   const std::uint64_t length_line = in_.line(), length_column = in_.column();
-  const std::int64_t listed = decimal("a length", INT32_MIN, INT32_MAX);
+  const std::int64_t listed = decimal(Text::length, INT32_MIN, INT32_MAX);
   const std::uint32_t listed_bits = static_cast<std::uint32_t>(listed);
   const std::uint64_t size = quantity_size(n, listed_bits);
   quantity_done(n, size);
@@ -25,7 +25,7 @@ void Rebuild::exclusive(int status) {
     if (!end_line && !(in_.peek() == ' ' && in_.peek(1) != ';' && in_.eol_at(1) == 0)) break;
     ++reads_;
     if (end_line) {
-      if (end_lines() > 1) fail("expected a byte after a track-end line, one line per byte read");
+      if (end_lines() > 1) fail(expected(Text::byte_after_track_end));
       if (in_track_ && more_tracks_due()) {
         // The track ends inside this event, and another follows: what was
         // read of it stays, and the length as listed.
@@ -34,8 +34,8 @@ void Rebuild::exclusive(int status) {
       }
       passed_end(1, static_cast<std::int64_t>(reads_) - 1);
     }
-    expect(" ", "a data byte");
-    const std::int64_t v = hex_byte("a data byte");
+    expect(" ", Text::data_byte);
+    const std::int64_t v = hex_byte(Text::data_byte);
     if (v == kNoValue) {
       end_of_input();
       break;
@@ -49,16 +49,14 @@ void Rebuild::exclusive(int status) {
     length = listed_bits;
     length_size = size;
   } else if (count != static_cast<std::uint64_t>(listed)) {
-    note(length_line, length_column,
-         "l=" + std::to_string(listed) + " but " + std::to_string(count) + " bytes: written with the length " +
-             std::to_string(count));
+    note(length_line, length_column, Phrase(Text::l_but_bytes, {listed, count, count}));
   }
   reads_ += length_size - size;
   if (status == 0xF0) {
     // Status bytes inside the message, but for the F7 that ends it.
     for (std::size_t i = 0; i < scratch_.size(); ++i)
       if (scratch_[i] >= 0x80 && !(scratch_[i] == 0xF7 && i + 1 == scratch_.size())) {
-        data_byte_note(length_line, length_column, scratch_[i], "an exclusive message (only its last byte may be F7)");
+        data_byte_note(length_line, length_column, scratch_[i], Text::in_exclusive);
         break;
       }
   }
@@ -83,18 +81,12 @@ void Rebuild::roland_checksum(std::uint64_t line, std::uint64_t column) {
   if (scratch_[n - 2] >= 0x80) return;
   const unsigned want = (128 - sum % 128) % 128;
   if (scratch_[n - 2] == want) return;
-  std::string text = "the Roland checksum ";
-  append_hex2(text, scratch_[n - 2]);
-  text += " does not fit the message's bytes, which need ";
-  append_hex2(text, want);
+  const Slot found = hex2_slot(scratch_[n - 2]);
   if (options_.fix_checksums) {
     scratch_[n - 2] = static_cast<unsigned char>(want);
-    text += ": written as ";
-    append_hex2(text, want);
-  } else {
-    text += " (--fix-checksums writes it)";
+    return note(line, column, Phrase(Text::roland_checksum_fixed, {found, hex2_slot(want), hex2_slot(want)}));
   }
-  note(line, column, text);
+  note(line, column, Phrase(Text::roland_checksum, {found, hex2_slot(want)}));
 }
 
 }  // namespace trovink::rebuild::detail

@@ -1,13 +1,14 @@
-// The scanner: the listing's fields, its number forms, and what follows
-// them.  Inline: every line of a listing goes through them.
+// The scanner: the listing's fields, its number forms as the rebuild takes
+// them (read by form/numbers.h), and what follows them.  Inline: every line
+// of a listing goes through them.
 // Included by run.h after the class; private to rebuild/.
 #pragma once
 
 namespace trovink::rebuild::detail {
 
-inline std::string Rebuild::found() {
-  if (in_.at_end()) return "the end of the listing";
-  if (in_.eol_at(0) != 0) return "the end of the line";
+inline Slot Rebuild::found() {
+  if (in_.at_end()) return Text::end_of_listing;
+  if (in_.eol_at(0) != 0) return Text::end_of_line;
   const std::size_t n = in_.window(24);
   std::string s = "\"";
   std::size_t i = 0;
@@ -22,8 +23,10 @@ inline std::string Rebuild::found() {
   }
   s += '"';
   if (i == n && n == 24) s += "...";
-  if (s.find("\\x09") != std::string::npos) s += " (a tab, where trovink writes spaces)";
-  return s;
+  const bool tab = s.find("\\x09") != std::string::npos;
+  Slot bytes = Slot::verbatim(std::move(s));
+  if (tab) return Phrase(Text::with_tab, {std::move(bytes)});
+  return bytes;
 }
 
 inline void Rebuild::take_trailing_blank() {
@@ -38,7 +41,7 @@ inline void Rebuild::expect_eol() {
     return;
   }
   if (in_.at_end()) return;
-  fail("expected the end of the line");
+  fail(expected(Text::end_of_line));
 }
 
 inline void Rebuild::skip_rest() {
@@ -64,108 +67,80 @@ inline void Rebuild::own_words(const unsigned char* p, std::size_t n) {
     if (p[i] != 0xE6 && p[i] != 0xEF) continue;
     for (const std::string_view w : kOwnWordsUtf8)
       if (n - i >= w.size() && std::memcmp(p + i, w.data(), w.size()) == 0)
-        fail_at(in_.line(), in_.column() + i, std::string(kConverted));
+        fail_at(in_.line(), in_.column() + i, Text::converted);
   }
 }
 
-inline std::int64_t Rebuild::decimal(const char* what, std::int64_t lo, std::int64_t hi) {
+inline std::int64_t Rebuild::decimal(Text what, std::int64_t lo, std::int64_t hi) {
   // The common case, a few digits after the padding, straight from the
   // window.
   if (in_.window(24) == 24) {
     const unsigned char* p = in_.data();
-    std::size_t i = 0;
-    std::uint64_t eight;
-    std::memcpy(&eight, p, 8);
-    if (eight == 0x2020202020202020ull) i = 8;
-    while (i < 12 && p[i] == ' ') ++i;
-    if (is_digit(p[i])) {
-      std::int64_t v = 0;
-      std::size_t k = i;
-      while (k < i + 9 && is_digit(p[k])) v = v * 10 + (p[k++] - '0');
-      if (!is_digit(p[k]) && v >= lo && v <= hi) {
-        in_.skip(k);
-        return v;
-      }
+    std::size_t i = form::spaces(p, 12);
+    std::int64_t v;
+    if (form::digits(p, 24, i, v, 9) != 0 && !is_digit(p[i]) && v >= lo && v <= hi) {
+      in_.skip(i);
+      return v;
     }
   }
   // The padding; an editor's tabs stand for the spaces they replaced.
   while (in_.peek() == ' ' || in_.peek() == '\t') in_.skip(1);
   const std::uint64_t line = in_.line(), column = in_.column();
-  bool minus = false;
-  if (in_.peek() == '-') {
-    minus = true;
-    in_.skip(1);
+  // A minus, at most 12 digits and what follows them.
+  const std::size_t n = in_.window(14);
+  const unsigned char* p = in_.data();
+  std::size_t i = 0;
+  std::int64_t v;
+  if (!form::decimal(p, n, i, v, 12)) {
+    const std::size_t sign = n > 0 && p[0] == '-' ? 1 : 0;
+    if (sign < n && is_digit(p[sign])) fail_at(line, column, Phrase(Text::out_of_range, {what}));
+    in_.skip(sign);
+    fail(expected(what));
   }
-  if (!is_digit(in_.peek())) fail(std::string("expected ") + what);
-  std::int64_t v = 0;
-  int digits = 0;
-  while (is_digit(in_.peek())) {
-    if (++digits > 12) fail_at(line, column, std::string(what) + " out of range");
-    v = v * 10 + (in_.peek() - '0');
-    in_.skip(1);
-  }
-  if (minus) v = -v;
+  in_.skip(i);
   if (v < lo || v > hi)
-    fail_at(line, column,
-            std::string(what) + " out of range: " + std::to_string(v) + " is not within " + std::to_string(lo) +
-                " to " + std::to_string(hi));
+    fail_at(line, column, Phrase(Text::out_of_range_values, {what, v, lo, hi}));
   return v;
 }
 
-inline std::uint32_t Rebuild::hex_digits(const char* what, int& digits) {
+inline std::uint32_t Rebuild::hex_digits(Text what, int& digits) {
   // A byte, "%2x": the common case, straight from the window.
   if (in_.window(3) == 3) {
     const unsigned char* p = in_.data();
-    if (p[0] == ' ' && is_hex(p[1]) && !is_hex(p[2])) {
-      digits = 1;
+    const int v = hex2(p);
+    if (v >= 0 && !is_hex(p[2])) {
+      digits = p[0] == ' ' ? 1 : 2;
       in_.skip(2);
-      return static_cast<std::uint32_t>(hex_value(p[1]));
-    }
-    if (is_hex(p[0]) && is_hex(p[1]) && !is_hex(p[2])) {
-      digits = 2;
-      in_.skip(2);
-      return static_cast<std::uint32_t>(hex_value(p[0]) << 4 | hex_value(p[1]));
+      return static_cast<std::uint32_t>(v);
     }
   }
-  if (in_.peek() == ' ' && is_hex(in_.peek(1))) in_.skip(1);
-  if (!is_hex(in_.peek())) fail(std::string("expected ") + what);
-  std::uint64_t v = 0;
-  digits = 0;
-  while (is_hex(in_.peek())) {
-    if (++digits > 8) fail(std::string(what) + " of at most 8 hexadecimal digits");
-    v = v << 4 | static_cast<unsigned>(hex_value(in_.peek()));
-    in_.skip(1);
-  }
-  return static_cast<std::uint32_t>(v);
+  // A space before one digit or more, at most 8 digits (either case) and
+  // what follows them.
+  const std::size_t n = in_.window(10);
+  const unsigned char* p = in_.data();
+  std::size_t i = n >= 2 && p[0] == ' ' && is_hex(p[1]) ? 1 : 0;
+  std::uint32_t v;
+  const std::size_t count = form::hex_digits<form::HexCase::either>(p, n, i, v, 8);
+  if (count == 0) fail(expected(what));
+  const bool more = i < n && is_hex(p[i]);
+  in_.skip(i);
+  if (more) fail(Phrase(Text::at_most_8_digits, {what}));
+  digits = static_cast<int>(count);
+  return v;
 }
 
-inline std::int64_t Rebuild::hex_byte(const char* what) {
+inline std::int64_t Rebuild::hex_byte(Text what) {
   const std::uint64_t line = in_.line(), column = in_.column();
   int digits;
   const std::uint32_t v = hex_digits(what, digits);
   if (digits == 8 && v == 0xFFFFFFFFu) return kNoValue;
   if (digits == 4 && v == 0xFFFFu) trovink16(line, column);
-  if (v > 0xFF) fail_at(line, column, std::string(what) + ": a byte is at most ff, found " + hex_text(v));
+  if (v > 0xFF) fail_at(line, column, Phrase(Text::byte_at_most_ff, {what, Slot::hex(v)}));
   return v;
 }
 
-inline std::string Rebuild::hex_text(std::uint32_t v) {
-  std::string s;
-  bool any = false;
-  for (int shift = 28; shift >= 0; shift -= 4) {
-    const unsigned d = (v >> shift) & 15;
-    if (d != 0 || any || shift == 0) {
-      s += "0123456789abcdef"[d];
-      any = true;
-    }
-  }
-  return s;
-}
-
 inline void Rebuild::trovink16(std::uint64_t line, std::uint64_t column) {
-  fail_at(line, column,
-          "this is a listing of trovink16 (16-bit widths), which trovink-midi does not rebuild: list the file with "
-          "trovink");
+  fail_at(line, column, Text::trovink16);
 }
 
 inline void Rebuild::append_decimal(std::string& s, std::int64_t v) {
@@ -188,7 +163,7 @@ inline void Rebuild::check_rest(const std::string& expected) {
                     (in_.eol_at(n) != 0 || in_.peek(n) < 0);
   if (!same && !at_eol()) {  // nothing at all: a line added without the names
     const std::uint64_t line = in_.line(), column = in_.column();
-    note(line, column, "what follows the fields is not what they say (\"" + printable(expected) + "\"): it is not read");
+    note(line, column, Phrase(Text::not_what_they_say, {Slot::verbatim(printable(expected))}));
   }
   skip_rest();
 }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "text/writer.h"
+#include "trovink.h"
 
 namespace trovink::rebuild {
 

@@ -6,9 +6,9 @@ namespace trovink::rebuild::detail {
 
 void Rebuild::first_line() {
   if (in_.looking_at("\xFF\xFE") || in_.looking_at("\xFE\xFF"))
-    fail_at(1, 1, "this listing is UTF-16 (what Notepad calls Unicode): save it as UTF-8 or ANSI, or list the file again");
+    fail_at(1, 1, Text::utf16);
   in_.take("\xEF\xBB\xBF");  // the byte order mark that some editors write
-  if (!in_.looking_at("filename=")) fail("expected the line filename=... that begins trovink's listing");
+  if (!in_.looking_at("filename=")) fail(expected(Text::filename_line));
   // The line end of the first line is the listing's.
   for (std::size_t i = 0;; ++i) {
     const int c = in_.peek(i);
@@ -59,7 +59,7 @@ bool Rebuild::cant_read() {
 
 void Rebuild::listing_must_end() {
   take_trailing_blank();
-  if (!in_.at_end()) fail("expected the end of the listing after trovink's message");
+  if (!in_.at_end()) fail(expected(Text::end_after_message));
 }
 
 bool Rebuild::not_midi() {
@@ -69,7 +69,7 @@ bool Rebuild::not_midi() {
   ending_line_ = in_.line();
   expect_eol();
   listing_must_end();
-  fill_note(line, column, "the bytes after the chunk that is not MIDI are not in the listing: none written");
+  fill_note(line, column, Text::after_not_midi, Text::none_written);
   return true;
 }
 
@@ -80,7 +80,7 @@ void Rebuild::raw4(unsigned char out[4]) {
       out[i] = '\n';
       in_.take_eol(e);
     } else if (in_.at_end()) {
-      fail("expected 4 bytes of a chunk identifier");
+      fail(expected(Text::chunk_id_bytes));
     } else {
       out[i] = static_cast<unsigned char>(in_.peek());
       in_.skip(1);
@@ -89,20 +89,19 @@ void Rebuild::raw4(unsigned char out[4]) {
 }
 
 std::int64_t Rebuild::riff_size_line() {
-  expect("chunk size=", "the line chunk size=...");
+  expect("chunk size=", Text::chunk_size_line);
   const std::uint64_t line = in_.line(), column = in_.column();
-  const std::int64_t v = decimal("a chunk size", INT32_MIN, INT32_MAX);
-  expect(":", "\":\" after the chunk size");
+  const std::int64_t v = decimal(Text::chunk_size, INT32_MIN, INT32_MAX);
+  expect(":", Text::colon_after_chunk_size);
   std::uint32_t bytes = 0;
   for (int i = 0; i < 4; ++i) {
-    expect(" ", "a byte of the chunk size");
-    const std::int64_t b = hex_byte("a byte of the chunk size");
-    if (b < 0) fail_at(line, column, "a chunk size's byte cannot be the end of input");
+    expect(" ", Text::chunk_size_byte);
+    const std::int64_t b = hex_byte(Text::chunk_size_byte);
+    if (b < 0) fail_at(line, column, Text::chunk_size_byte_end);
     bytes |= static_cast<std::uint32_t>(b) << (8 * i);
   }
   if (bytes != static_cast<std::uint32_t>(v))
-    note(line, column,
-         "the chunk size " + std::to_string(v) + " and its bytes differ: the number is taken");
+    note(line, column, Phrase(Text::chunk_size_differs, {v}));
   expect_eol();
   return v;
 }
@@ -120,13 +119,13 @@ bool Rebuild::header() {
     file_.put(0);
     file_.put(0);
     file_.put(0);
-    expect("form  type=", "the line form  type=...");
+    expect("form  type=", Text::form_type_line);
     unsigned char id[4];
     raw4(id);
     file_.put(id, 4);
     expect_eol();
     if (cant_read()) return false;
-    expect("chunk ID=", "the line chunk ID=...");
+    expect("chunk ID=", Text::chunk_id_line);
     raw4(id);
     file_.put(id, 4);
     expect_eol();
@@ -141,18 +140,18 @@ bool Rebuild::header() {
   if (in_.looking_at("trovink:this file is not midi file")) {
     const std::uint64_t line = in_.line(), column = in_.column();
     file_.fill(0, 4);
-    fill_note(line, column, "the 4 bytes that are not MThd are not in the listing: written as 00 00 00 00");
+    fill_note(line, column, Text::not_mthd, Text::written_as_zeros);
     not_midi();
     return false;
   }
-  expect("standard MIDI file", "the line standard MIDI file");
+  expect("standard MIDI file", Text::smf_line);
   expect_eol();
   static constexpr unsigned char kMThd[4] = {'M', 'T', 'h', 'd'};
   file_.put(kMThd, 4);
   if (cant_read()) return false;
-  expect("header length=", "the line header length=...");
+  expect("header length=", Text::header_length_line);
   const std::uint64_t length_line = in_.line(), length_column = in_.column();
-  std::int64_t length = decimal("a header length", 0, 255);
+  std::int64_t length = decimal(Text::header_length, 0, 255);
   expect_eol();
   const std::uint64_t field_at = file_.size();
   file_.put(0);
@@ -161,10 +160,10 @@ bool Rebuild::header() {
   const std::uint64_t length_at = file_.size();
   file_.put(static_cast<unsigned char>(length));
   const bool short_header = length < 6;
-  if (short_header) expect("header errer", "\"header errer\" after a header length below 6");
+  if (short_header) expect("header errer", Text::header_errer);
   if (cant_read()) return false;
-  expect("format  =", "the line format  =...");
-  const std::int64_t format = decimal("a format", 0, 255);
+  expect("format  =", Text::format_line);
+  const std::int64_t format = decimal(Text::format, 0, 255);
   expect_eol();
   // With a header of one byte, the format shown is the second byte of the
   // header length field, left where the header was read.
@@ -172,20 +171,20 @@ bool Rebuild::header() {
     const unsigned char b = static_cast<unsigned char>(format);
     file_.patch(field_at + 1, &b, 1);
   }
-  expect("track   =", "the line track   =...");
-  const std::int64_t count = decimal("a track count", 0, 255);
+  expect("track   =", Text::track_count_line);
+  const std::int64_t count = decimal(Text::track_count, 0, 255);
   expect_eol();
-  expect("division=", "the line division=...");
+  expect("division=", Text::division_line);
   const std::uint64_t division_line = in_.line(), division_column = in_.column();
   if (in_.peek() == '-') trovink16(division_line, division_column);
-  const std::int64_t division = decimal("a division", 0, 65535);
+  const std::int64_t division = decimal(Text::division, 0, 65535);
   expect_eol();
   if (in_.take("mode    =delta time")) {
     total_time_ = false;
   } else if (in_.take("mode    =total time")) {
     total_time_ = true;
   } else {
-    fail("expected the line mode    =delta time or mode    =total time");
+    fail(expected(Text::mode_line));
   }
   expect_eol();
   // The header data: its first six bytes from the fields, as far as the
@@ -200,26 +199,24 @@ bool Rebuild::header() {
   std::int64_t extra = 0;
   while (!at_eol()) {
     const int a = in_.peek(), b = in_.peek(1);
-    if (!(a == ' ' || is_hex(a)) || !is_hex(b)) fail("expected the further header bytes, two hexadecimal digits each");
+    if (!(a == ' ' || is_hex(a)) || !is_hex(b)) fail(expected(Text::further_header_bytes));
     file_.put(static_cast<unsigned char>((a == ' ' ? 0 : hex_value(a)) << 4 | hex_value(b)));
     in_.skip(2);
     ++extra;
   }
   expect_eol();
   if (!short_header && 6 + extra != length) {
-    if (6 + extra > 255) fail_at(length_line, length_column, "more than 249 further header bytes");
-    note(length_line, length_column,
-         "the header length " + std::to_string(length) + " and the " + std::to_string(extra) +
-             " further header bytes differ: written as " + std::to_string(6 + extra));
+    if (6 + extra > 255) fail_at(length_line, length_column, Text::too_many_header_bytes);
+    note(length_line, length_column, Phrase(Text::header_length_differs, {length, extra, 6 + extra}));
     length = 6 + extra;
     const unsigned char b = static_cast<unsigned char>(length);
     file_.patch(length_at, &b, 1);
   } else if (short_header && extra != 0) {
-    fail_at(length_line, length_column, "further header bytes after a header length below 6");
+    fail_at(length_line, length_column, Text::header_bytes_after_short);
   }
   smf_listed_ += 8 + length;
   smf_written_ += 8 + length;
-  expect("----------", "the line ---------- that ends the header");
+  expect("----------", Text::hyphens_line);
   expect_eol();
   track_count_ = count;
   return true;
@@ -227,19 +224,19 @@ bool Rebuild::header() {
 
 bool Rebuild::track_header() {
   take_trailing_blank();
-  if (in_.at_end()) fail("expected the header of track " + std::to_string(track_number_));
+  if (in_.at_end()) fail(expected(Phrase(Text::track_header, {track_number_})));
   if (cant_read()) return false;
   if (chunk_not_track()) return false;
   const std::uint64_t line = in_.line(), column = in_.column();
-  expect(form::kTrack, "the line track N data length=...");
+  expect(form::kTrack, Text::track_header_line);
   // trovink16 counts tracks in 16 bits: past 32767 comes -32768.
   if (in_.peek() == '-') trovink16(in_.line(), in_.column());
-  decimal("a track number", 0, INT64_MAX);
+  decimal(Text::track_number, 0, INT64_MAX);
   static constexpr unsigned char kMTrk[4] = {'M', 'T', 'r', 'k'};
   file_.put(kMTrk, 4);
   if (cant_read()) return false;
-  expect(form::kDataLength, "\" data length=\"");
-  declared_ = decimal("a track length", INT32_MIN, INT32_MAX);
+  expect(form::kDataLength, Text::data_length);
+  declared_ = decimal(Text::track_length, INT32_MIN, INT32_MAX);
   track_line_ = line;
   track_column_ = column;
   length_at_ = file_.size();
@@ -292,9 +289,7 @@ bool Rebuild::chunk_not_track() {
   expect_eol();
   file_.put(id, 4);
   if (bytes < 3)
-    fill_note(line, column,
-              "the chunk identifier is shown up to its NUL: the " + std::to_string(3 - bytes) +
-                  " bytes after the NUL written as 00");
+    fill_note(line, column, Text::chunk_id_to_nul, Phrase(Text::after_nul_written_as_00, {3 - bytes}));
   not_midi();
   return true;
 }
@@ -313,9 +308,7 @@ void Rebuild::tracks() {
 
 void Rebuild::cut_line() {
   if (!in_.at_end() || in_.last_byte() == '\n' || in_.last_byte() < 0 || in_.line() == ending_line_) return;
-  fail_at(in_.line(), in_.column(),
-          "the listing ends inside this line, which has no line end: it was cut short (trovink ends every line "
-          "with one)");
+  fail_at(in_.line(), in_.column(), Text::cut_line);
 }
 
 void Rebuild::finish() {
@@ -323,14 +316,9 @@ void Rebuild::finish() {
   if (spaces_trimmed_ > 0 && !text_fills_.empty()) {
     if (spaces_kept_ == 0) {
       for (const TextFill& f : text_fills_) file_.refill(f.at, f.count, ' ');
-      note(0, 0,
-           "trailing whitespace was trimmed (none of the " + std::to_string(spaces_trimmed_) +
-               " lines that trovink ends with spaces has them): the " + std::to_string(text_fills_.size()) +
-               " texts shorter than their l=x are filled with the spaces they lost (20)");
+      note(0, 0, Phrase(Text::spaces_trimmed, {spaces_trimmed_, text_fills_.size()}));
     } else {
-      note(0, 0,
-           "of the lines that trovink ends with spaces, " + std::to_string(spaces_kept_) + " kept them and " +
-               std::to_string(spaces_trimmed_) + " lost them: the texts shorter than their l=x are filled with 00");
+      note(0, 0, Phrase(Text::spaces_partly_trimmed, {spaces_kept_, spaces_trimmed_}));
     }
   }
   if (riff_) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -196,9 +197,13 @@ class EditedOnly final : public Sink {
   const std::vector<bool>& changed_;
 };
 
-void say(Sink& s, std::string_view name, const std::string& text) {
-  const std::string m = "trovink-midi: " + std::string(name) + ": note: " + text + "\n";
-  s.write(m.data(), m.size());
+// A message of --like's own (messages.h), with no place in the listing.
+void say(Sink& s, const Options& options, std::string_view name, Kind kind, Phrase text, std::uint64_t line = 0,
+         std::uint64_t column = 0) {
+  Message m{std::string(name), line, column, kind, std::move(text)};
+  const std::string shown = render(m, Language::english);
+  s.write(shown.data(), shown.size());
+  if (options.messages != nullptr) options.messages->push_back(std::move(m));
 }
 
 std::string_view after_first_line(std::string_view s) {
@@ -297,7 +302,7 @@ std::string_view line_of(std::string_view s, const Lines& l, std::size_t k, bool
 // error (a character its encoding can't hold, a U+FFFD) in `error`.
 std::string from_utf8(std::string_view first, const Lines& a, std::string_view edited, const Lines& b,
                       std::span<const std::uint64_t> ha, std::span<const std::uint64_t> hb, std::string_view name,
-                      std::string& error) {
+                      std::optional<Message>& error) {
   std::vector<int> a_to_b;
   match_lines(ha, hb, a_to_b, 1u << 30);
   std::vector<int> b_to_a(hb.size(), -1);
@@ -354,14 +359,13 @@ std::string from_utf8(std::string_view first, const Lines& a, std::string_view e
         if (words) at += t;
         char cp[16];
         std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(bad));
-        error = "trovink-midi: " + std::string(name) + ":" + std::to_string(k + 2) + ":" + std::to_string(at + 1) +
-                ": error: " +
-                (bad == 0xFFFD ? std::string("U+FFFD, a byte that was lost when the listing was saved as UTF-8: "
-                                             "list the file again")
-                 : bad == 0xFFFFFFFF ? std::string("a byte that is not UTF-8 in a listing read as UTF-8")
-                                     : std::string("the character ") + cp + " can't be written in " +
-                                           texts::name_of(words ? text_encoding : texts::Encoding::shift_jis)) +
-                "\n";
+        error = Message{std::string(name), k + 2, at + 1, Kind::error,
+                        bad == 0xFFFD       ? Phrase(Text::lost_byte)
+                        : bad == 0xFFFFFFFF ? Phrase(Text::not_utf8)
+                                            : Phrase(Text::cannot_encode,
+                                                     {Slot::verbatim(cp),
+                                                      Slot::verbatim(std::string(texts::name_of(
+                                                          words ? text_encoding : texts::Encoding::shift_jis)))})};
         return {};
       }
       out += "\r\n";
@@ -402,15 +406,14 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
       edited.append(reinterpret_cast<const char*>(buf), n);
     }
     if (listing.failed()) {
-      const std::string m = "trovink-midi: " + std::string(name) + ": error: can't read the listing: " + listing.error() + "\n";
-      diagnostics.write(m.data(), m.size());
+      say(diagnostics, options, name, Kind::error, Phrase(Text::cant_read_listing, {Slot::verbatim(listing.error())}));
       Outcome o;
       o.exit_code = 1;
       return o;
     }
   }
-  auto without = [&](const std::string& why) {
-    say(diagnostics, name, why + ": the listing is rebuilt as without --like");
+  auto without = [&](Text why) {
+    say(diagnostics, options, name, Kind::note, Phrase(Text::without_like, {why}));
     MemorySource source(edited);
     return rebuild(options, name, source, out, diagnostics);
   };
@@ -461,11 +464,11 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
         in_u += std::binary_search(sorted_u.begin(), sorted_u.end(), b.hash[k]);
       }
       if (in_u > in_a) {
-        std::string error;
+        std::optional<Message> error;
         std::string back = from_utf8(first, a, edited, b, std::span(au.hash).subspan(1), std::span(b.hash).subspan(1),
                                      name, error);
-        if (!error.empty()) {
-          diagnostics.write(error.data(), error.size());
+        if (error) {
+          say(diagnostics, options, name, Kind::error, std::move(error->text), error->line, error->column);
           Outcome o;
           o.exit_code = 1;
           return o;
@@ -475,18 +478,18 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
       }
     }
   }
-  if (a.count() < 2 || b.count() < 2) return without("the original lists as no more than a line");
+  if (a.count() < 2 || b.count() < 2) return without(Text::original_one_line);
   // The header lines, up to the line ---------- that ends them, are the
   // original's or the listing is another file's.
   std::size_t header_lines = 1;
   while (header_lines < a.count() && std::string_view(first).substr(a.begin[header_lines], 10) != "----------") ++header_lines;
   for (std::size_t k = 1; k <= header_lines && k < a.count(); ++k)
-    if (k >= b.count() || a.hash[k] != b.hash[k]) return without("its header is not the original's");
+    if (k >= b.count() || a.hash[k] != b.hash[k]) return without(Text::header_not_original);
 
   // Lines matched from the second on (the first names the file).
   const std::span<const std::uint64_t> ha = std::span(a.hash).subspan(1), hb = std::span(b.hash).subspan(1);
   std::vector<int> a_to_b;
-  if (!match_lines(ha, hb, a_to_b, 4000)) return without("more than 4000 lines differ from the original's listing");
+  if (!match_lines(ha, hb, a_to_b, 4000)) return without(Text::more_than_4000_lines);
   std::size_t matched = 0;
   std::vector<int> b_to_a(hb.size(), -1);
   for (std::size_t i = 0; i < a_to_b.size(); ++i)
@@ -494,7 +497,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
       ++matched;
       b_to_a[static_cast<std::size_t>(a_to_b[i])] = static_cast<int>(i);
     }
-  if (matched * 2 < ha.size()) return without("fewer than half of the original's lines are in the listing");
+  if (matched * 2 < ha.size()) return without(Text::fewer_than_half);
   if (matched == ha.size() && matched == hb.size()) {
     // No edit: the original itself.
     Outcome o;
@@ -508,12 +511,22 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   std::vector<bool> changed(b.count() + 2, false);
   for (std::size_t k = 0; k < hb.size(); ++k) changed[k + 2] = b_to_a[k] < 0;
   EditedOnly filtered(diagnostics, name, changed);
+  const std::size_t messages_before = options.messages != nullptr ? options.messages->size() : 0;
   Mapped r1 = rebuild_text(options, name, edited, &changed, filtered);
+  if (options.messages != nullptr) {
+    // The same notes left out of the messages as they are given.
+    std::vector<Message>& m = *options.messages;
+    m.erase(std::remove_if(m.begin() + static_cast<std::ptrdiff_t>(messages_before), m.end(),
+                           [&](const Message& x) {
+                             return x.kind == Kind::note && x.line != 0 && (x.line >= changed.size() || !changed[x.line]);
+                           }),
+            m.end());
+  }
   if (r1.outcome.exit_code != 0) return r1.outcome;
   StringSink quiet;
   const Mapped r0 = rebuild_text(Options{}, name, first, nullptr, quiet);
   if (r0.outcome.exit_code != 0 || r0.map.start.size() < a.count() || r1.map.start.size() < b.count())
-    return without("the original's listing does not rebuild");
+    return without(Text::original_does_not_rebuild);
   const Alignment align(r0.file, original);
 
   // The file: each line's bytes from the original where they are the same,
@@ -583,8 +596,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   // The file made so lists as the edited listing's rebuild does, or that
   // rebuild is written.
   if (file != r1.file && after_first_line(list(file, total_time)) != after_first_line(list(r1.file, total_time))) {
-    say(diagnostics, name,
-        "the edits could not be carried into the original's bytes: the file is written as without --like");
+    say(diagnostics, options, name, Kind::note, Text::edits_not_carried);
     r1.outcome.size = r1.file.size();
     if (!options.check && !out.write(r1.file.data(), r1.file.size())) r1.outcome.exit_code = 1;
     return r1.outcome;

@@ -8,29 +8,29 @@ void Rebuild::meta() {
   const std::size_t lines_before = options_.line_map != nullptr ? options_.line_map->start.size() : 0;
   file_.put(0xFF);  // meta events leave the running status as it is
   read1();          // the type
-  expect("t=x", "\"t=x\" and the meta type");
+  expect("t=x", Text::t_and_meta_type);
   const std::uint64_t type_line = in_.line(), type_column = in_.column();
-  const std::int64_t type = hex_byte("a meta type");
+  const std::int64_t type = hex_byte(Text::meta_type);
   if (type == kNoValue) {
     end_of_input();
     ++reads_;  // the length's first read meets the end of input too
     const std::uint64_t e = end_lines();
-    if (e > 1) fail("expected the end of the line");
+    if (e > 1) fail(expected(Text::end_of_line));
     if (e == 1) passed_end(1, static_cast<std::int64_t>(reads_) - 1);  // printed by that read
     return expect_eol();
   }
   file_.put(static_cast<unsigned char>(type));
 
-  const std::uint64_t n = quantity_reads("of a meta event's length");
+  const std::uint64_t n = quantity_reads(Text::of_meta_length);
   if (at_eol()) {  // the end of input in the length
     quantity_cut(n);
     return expect_eol();
   }
-  expect(" l=x", "\" l=x\" and the length");
+  expect(" l=x", Text::lx_and_length);
   const std::uint64_t length_line = in_.line(), length_column = in_.column();
   int digits;
-  const std::uint32_t listed = hex_digits("a length", digits);
-  expect(" ", "a space after the length");
+  const std::uint32_t listed = hex_digits(Text::length, digits);
+  expect(" ", Text::space_after_length);
   const std::uint64_t size = quantity_size(n, listed);
   quantity_done(n, size);
 
@@ -38,12 +38,12 @@ void Rebuild::meta() {
   const std::uint64_t data_before = reads_;
   past_last_before_ = past_last_;
   const std::uint64_t e = end_lines();
-  if (e > 0 && listed == 0) fail_at(length_line, length_column, "a track-end line after a meta event of no data bytes");
+  if (e > 0 && listed == 0) fail_at(length_line, length_column, Text::end_line_after_empty_meta);
   if (e > 0 && more_tracks_due()) {
     const std::int64_t h = hidden_before_end(static_cast<std::int64_t>(listed) - 1);
     file_.vlq(listed, size);
     if (h > 0) {
-      hidden_note(static_cast<std::uint64_t>(h), "of a meta event's data");
+      hidden_note(static_cast<std::uint64_t>(h), Text::of_meta_data);
       file_.fill(0, static_cast<std::uint64_t>(h));
       hidden_fill_ = true;
     }
@@ -62,11 +62,10 @@ void Rebuild::meta() {
     }
   }
   if (label.empty() && in_.take(std::string_view(form::kOtherLabel))) label = form::kOtherLabel;
-  if (label.empty()) fail("expected the label of a meta event (txt_dat=, tempo  =, endtrack and so on)");
+  if (label.empty()) fail(expected(Text::meta_label));
   if (label != form::meta_label(type))
     note(type_line, type_column,
-         "the label " + std::string(label) + " is not that of the type " +
-             hex_text(static_cast<std::uint32_t>(type)) + ": the data is read as the label shows it");
+         Phrase(Text::label_not_type, {Slot::verbatim(std::string(label)), Slot::hex(static_cast<std::uint32_t>(type))}));
   const std::uint64_t data_line = in_.line(), data_column = in_.column();
   scratch_.clear();
   if (form == Form::text) {
@@ -86,9 +85,7 @@ void Rebuild::meta() {
   if (form == Form::listing && shown < listed && shown != kMetaShown && !last) {
     length = static_cast<std::uint32_t>(shown);
     data_reads = shown;
-    note(length_line, length_column,
-         "l=x" + hex_text(listed) + " but " + std::to_string(shown) + " bytes: written with the length " +
-             std::to_string(shown));
+    note(length_line, length_column, Phrase(Text::lx_but_bytes, {Slot::hex(listed), shown, shown}));
   } else if (shown > listed) {
     length = static_cast<std::uint32_t>(shown);
     data_reads = shown;
@@ -129,9 +126,7 @@ void Rebuild::meta() {
     if (room >= static_cast<std::int64_t>(shown) && static_cast<std::int64_t>(data_reads) > room) {
       data_reads = static_cast<std::uint64_t>(room);
       length = static_cast<std::uint32_t>(data_reads);
-      note(length_line, length_column,
-           "l=x" + hex_text(listed) + " runs past the track's declared end: written with the length " +
-               std::to_string(length));
+      note(length_line, length_column, Phrase(Text::lx_past_track_end, {Slot::hex(listed), length}));
     }
   }
   if (edited && form == Form::text && !last && e == 0 && shown < listed && shown < kMetaShown &&
@@ -146,26 +141,20 @@ void Rebuild::meta() {
   if (e > 0 && in_track_) {
     // The last track ended inside this event's data: each read after its
     // end printed one line.
-    if (e > data_reads) fail_at(length_line, length_column, "more track-end lines than the meta event's data bytes");
+    if (e > data_reads) fail_at(length_line, length_column, Text::end_lines_past_data);
     passed_end(e, static_cast<std::int64_t>(data_before + data_reads - e));
   }
   if (fill > 0) {
     if (shown >= kMetaShown && listed > kMetaShown) {
-      fill_note(data_line, data_column,
-                "a meta event of " + std::to_string(listed) + " bytes shows only its first 1023: the other " +
-                    std::to_string(fill) + " written as 00");
+      fill_note(data_line, data_column, Phrase(Text::meta_shows_1023, {listed}),
+                Phrase(Text::other_written_as_00, {fill}));
     } else if (fill > 1 || met_end) {
-      fill_note(data_line, data_column,
-                "the text is shown up to its NUL: the " + std::to_string(fill) +
-                    " bytes from the NUL on written as 00 (to make the event shorter, change its l=x or rebuild with --like)");
+      fill_note(data_line, data_column, Text::text_to_nul, Phrase(Text::from_nul_written_as_00, {fill}));
       hidden_fill_ = true;
     } else {
       // The NUL that ends many texts, or a space at the end that an
       // editor trimmed: the listing cannot tell.
-      note(data_line, data_column,
-           "the text is 1 byte shorter than its l=x: written with a NUL at its end (the NUL of a NUL-ended "
-           "text; a trailing space that an editor trimmed is lost; to make the event shorter, change its l=x or rebuild "
-           "with --like)");
+      note(data_line, data_column, Text::text_one_short);
     }
   }
   const std::uint64_t length_size = length == listed ? size : quantity_size(n, length);
@@ -246,23 +235,15 @@ bool Rebuild::rest_ends_text(const unsigned char* p, std::size_t n, std::size_t 
 void Rebuild::meta_listing(std::int64_t type) {
   while (in_.peek() == ' ' && in_.peek(1) != '(') {
     in_.skip(1);
-    const std::int64_t v = hex_byte("a data byte");
+    const std::int64_t v = hex_byte(Text::data_byte);
     scratch_.push_back(v == kNoValue ? 0xFF : static_cast<unsigned char>(v));
   }
   if (type == 0x51 && scratch_.size() >= 3) {
     // The tempo and its metronome value, as trovink prints them.
     const std::uint32_t tempo = static_cast<std::uint32_t>(scratch_[0]) << 16 |
                                 static_cast<std::uint32_t>(scratch_[1]) << 8 | scratch_[2];
-    names_.text.clear();
-    names_writer_.lit(" (");
-    names_writer_.dec(static_cast<std::int32_t>(tempo));
-    names_writer_.lit(") MM=");
-    if (tempo == 0)
-      names_writer_.lit("inf");
-    else
-      names_writer_.fixed6(60000000.0 / static_cast<double>(tempo));
-    names_writer_.flush();
-    expected_ = names_.text;
+    char text[form::kTempoTextSize];
+    expected_.assign(text, form::tempo_text(text, tempo));
     return check_rest(expected_);
   }
   if (in_.peek() == ' ') return skip_rest();

@@ -16,11 +16,8 @@ inline void Rebuild::end_track(std::int64_t counted) {
     // for its end.
     outcome.lengths_disagree = true;
     note(track_line_, track_column_,
-         "track " + std::to_string(track_number_) + ": the header says " + std::to_string(declared_) +
-             " bytes, the listing holds " + std::to_string(counted) + ": written as " + std::to_string(counted) +
-             (declared_ > counted ? " (unless edited, the file has a variable-length number written with more "
-                                    "bytes than it needs)"
-                                  : ""));
+         Phrase(declared_ > counted ? Text::lengths_differ_longer_numbers : Text::lengths_differ,
+                {track_number_, declared_, counted}));
   }
   close_track(length);
 }
@@ -30,26 +27,19 @@ inline void Rebuild::end_track_cut() {
   std::int64_t length = declared_;
   if (declared_ < reads) {
     length = reads;
-    note(track_line_, track_column_,
-         "track " + std::to_string(track_number_) + ": the header says " + std::to_string(declared_) +
-             " bytes, but the listing goes on beyond them with no end of the track: written as " +
-             std::to_string(reads));
+    note(track_line_, track_column_, Phrase(Text::beyond_declared, {track_number_, declared_, reads}));
   }
   const std::uint64_t held = file_.size() - (length_at_ + 4);  // the track's data bytes written
-  std::string cut;
+  auto cut = [&](Phrase what) {
+    if (options_.strict || options_.check) fail_at(in_.line(), in_.column(), std::move(what));
+    message(in_.line(), in_.column(), Kind::warning, std::move(what));
+  };
   if (length >= 0 && held < static_cast<std::uint64_t>(length)) {
     // As trovink tells of such a file.
-    cut = "the file ends inside track " + std::to_string(track_number_) + " of " + std::to_string(track_count_) +
-          " (" + std::to_string(held) + " of " + std::to_string(length) +
-          " data bytes), as the listing does: it was cut short";
+    cut(Phrase(Text::file_cut, {track_number_, track_count_, held, length}));
   } else if (track_number_ + 1 < track_count_) {
     // The track's end line, and the tracks after it, are missing.
-    cut = "the listing ends inside track " + std::to_string(track_number_) + " of " +
-          std::to_string(track_count_) + ", before its end line: it was cut short";
-  }
-  if (!cut.empty()) {
-    if (options_.strict || options_.check) fail_at(in_.line(), in_.column(), cut);
-    message(in_.line(), in_.column(), "warning", cut);
+    cut(Phrase(Text::listing_cut, {track_number_, track_count_}));
   }
   close_track(length);
 }
@@ -66,8 +56,8 @@ inline std::uint64_t Rebuild::end_lines() {
   while (in_.looking_at(form::kTrackEnd)) {
     in_.skip(17);
     if (in_.peek() == '-') trovink16(in_.line(), in_.column());
-    decimal("a track number", INT64_MIN, INT64_MAX);
-    expect(form::kEnd, "\" end\" after the track number");
+    decimal(Text::track_number, INT64_MIN, INT64_MAX);
+    expect(form::kEnd, Text::end_after_track_number);
     ending_line_ = in_.line();
     expect_eol();
     ++n;
@@ -80,7 +70,7 @@ inline void Rebuild::passed_end(std::uint64_t n, std::int64_t counted) {
   end_track(counted);
   ++track_number_;
   if (track_number_ < track_count_) {
-    if (n > 1) fail("expected the header of track " + std::to_string(track_number_));
+    if (n > 1) fail(expected(Phrase(Text::track_header, {track_number_})));
     throw Resume{};
   }
   past_last_ = true;
@@ -94,10 +84,10 @@ inline std::int64_t Rebuild::hidden_before_end(std::int64_t most) {
 
 inline void Rebuild::after_line() {
   if (end_of_input_) take_trailing_blank();
-  if (end_of_input_ && !in_.at_end()) fail("expected the end of the listing after a value shown for the end of input");
+  if (end_of_input_ && !in_.at_end()) fail(expected(Text::end_after_end_of_input));
 }
 
-inline std::uint64_t Rebuild::quantity_reads(const char* what, bool after_end_of_track) {
+inline std::uint64_t Rebuild::quantity_reads(Text what, bool after_end_of_track) {
   quantity_before_ = reads_;
   const std::uint64_t n = end_lines();
   if (n > 0 && more_tracks_due()) {

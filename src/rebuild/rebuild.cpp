@@ -25,7 +25,7 @@ Outcome rebuild(const Options& options, std::string_view name, Source& listing, 
   // A read that failed ends the listing there: the system's reason is the
   // error, whatever the rebuild made of the end.
   auto read_failed = [&] {
-    run->message(0, 0, "error", "can't read the listing: " + listing.error());
+    run->message(0, 0, Kind::error, Phrase(Text::cant_read_listing, {Slot::verbatim(listing.error())}));
     run->outcome.exit_code = 1;
     return run->outcome;
   };
@@ -37,13 +37,12 @@ Outcome rebuild(const Options& options, std::string_view name, Source& listing, 
     // A text's line feed followed by a line that reads as a listing line
     // but is not one: the text was taken to end there.
     if (e.line != 0 && e.line == run->text_end_line()) run->outcome.text_taken_short = true;
-    run->message(e.line, e.column, "error", e.message);
+    run->message(e.line, e.column, Kind::error, e.message);
     run->outcome.exit_code = 1;
     return run->outcome;
   } catch (const TooLarge&) {
     if (listing.failed()) return read_failed();
-    std::string m = "the file would be larger than " + std::to_string(options.max_output) + " bytes";
-    run->message(0, 0, "error", m);
+    run->message(0, 0, Kind::error, Phrase(Text::too_large, {options.max_output}));
     run->outcome.exit_code = 1;
     return run->outcome;
   }

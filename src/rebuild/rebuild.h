@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "io/input.h"
-#include "text/writer.h"
+#include "rebuild/messages.h"
+#include "trovink.h"
 
 namespace trovink::rebuild {
 
@@ -47,6 +48,10 @@ struct Options {
   // made shorter there makes its event shorter, and a value a MIDI file
   // cannot hold is an error there.
   const std::vector<bool>* changed = nullptr;
+  // Filled in when given: every message written to the diagnostics, as the
+  // table's entries and what fills them (messages.h), for a page that shows
+  // them in another language.
+  std::vector<Message>* messages = nullptr;
 };
 
 // What a run found, beyond its messages.

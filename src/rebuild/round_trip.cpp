@@ -1,6 +1,7 @@
 #include "rebuild/round_trip.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "trovink.h"
 
@@ -20,10 +21,27 @@ Rebuilt rebuild_listing(std::string_view listing, const Options& options) {
   Rebuilt r;
   MemorySource source(listing);
   StringSink out, err;
-  r.outcome = rebuild(options, "song.txt", source, out, err);
+  Options o = options;
+  o.messages = &r.from_table;
+  r.outcome = rebuild(o, "song.txt", source, out, err);
   r.file = std::move(out.text);
   r.messages = std::move(err.text);
+  if (options.messages != nullptr) options.messages->insert(options.messages->end(), r.from_table.begin(), r.from_table.end());
+  if (const std::string wrong = untabled_messages(r.messages, r.from_table); !wrong.empty()) throw std::logic_error(wrong);
   return r;
+}
+
+std::string untabled_messages(std::string_view diagnostics, const std::vector<Message>& messages) {
+  std::string made;
+  for (const Message& m : messages) made += render(m, Language::english);
+  if (made == diagnostics) return {};
+  std::size_t i = 0;
+  while (i < made.size() && i < diagnostics.size() && made[i] == diagnostics[i]) ++i;
+  const std::size_t from = diagnostics.rfind('\n', i == 0 ? 0 : i - 1);
+  const std::size_t begin = from == std::string_view::npos || i == 0 ? 0 : from + 1;
+  const std::size_t end = diagnostics.find('\n', begin);
+  return "a message not from the table: " +
+         std::string(diagnostics.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
 }
 
 std::string round_trip_failure(std::string_view midi, bool total_time, bool exact, const Options& options) {

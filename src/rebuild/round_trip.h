@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rebuild/rebuild.h"
 
@@ -18,9 +19,17 @@ struct Rebuilt {
   Outcome outcome;
   std::string file;      // the file written (empty after an error)
   std::string messages;  // what went to standard error
+  std::vector<Message> from_table;  // the same, as the table's entries (messages.h)
 };
-// trovink-midi over `listing`.
+// trovink-midi over `listing`.  Every message it writes comes from the
+// table of messages.h: one that does not (whatever the rebuild wrote to the
+// diagnostics other than through it) is a fault of the rebuild, thrown as
+// std::logic_error.
 Rebuilt rebuild_listing(std::string_view listing, const Options& options = {});
+
+// Whether `diagnostics` is the messages, as the table renders them in
+// English: an empty text when it is, else the first line that is not.
+std::string untabled_messages(std::string_view diagnostics, const std::vector<Message>& messages);
 
 // The round trip of `midi`: an empty text when it holds, else what broke.
 // It holds when the rebuild reads the listing without an error and the

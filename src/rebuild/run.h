@@ -3,7 +3,8 @@
 // read of the file at a time (rebuild.cpp tells how); each family of lines
 // is read in a file of its own, beside its lister twin:
 //   fields.h       the scanner: the listing's fields and number forms
-//   messages.cpp   the messages, in one format
+//   messages.cpp   the messages, in one format, their texts from one table
+//                  (messages.h, message_table.cpp)
 //   reads.h        the counting of reads against a track's declared length
 //   header.cpp     the first line, the RIFF wrapper, the header, the tracks
 //   events.cpp     the event lines and the system messages
@@ -21,12 +22,14 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/channel_names.h"
+#include "form/names.h"
+#include "form/numbers.h"
+#include "form/tempo.h"
 #include "form/words.h"
-#include "decode/tables.h"
 #include "listing/listing_lines.h"
 #include "rebuild/cursor.h"
 #include "rebuild/file_bytes.h"
+#include "rebuild/messages.h"
 #include "rebuild/rebuild.h"
 
 namespace trovink::rebuild::detail {
@@ -35,7 +38,7 @@ namespace trovink::rebuild::detail {
 struct ListingError {
   std::uint64_t line;
   std::uint64_t column;
-  std::string message;
+  Phrase message;
 };
 
 // A track ended and the header announces another: the event being read is
@@ -47,10 +50,6 @@ inline constexpr std::int64_t kNoValue = -1;  // a value shown for the end of in
 using form::kOwnWordsUtf8;
 using form::kUndefinedUtf8;
 constexpr bool utf8_halfwidth_lead(int a, int b) { return a == 0xEF && (b == 0xBD || b == 0xBE); }
-inline constexpr std::string_view kConverted =
-    "this listing was converted to UTF-8 (by trovink-utf8 or an editor): trovink-midi reads trovink's own "
-    "listing, in Shift_JIS as trovink wrote it; list the MIDI file again with trovink, or convert the listing "
-    "back (iconv -f UTF-8 -t CP932)";
 
 // How a meta event's data is shown: a text, or bytes.
 enum class Form { text, listing };
@@ -62,29 +61,23 @@ inline int vlq_size(std::uint32_t v) {
   return n;
 }
 
-inline bool is_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline int hex_value(int c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-// "%2x" of a byte at q (a space pads one digit): its value, or -1.
-[[gnu::always_inline]] inline int hex2(const unsigned char* q) {
-  static constexpr auto kHex = [] {
-    std::array<signed char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = -1;
-    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
-    return t;
-  }();
-  const int high = q[0] == ' ' ? 0 : kHex[q[0]];
-  const int low = kHex[q[1]];
-  return (high | low) < 0 ? -1 : high << 4 | low;
-}
+// The listing's number forms (form/numbers.h), with a person's uppercase
+// digits taken too.
+[[gnu::always_inline]] inline int hex2(const unsigned char* q) { return form::hex2<form::HexCase::either>(q); }
+using form::hex_value;
+using form::is_digit;
+using form::is_hex;
 
 inline void append_hex2(std::string& s, unsigned v) {
   constexpr char kDigits[] = "0123456789abcdef";
   s += kDigits[(v >> 4) & 15];
   s += kDigits[v & 15];
+}
+// "%02x" of a byte, for a message.
+inline Slot hex2_slot(unsigned v) {
+  std::string s;
+  append_hex2(s, v);
+  return Slot::verbatim(std::move(s));
 }
 
 class Rebuild final : LineTap {
@@ -119,35 +112,39 @@ class Rebuild final : LineTap {
   Outcome outcome;
 
   // An error at the cursor: what was expected, and what stands there.
-  [[noreturn]] void fail(std::string expected) { fail_at(in_.line(), in_.column(), expected + ", found " + found()); }
-  [[noreturn]] void fail_at(std::uint64_t line, std::uint64_t column, std::string message);
-  void message(std::uint64_t line, std::uint64_t column, const char* kind, const std::string& text);
+  [[noreturn]] void fail(Phrase expected) {
+    fail_at(in_.line(), in_.column(), Phrase(Text::found, {std::move(expected), found()}));
+  }
+  [[noreturn]] void fail_at(std::uint64_t line, std::uint64_t column, Phrase message);
+  // Every message goes out here (messages.h).
+  void message(std::uint64_t line, std::uint64_t column, Kind kind, Phrase text);
+  static Phrase expected(Slot what) { return Phrase(Text::expected, {std::move(what)}); }
 
  private:
   // --- messages ------------------------------------------------------------
 
   // A note on what the listing does not carry and the rebuild filled in
   // ("what: how it was filled in"): under --strict an error, which fills
-  // nothing in.
-  void fill_note(std::uint64_t line, std::uint64_t column, const std::string& text);
+  // nothing in ("what: the listing does not carry it").
+  void fill_note(std::uint64_t line, std::uint64_t column, Phrase what, Phrase how);
   // A value that a MIDI file cannot hold as it is (a status byte among a
   // message's data, a delta time beyond the variable-length numbers'
   // range), which damaged files hold and their listings show: written as
   // listed, with a note; under --strict an error.
-  void value_note(std::uint64_t line, std::uint64_t column, const std::string& text);
-  void data_byte_note(std::uint64_t line, std::uint64_t column, std::int64_t v, const char* where);
+  void value_note(std::uint64_t line, std::uint64_t column, Phrase text);
+  void data_byte_note(std::uint64_t line, std::uint64_t column, std::int64_t v, Text where);
   // A note on an edit: what the rebuild made of it.
-  void note(std::uint64_t line, std::uint64_t column, const std::string& text);
+  void note(std::uint64_t line, std::uint64_t column, Phrase text);
 
   // What stands at the cursor, for a message.
-  std::string found();
+  Slot found();
 
   // --- the pieces of a line -------------------------------------------------
 
   template <std::size_t N>
-  void expect(const char (&text)[N], const char* what) {
+  void expect(const char (&text)[N], Text what) {
     if (!in_.take(text)) [[unlikely]]
-      fail(std::string("expected ") + what);
+      fail(expected(what));
   }
   bool at_eol() { return in_.eol_at(0) != 0 || in_.at_end(); }
   // A blank line that an editor added at the end of the listing: taken.
@@ -162,14 +159,13 @@ class Rebuild final : LineTap {
   void own_words(const unsigned char* p, std::size_t n);
 
   // A signed decimal number after optional spaces: "%d", "%3d", "%9ld".
-  std::int64_t decimal(const char* what, std::int64_t lo, std::int64_t hi);
+  std::int64_t decimal(Text what, std::int64_t lo, std::int64_t hi);
 
   // Hexadecimal digits, "%2x" or "%2lx" (a space pads one digit): the value,
   // with `digits` set to their number.
-  std::uint32_t hex_digits(const char* what, int& digits);
+  std::uint32_t hex_digits(Text what, int& digits);
   // A byte in hexadecimal, or ffffffff for the end of input (kNoValue).
-  std::int64_t hex_byte(const char* what);
-  static std::string hex_text(std::uint32_t v);
+  std::int64_t hex_byte(Text what);
   [[noreturn]] void trovink16(std::uint64_t line, std::uint64_t column);
 
   // --- the first line and the header ---------------------------------------
@@ -224,7 +220,7 @@ class Rebuild final : LineTap {
       return;
     const std::uint64_t n = end_lines();
     if (n == 0) return;
-    if (n > 1) fail("expected a field after a track-end line, one line per byte read");
+    if (n > 1) fail(expected(Text::field_after_track_end));
     passed_end(1, static_cast<std::int64_t>(reads_) - 1);
   }
   // `n` track-end lines, the first of them printed by the read after
@@ -244,7 +240,7 @@ class Rebuild final : LineTap {
 
   void events();
 
-  void hidden_note(std::uint64_t count, const char* what);
+  void hidden_note(std::uint64_t count, Text what);
 
   // --- events ------------------------------------------------------------------
 
@@ -273,7 +269,7 @@ class Rebuild final : LineTap {
   // "ch=%x -----": a channel message under running status.
   void running(std::uint64_t line, std::uint64_t column, int ch);
   static const char* kind_name(int nibble);
-  [[noreturn]] void decimal_for_hex(const char* label, const char* what);
+  [[noreturn]] void decimal_for_hex(const char* label, Text what);
   void trailing_spaces(const std::string& expected);
 
   // The data of a channel message after its kind word: the first data byte
@@ -300,7 +296,7 @@ class Rebuild final : LineTap {
   // (or not at all where the input ended in it): the track-end lines they
   // printed.  In a track that another follows, the one line is the end, and
   // the reads before it come from the declared length.
-  std::uint64_t quantity_reads(const char* what, bool after_end_of_track = false);
+  std::uint64_t quantity_reads(Text what, bool after_end_of_track = false);
   // The quantity met the end of input: each line after the first stood for
   // one more byte read past the track's end.
   void quantity_cut(std::uint64_t n);
@@ -357,8 +353,6 @@ class Rebuild final : LineTap {
   FileBytes file_;
   std::vector<unsigned char> scratch_;
   std::string expected_;  // what trovink prints after a line's fields
-  StringSink names_;      // the writer of those that take trovink's own number forms
-  Writer names_writer_{names_};
   std::int64_t key_ = 0;
 
   bool total_time_ = false;

@@ -9,7 +9,7 @@
 #include "decode/number.h"
 #include "smf/smf.h"
 #include "smf/chunks.h"
-#include "decode/tables.h"
+#include "form/names.h"
 #include "text/time_column.h"
 #include "form/words.h"
 
@@ -109,10 +109,10 @@ constexpr std::array<Piece, 16> kRunningColumns = running_columns(std::make_inde
     last = kCalledChannelDecoders[kind - 3](first, run);
     line.resume();
   }
-  if (status == 0x99 && static_cast<UInt>(first - kFirstDrumKey) <= kLastDrumKey - kFirstDrumKey) {
+  if (status == 0x99 && static_cast<UInt>(first - form::kFirstDrumKey) <= form::kLastDrumKey - form::kFirstDrumKey) {
     line.out.lit(" ");
-    const auto i = static_cast<std::size_t>(first + kDrumKeyOffset);
-    line.out.chars(name_table[i], name_sizes[i]);
+    const auto i = static_cast<std::size_t>(first + form::kDrumKeyOffset);
+    line.out.chars(form::name_table[i], form::name_sizes[i]);
   }
   return last;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "form/numbers.h"
+
 namespace trovink::song {
 
 namespace {
@@ -15,11 +17,7 @@ bool is(const Byte* p, std::size_t n, std::uint32_t begin, std::uint32_t end, co
   return begin != kNone && end != kNone && end <= n && end - begin == k && std::memcmp(p + begin, word, k) == 0;
 }
 
-int hex_digit(Byte c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using form::hex_digit;
 
 // The data bytes after a meta event's label, each " %2x"; how many of them
 // (at most `max`) were read into `out`.

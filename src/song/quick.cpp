@@ -1,9 +1,9 @@
 #include "song/quick.h"
 
-#include <bit>
 #include <cstring>
 #include <string_view>
 
+#include "form/numbers.h"
 #include "listing/texts.h"
 
 namespace trovink::song {
@@ -28,7 +28,7 @@ constexpr const char* kSystemWords[] = {
     "\xB1\xB8\xC3\xA8\xCC\xDE\xBE\xDD\xBC\xDD\xB8\xDE(gm)",  // ｱｸﾃｨﾌﾞｾﾝｼﾝｸﾞ(gm)
 };
 
-int hex_digit(Byte c) { return QuickReader::hex_digit(c); }
+using form::hex_digit;
 
 bool starts(const Byte* p, std::size_t n, std::size_t at, const char* s, std::size_t k) {
   return at + k <= n && std::memcmp(p + at, s, k) == 0;
@@ -41,35 +41,13 @@ bool starts(const Byte* p, std::size_t n, std::size_t at, const char (&s)[K]) {
 // The time column "%9ld " (wider with no padding): its value and where the
 // word after it begins, 0 where the line has none.
 std::size_t time_column(const Byte* p, std::size_t n, std::int64_t& value) {
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n >= 10) {
-      // The leading spaces, eight at a time.
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      w ^= 0x2020202020202020ull;
-      i = w == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(w)) / 8;
-    }
-  }
-  while (i < n && i < 9 && p[i] == ' ') ++i;
-  std::size_t k = i;
-  const bool minus = k < n && p[k] == '-';
-  if (minus) ++k;
-  const std::size_t digits = k;
-  std::int64_t v = 0;
-  while (k < n && p[k] >= '0' && p[k] <= '9' && k - digits < 19) v = v * 10 + (p[k++] - '0');
-  if (k == digits || k < 9 || (k > 9 && i != 0) || k >= n || p[k] != ' ') return 0;
-  value = minus ? -v : v;
-  return k + 1;
+  std::size_t begin;
+  const std::size_t end = form::time_column(p, n, begin, value);
+  return end == 0 ? 0 : end + 1;
 }
 
 // "%2x" with a space for a leading zero.
-int hex2(const Byte* p, std::size_t n, std::size_t at) {
-  if (at + 2 > n) return -1;
-  const int hi = p[at] == ' ' ? 0 : hex_digit(p[at]);
-  const int lo = hex_digit(p[at + 1]);
-  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
+int hex2(const Byte* p, std::size_t n, std::size_t at) { return at + 2 > n ? -1 : form::hex2(p + at); }
 
 // The data bytes " %2x" from `at`; how many were read (at most `max`).
 std::size_t data_bytes(const Byte* p, std::size_t n, std::size_t at, int* out, std::size_t max) {

@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "form/numbers.h"
 #include "song/events.h"
 
 namespace trovink::song {
 
 // What QuickReader::channel_line matches a line against: the channel words
 // as eight bytes (the first in the lowest), and their kinds ("-----", the
-// running status's, first); each byte's value as a digit of "%x", -1 for
-// any other.
+// running status's, first).
 namespace quick {
 
 struct ChannelWord {
@@ -67,15 +67,6 @@ inline std::uint64_t load8(const unsigned char* p) {
   return w;
 }
 
-struct HexDigits {
-  signed char v[256];
-  constexpr HexDigits() : v() {
-    for (int c = 0; c < 256; ++c)
-      v[c] = static_cast<signed char>(c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1);
-  }
-  int operator[](unsigned char c) const { return v[c]; }
-};
-inline constexpr HexDigits kHexDigits{};
 
 }  // namespace quick
 
@@ -102,7 +93,7 @@ class QuickReader {
   bool channel_line(const unsigned char* p, std::size_t n) {
     if (n < 16 || p[0] != ' ' || p[9] != ' ' || p[10] != 'c' || p[11] != 'h' || p[12] != '=' || p[14] != ' ')
       return false;
-    const int channel = quick::kHexDigits[p[13]];
+    const int channel = form::hex_digit(p[13]);
     if (channel < 0) return false;
     // Bytes 1 to 8: spaces, then one digit or more, read eight at once
     // (the first in the lowest byte).
@@ -143,13 +134,8 @@ class QuickReader {
     return true;
   }
   std::int32_t tick() const { return tick_; }
-  // A digit of "%x", -1 for any other byte; the kind of a channel status by
-  // its word, five bytes (a running status's word "-----" by `running`).
-  static int hex_digit(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  }
+  // The kind of a channel status by its word, five bytes (a running
+  // status's word "-----" by `running`).
   static Kind channel_kind(const unsigned char* w, Kind running) {
     switch (w[0]) {
       case 'n':

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "decode/tables.h"
+#include "form/names.h"
+#include "form/numbers.h"
 
 namespace trovink::song {
 
@@ -12,19 +13,10 @@ namespace {
 
 using Byte = unsigned char;
 
-int hex_digit(Byte c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using form::hex_digit;
 
 // "%2x" (a space for a leading zero) at p[at]; -1 when it is not one.
-int hex2(const Byte* p, std::size_t n, std::size_t at) {
-  if (at + 2 > n) return -1;
-  const int hi = p[at] == ' ' ? 0 : hex_digit(p[at]);
-  const int lo = hex_digit(p[at + 1]);
-  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
+int hex2(const Byte* p, std::size_t n, std::size_t at) { return at + 2 > n ? -1 : form::hex2(p + at); }
 
 // "%3d" at p[at]; -1 when it is not one.
 int dec3(const Byte* p, std::size_t n, std::size_t at) {
@@ -56,7 +48,7 @@ std::string words(const Byte* p, std::size_t n, texts::Texts texts) {
 // places.
 std::string program_name(int program) {
   if (program < 0 || program > 127) return {};
-  std::string row(name_table[static_cast<std::size_t>(program)], name_sizes[static_cast<std::size_t>(program)]);
+  std::string row(form::name_table[static_cast<std::size_t>(program)], form::name_sizes[static_cast<std::size_t>(program)]);
   if (row.rfind("GM ", 0) != 0) return {};
   row = row.substr(3, 16);
   while (!row.empty() && row.back() == ' ') row.pop_back();
@@ -146,12 +138,12 @@ std::string_view Summary::exclusive_name(const Byte* p, std::size_t n) {
   return std::string_view(scratch_.data(), static_cast<std::size_t>(e - scratch_.data()));
 }
 
-void Summary::exclusive(std::string_view name) {
+void Summary::exclusive(std::string_view name, std::int64_t count) {
   auto it = std::find_if(f_.exclusive.begin(), f_.exclusive.end(), [&](const auto& x) { return x.first == name; });
   if (it == f_.exclusive.end())
-    f_.exclusive.emplace_back(std::string(name), 1);
+    f_.exclusive.emplace_back(std::string(name), count);
   else
-    ++it->second;
+    it->second += count;
 }
 
 void Summary::meta(TrackFigures& track, std::int32_t tick, const Meta& m) {

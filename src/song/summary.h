@@ -122,7 +122,7 @@ class Summary {
   // An exclusive message's name, from its line: the words after its first
   // ";" ("unnamed" where there are none); valid up to the next call.
   std::string_view exclusive_name(const unsigned char* line, std::size_t n);
-  void exclusive(std::string_view name);
+  void exclusive(std::string_view name, std::int64_t count = 1);
   // A meta event: its type, the name of a track name event (its text as
   // the listing shows it, `cut` where it is the first 1023 bytes of a
   // longer one), a port (-1: none), a time signature (numerator -1: none),

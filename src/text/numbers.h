@@ -37,7 +37,8 @@ inline constexpr Hex2Table kHex2 = make_hex2();
 // decimal text of the listing is made here or by the fast paths below: the
 // tables made at compile time (these below, the time column's and the
 // channel messages' fields) and the few texts made digit by digit at run
-// time (a tempo's decimals, a total time's leading columns).
+// time (a total time's leading columns; a tempo's decimals are
+// form/tempo.h's).
 constexpr int decimal_text(char* s, std::uint32_t u, int width = 0, char pad = ' ') {
   char digits[10] = {};
   int n = 0;

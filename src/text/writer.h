@@ -104,12 +104,6 @@ class Writer : public Texts<Writer> {
   void text(const char* s) {
     for (; *s != '\0'; ++s) byte(static_cast<unsigned char>(*s));
   }
-  // "%f" of x from 1 up to 2^31 (the quarter notes per minute of a tempo):
-  // its exact binary value rounded to six decimals, to nearest with ties to
-  // even, as printf gives it in the C locale.  Made here, so that the
-  // listing does not depend on the locale of the program that holds it
-  // (and needs no floating-point to_chars, which not every C++ library has).
-  void fixed6(double x);
   // " %2x", the commonest piece of the listing.
   void space_hex2(std::uint32_t v) {
     if (v < 256) {

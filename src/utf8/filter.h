@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "listing/pump.h"
 #include "trovink.h"
 
 namespace trovink::utf8 {
@@ -41,10 +42,8 @@ class Files {
   virtual bool rereadable(const std::string& /*name*/) const { return false; }
 };
 
-// The size of the input and output buffers.  The input buffer keeps a few
-// KiB of the lines before the current one besides; only a line longer than
-// about half of it makes the buffers grow, to hold the line and its UTF-8.
-inline constexpr std::size_t kBufferSize = std::size_t{1} << 17;
+// The size of the input and output buffers (listing/pump.h).
+inline constexpr std::size_t kBufferSize = listing::Pump::kBufferSize;
 
 // What the program knows of its surroundings.
 struct Context {

@@ -141,7 +141,7 @@ TEST(BadListings, StopWithOneMessageAndWriteNothing) {
        "trovink-midi: song.txt:6:10: error: this is a listing of trovink16 (16-bit widths), which trovink-midi does "
        "not rebuild: list the file with trovink\n"},
       {"a listing converted to UTF-8: one of the program's own words in UTF-8",
-       replace(list(header(1) + track("00b01000 00ff2f00"), false), "\x94\xC4\x97\x70\x91\x80\x8D\xEC",
+       replace(list(mthd(1, 1, 480) + mtrk("00b01000 00ff2f00"), false), "\x94\xC4\x97\x70\x91\x80\x8D\xEC",
                "\xE6\xB1\x8E\xE7\x94\xA8\xE6\x93\x8D\xE4\xBD\x9C"),  // 汎用操作
        "trovink-midi: song.txt:11:34: error: this listing was converted to UTF-8 (by trovink-utf8 or an editor): "
        "trovink-midi reads trovink's own listing, in Shift_JIS as trovink wrote it; list the MIDI file again with "

@@ -75,7 +75,7 @@ TEST(Edits, TheFieldsAreTheTruth) {
     SCOPED_TRACE(e.what);
     const Rebuilt r = rebuild_listing(replace(listing, e.from, e.to), e.options);
     ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
-    EXPECT_EQ(r.file, header(2) + track(e.track0) + track(e.track1));
+    EXPECT_EQ(r.file, mthd(1, 2, 480) + mtrk(e.track0) + mtrk(e.track1));
     if (*e.note == '\0')
       EXPECT_EQ(r.messages, "");
     else
@@ -88,8 +88,8 @@ TEST(Edits, TotalTimeGivesTheDifferences) {
   const std::string listing = list(base(), true);
   const Rebuilt r = rebuild_listing(replace(listing, "      192 meta t=x2f", "      250 meta t=x2f"));
   ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
-  EXPECT_EQ(r.file, header(2) + track(kTrack0) +
-                        track("00c000 00903c64 603c00 00992464 002650 60804040 00b00764 00e00040 3aff2f00"));
+  EXPECT_EQ(r.file, mthd(1, 2, 480) + mtrk(kTrack0) +
+                        mtrk("00c000 00903c64 603c00 00992464 002650 60804040 00b00764 00e00040 3aff2f00"));
   const Rebuilt back = rebuild_listing(replace(listing, "      192 ch=0 contc", "      100 ch=0 contc"));
   EXPECT_EQ(back.outcome.exit_code, 1);
   EXPECT_NE(back.messages.find("the time 100 is before the time before it (192): a delta time is below 2^28"),
@@ -131,7 +131,7 @@ TEST(Values, OutOfRangeValuesAreToldAndWrittenAsListed) {
     const std::string listing = replace(good, c.from, c.to);
     const Rebuilt r = rebuild_listing(listing);
     EXPECT_EQ(r.outcome.exit_code, 0) << c.what << r.messages;
-    EXPECT_EQ(r.file, header(2) + track(kTrack0) + track(c.track1)) << c.what;
+    EXPECT_EQ(r.file, mthd(1, 2, 480) + mtrk(kTrack0) + mtrk(c.track1)) << c.what;
     EXPECT_NE(r.messages.find(c.note), std::string::npos) << c.what << "\n" << r.messages;
     const Rebuilt strict = rebuild_listing(listing, Options{.strict = true});
     EXPECT_EQ(strict.outcome.exit_code, 1) << c.what;
@@ -143,7 +143,7 @@ TEST(Values, OutOfRangeValuesAreToldAndWrittenAsListed) {
             std::string::npos)
       << sysex.messages;
   // A damaged file that holds such bytes comes back byte for byte.
-  const std::string damaged = header(1) + track("00903c90 00b00780 8fffffff10903c00 00ff2f00");
+  const std::string damaged = mthd(1, 1, 480) + mtrk("00903c90 00b00780 8fffffff10903c00 00ff2f00");
   const Rebuilt back = rebuild_listing(list(damaged, false));
   EXPECT_EQ(back.file, damaged) << back.messages;
 }
@@ -181,7 +181,7 @@ TEST(Editors, TabsForSpaces) {
 // gets back the spaces it lost; where some kept them, 00 as before, with a
 // note that counts both.
 TEST(Editors, TrimmedTrailingWhitespaceIsFound) {
-  const std::string midi = header(1) + track("00c000 00ff0103727920 00c101 00ff2f00");  // txt_dat=ry , two programs
+  const std::string midi = mthd(1, 1, 480) + mtrk("00c000 00ff0103727920 00c101 00ff2f00");  // txt_dat=ry , two programs
   const std::string listing = list(midi, false);
   std::string all, texts_only;
   std::size_t from = 0;
@@ -205,7 +205,7 @@ TEST(Editors, TrimmedTrailingWhitespaceIsFound) {
             std::string::npos)
       << trimmed.messages;
   const Rebuilt some = rebuild_listing(texts_only);
-  EXPECT_EQ(some.file, header(1) + track("00c000 00ff0103727900 00c101 00ff2f00"));
+  EXPECT_EQ(some.file, mthd(1, 1, 480) + mtrk("00c000 00ff0103727900 00c101 00ff2f00"));
   EXPECT_EQ(some.messages.find("trailing whitespace"), std::string::npos) << some.messages;
 }
 

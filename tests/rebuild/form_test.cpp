@@ -13,7 +13,7 @@ namespace trovink::rebuild {
 namespace {
 
 std::string file_of(const std::string& data) {
-  return std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14) + "MTrk" + be32(data.size()) + data;
+  return std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14) + "MTrk" + big_endian(data.size(), 4) + data;
 }
 
 TEST(Form, EveryWordIsWrittenByTheListerAndReadBack) {

@@ -22,13 +22,19 @@ struct Liked {
   std::string file;
   std::string messages;
 };
+// Every message comes from the table (messages.h), as rebuild_listing
+// checks of the rebuild's.
 Liked like(const std::string& listing, const std::string& original, const Options& options = {}) {
   Liked r;
   MemorySource source(listing);
   StringSink out, err;
-  r.outcome = rebuild_like(options, "song.txt", source, original, out, err);
+  std::vector<Message> from_table;
+  Options o = options;
+  o.messages = &from_table;
+  r.outcome = rebuild_like(o, "song.txt", source, original, out, err);
   r.file = std::move(out.text);
   r.messages = std::move(err.text);
+  EXPECT_EQ(untabled_messages(r.messages, from_table), "");
   return r;
 }
 
@@ -164,7 +170,7 @@ TEST(Like, AListingEditedAsUtf8) {
   // A western text stays Windows-1252: Café to Cafés (beside a text that
   // shows the listing is trovink-utf8's, Noël, unedited).
   const std::string cafe =
-      unhex("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
+      bytes("4d546864 00000006 00000001 0060 4d54726b 00000014 00ff0304 436166e9 00ff0104 4e6feb6c 00ff2f00");
   const Liked western = like(replace(texts::Decoder::decode(list(cafe, false)), "Caf\xC3\xA9", "Caf\xC3\xA9s"), cafe);
   EXPECT_EQ(western.outcome.exit_code, 0) << western.messages;
   EXPECT_NE(western.file.find("Caf\xE9s"), std::string::npos);

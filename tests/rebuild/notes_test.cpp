@@ -28,16 +28,16 @@ TEST(Notes, WhatTheListingDoesNotCarry) {
   std::string big_text = "00ff01" + std::string("8850");  // a text of 1104 bytes
   for (int i = 0; i < 1104; ++i) big_text += "61";
   const Filled cases[] = {
-      {"an undefined system message F9", header(1) + track("00f9 00ff2f00"),
+      {"an undefined system message F9", mthd(1, 1, 480) + mtrk("00f9 00ff2f00"),
        "undefined system message F4, F9 or FD: written as F4"},
-      {"a text with bytes after its NUL", header(1) + track("00ff0105 41004243 44 00ff2f00"),
+      {"a text with bytes after its NUL", mthd(1, 1, 480) + mtrk("00ff0105 41004243 44 00ff2f00"),
        "the text is shown up to its NUL: the 4 bytes from the NUL on written as 00"},
-      {"a meta event of 1024 bytes or more", header(1) + track(big_text + "00ff2f00"),
+      {"a meta event of 1024 bytes or more", mthd(1, 1, 480) + mtrk(big_text + "00ff2f00"),
        "a meta event of 1104 bytes shows only its first 1023: the other 81 written as 00"},
-      {"bytes after a chunk that is not MIDI", header(2) + track("00ff2f00") + "XYZW" + be32(4) + "more",
+      {"bytes after a chunk that is not MIDI", mthd(1, 2, 480) + mtrk("00ff2f00") + "XYZW" + big_endian(4, 4) + "more",
        "the bytes after the chunk that is not MIDI are not in the listing: none written"},
       {"a track's end inside a meta event's data, another track after it",
-       header(2) + track("00ff010541424344 45", 6) + track("00ff2f00"),
+       mthd(1, 2, 480) + mtrk("00ff010541424344 45", 6) + mtrk("00ff2f00"),
        "track 0 ends inside an event: the 2 bytes of a meta event's data read before its end are not in the listing"},
   };
   for (const Filled& c : cases) {
@@ -70,14 +70,14 @@ TEST(Notes, WhatTheListingDoesNotCarry) {
 // LF line ends whose texts are UTF-8 (the file's own) is not one that was
 // converted.
 TEST(Notes, ATextOneByteShortAndUtf8TextsWithLfLineEnds) {
-  const std::string midi = header(1) + track("00ff010341 4200 00ff0503ce bb00 00ff2f00");
+  const std::string midi = mthd(1, 1, 480) + mtrk("00ff010341 4200 00ff0503ce bb00 00ff2f00");
   const Rebuilt r = rebuild_listing(list(midi, false));
   EXPECT_EQ(r.outcome.exit_code, 0);
   EXPECT_EQ(r.file, midi);
   const std::string note = "note: the text is 1 byte shorter than its l=x: written with a NUL at its end";
   EXPECT_NE(r.messages.find(":11:36: " + note), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find(":12:36: " + note), std::string::npos) << r.messages;
-  const std::string cafe = header(1) + track("00ff0305436166c3a9 00ff2f00");  // Café, in UTF-8
+  const std::string cafe = mthd(1, 1, 480) + mtrk("00ff0305436166c3a9 00ff2f00");  // Café, in UTF-8
   std::string lf;
   for (const char c : list(cafe, false))
     if (c != '\r') lf += c;
@@ -92,19 +92,19 @@ TEST(Notes, ATextOneByteShortAndUtf8TextsWithLfLineEnds) {
 TEST(Notes, TrackEndsInsideEventsComeBackExactly) {
   const std::string cases[] = {
       // The middle track's abandoned note: the next header follows.
-      header(2) + track("00903c") + track("00ff2f00"),
+      mthd(1, 2, 480) + mtrk("00903c") + mtrk("00ff2f00"),
       // The last track: one track-end line per byte read past its end.
-      header(1) + track("00f00541104212f7 00903c40", 5),
+      mthd(1, 1, 480) + mtrk("00f00541104212f7 00903c40", 5),
       // The block before a meta label, in the last track.
-      header(1) + track("00ff010561626364 65 00ff2f00", 6),
+      mthd(1, 1, 480) + mtrk("00ff010561626364 65 00ff2f00", 6),
       // Past the last announced track: a second chunk's bytes as events.
-      header(1) + track("00ff2f00") + track("00903c40 00ff2f00"),
+      mthd(1, 1, 480) + mtrk("00ff2f00") + mtrk("00903c40 00ff2f00"),
       // A file cut short inside its declared length.
-      header(1) + track("00903c40 00ff2f00", 100).substr(0, 14 + 8 + 6),
+      mthd(1, 1, 480) + mtrk("00903c40 00ff2f00", 100).substr(0, 14 + 8 + 6),
       // Cut at a meta event's type: the read of its length passes the
       // track's end (one byte short), or does not (two bytes short).
-      header(1) + track("00ff2f00 60ff", 7),
-      header(1) + track("00ff2f00 60ff", 8),
+      mthd(1, 1, 480) + mtrk("00ff2f00 60ff", 7),
+      mthd(1, 1, 480) + mtrk("00ff2f00 60ff", 8),
   };
   // The files cut short come with the warning that trovink gives for them,
   // and are errors under --strict and --check.
@@ -133,48 +133,48 @@ TEST(Notes, TrackEndsInsideEventsComeBackExactly) {
 
 // RIFF: the sizes as listed, moved by what an edit adds.
 TEST(Riff, SizesAndThePadByteFollowTheSmf) {
-  const std::string smf = header(1) + track("00903c40 00ff2f00");  // 14 + 16 = 30 bytes
+  const std::string smf = mthd(1, 1, 480) + mtrk("00903c40 00ff2f00");  // 14 + 16 = 30 bytes
   auto le32 = [](std::size_t v) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 24)};
   };
   const std::string riff = "RIFF" + le32(4 + 8 + 30) + "RMIDdata" + le32(30) + smf;
   EXPECT_EQ(round_trip_failure(riff, false, true), "");
-  const std::string padded = "RIFF" + le32(4 + 8 + 31 + 1) + "RMIDdata" + le32(31) + header(1) +
-                             track("00903c40 00c001 00ff2f00") + std::string(1, '\0');
+  const std::string padded = "RIFF" + le32(4 + 8 + 31 + 1) + "RMIDdata" + le32(31) + mthd(1, 1, 480) +
+                             mtrk("00903c40 00c001 00ff2f00") + std::string(1, '\0');
   EXPECT_EQ(round_trip_failure(padded, false, true), "");
   // An event added: both sizes grow with the track.
   const Rebuilt r =
       rebuild_listing(replace(list(riff, false), "        0 meta t=x2f", "        0 ch=0 c_prs v=1\r\n        0 meta t=x2f"));
-  EXPECT_EQ(r.file, "RIFF" + le32(4 + 8 + 33) + "RMIDdata" + le32(33) + header(1) + track("00903c40 00d001 00ff2f00"));
+  EXPECT_EQ(r.file, "RIFF" + le32(4 + 8 + 33) + "RMIDdata" + le32(33) + mthd(1, 1, 480) + mtrk("00903c40 00d001 00ff2f00"));
 
   // With a LIST chunk after the data chunk, its pad byte follows the data
   // chunk's new size, and the RIFF size with it: taken out where an edit
   // makes the size even, put in where it makes it odd.
   const std::string list_chunk = "LIST" + le32(16) + "INFOINAM" + le32(4) + "Song";
-  const std::string odd = "RIFF" + le32(4 + 8 + 33 + 1 + 24) + "RMIDdata" + le32(33) + header(1) +
-                          track("00ff0503616263 00ff2f00") + std::string(1, '\0') + list_chunk;
-  const std::string even = "RIFF" + le32(4 + 8 + 34 + 24) + "RMIDdata" + le32(34) + header(1) +
-                           track("00ff050461626364 00ff2f00") + list_chunk;
+  const std::string odd = "RIFF" + le32(4 + 8 + 33 + 1 + 24) + "RMIDdata" + le32(33) + mthd(1, 1, 480) +
+                          mtrk("00ff0503616263 00ff2f00") + std::string(1, '\0') + list_chunk;
+  const std::string even = "RIFF" + le32(4 + 8 + 34 + 24) + "RMIDdata" + le32(34) + mthd(1, 1, 480) +
+                           mtrk("00ff050461626364 00ff2f00") + list_chunk;
   EXPECT_EQ(round_trip_failure(odd, false, true), "");
   EXPECT_EQ(round_trip_failure(even, false, true), "");
   const Rebuilt taken = rebuild_listing(replace(list(odd, false), "lyric  =abc", "lyric  =abcd"));
   EXPECT_EQ(taken.file, even) << taken.messages;
-  const std::string odd5 = "RIFF" + le32(4 + 8 + 35 + 1 + 24) + "RMIDdata" + le32(35) + header(1) +
-                           track("00ff05056162636465 00ff2f00") + std::string(1, '\0') + list_chunk;
+  const std::string odd5 = "RIFF" + le32(4 + 8 + 35 + 1 + 24) + "RMIDdata" + le32(35) + mthd(1, 1, 480) +
+                           mtrk("00ff05056162636465 00ff2f00") + std::string(1, '\0') + list_chunk;
   const Rebuilt put = rebuild_listing(replace(list(even, false), "lyric  =abcd", "lyric  =abcde"));
   EXPECT_EQ(put.file, odd5) << put.messages;
 }
 
 // The manual's worked edit, byte for byte and message for message.
 TEST(Manual, TheWorkedEdit) {
-  const std::string midi = unhex("4d546864 00000006 0000 0001 01e0") + track("00ff510307a120 00903c64 83603c00 00ff2f00");
+  const std::string midi = bytes("4d546864 00000006 0000 0001 01e0") + mtrk("00ff510307a120 00903c64 83603c00 00ff2f00");
   std::string listing = list(midi, false);
   listing = replace(listing, "tempo  =  7 a1 20", "tempo  =  9 27 c0");
   listing = replace(listing, "nt_on k=x3c", "nt_on k=x3e");
   listing = replace(listing, "----- k=x3c", "----- k=x3e");
   const Rebuilt r = rebuild_listing(listing);
-  EXPECT_EQ(r.file, unhex("4d546864 00000006 0000 0001 01e0") + track("00ff51030927c0 00903e64 83603e00 00ff2f00"));
+  EXPECT_EQ(r.file, bytes("4d546864 00000006 0000 0001 01e0") + mtrk("00ff51030927c0 00903e64 83603e00 00ff2f00"));
   EXPECT_EQ(r.messages,
             "trovink-midi: song.txt:11:45: note: what follows the fields is not what they say (\" (600000) "
             "MM=100.000000\"): it is not read\n"

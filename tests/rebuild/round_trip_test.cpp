@@ -169,7 +169,7 @@ TEST(RoundTrip, ListingsWithLfLineEndsRebuildTheSame) {
 // Bytes behind a NUL in a meta text, which a later short exclusive message's
 // decoding still sees: the rebuild writes 00 there, and tells it.
 TEST(Exceptions, BytesBehindANulThatALaterLineSees) {
-  const std::string midi = header(1) + track("00ff0105 007f0901f7 00f0017e 00ff2f00");
+  const std::string midi = mthd(1, 1, 480) + mtrk("00ff0105 007f0901f7 00f0017e 00ff2f00");
   const Rebuilt r = rebuild_listing(list(midi, false));
   EXPECT_TRUE(r.outcome.hidden_bytes_seen);
   EXPECT_TRUE(known_exception(r.outcome));
@@ -180,18 +180,18 @@ TEST(Exceptions, BytesBehindANulThatALaterLineSees) {
 // track: the listing shows its value only, and the track's length then
 // disagrees with its events; the counted length is written.
 TEST(Exceptions, AnOverlongVariableLengthNumber) {
-  const std::string midi = header(2) + track("8000903c40 00ff2f00") + track("00ff2f00");
+  const std::string midi = mthd(1, 2, 480) + mtrk("8000903c40 00ff2f00") + mtrk("00ff2f00");
   const Rebuilt r = rebuild_listing(list(midi, false));
   EXPECT_EQ(r.outcome.exit_code, 0);
   EXPECT_TRUE(r.outcome.lengths_disagree);
   EXPECT_TRUE(known_exception(r.outcome));
-  EXPECT_EQ(r.file, header(2) + track("00903c40 00ff2f00") + track("00ff2f00"));
+  EXPECT_EQ(r.file, mthd(1, 2, 480) + mtrk("00903c40 00ff2f00") + mtrk("00ff2f00"));
 }
 
 // Total time: a damaged file's delta time of 2^28 or more (five bytes) is
 // an error, as a time that goes back is; delta time writes it back.
 TEST(Exceptions, ADeltaOf2To28OrMoreInTotalTime) {
-  const std::string midi = header(1) + track("8180808000 903c40 00ff2f00");
+  const std::string midi = mthd(1, 1, 480) + mtrk("8180808000 903c40 00ff2f00");
   EXPECT_EQ(rebuild_listing(list(midi, false)).file, midi);
   const Rebuilt r = rebuild_listing(list(midi, true));
   EXPECT_EQ(r.outcome.exit_code, 1);
@@ -209,13 +209,13 @@ TEST(Exceptions, ATextWhoseLineFeedIsFollowedByAnEventLine) {
     std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
     hex += b;
   }
-  const std::string midi = header(1) + track(hex + "00ff2f00");
+  const std::string midi = mthd(1, 1, 480) + mtrk(hex + "00ff2f00");
   const Rebuilt r = rebuild_listing(list(midi, false));
   EXPECT_EQ(r.outcome.exit_code, 0);
   EXPECT_TRUE(known_exception(r.outcome));
   // A line feed followed by a line that is not one of the listing's stays
   // in the text.
-  const std::string midi2 = header(1) + track("00ff0105 61620a6364 00ff2f00");
+  const std::string midi2 = mthd(1, 1, 480) + mtrk("00ff0105 61620a6364 00ff2f00");
   EXPECT_EQ(rebuild_listing(list(midi2, false)).file, midi2);
 }
 

@@ -1,5 +1,6 @@
-// What trovink-midi's tests share: MIDI files built from hexadecimal text,
-// the small file most tables edit, the project's own files.
+// What trovink-midi's tests share: the small file most tables edit, the
+// project's own files; MIDI files are built with the builders of all the
+// programs' tests (../support.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,45 +12,23 @@
 #include <string_view>
 #include <vector>
 
+#include "../support.h"
 #include "rebuild/round_trip.h"
 
 namespace trovink::rebuild {
 
 namespace fs = std::filesystem;
 
+// The MIDI files' builders that every program's tests share.
+using trovink::test::big_endian;
+using trovink::test::bytes;
+using trovink::test::mthd;
+using trovink::test::mtrk;
+
 inline std::string read_file(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
-
-inline std::string unhex(std::string_view hex) {
-  std::string s;
-  int high = -1;
-  for (const char c : hex) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      s += static_cast<char>(high << 4 | v);
-      high = -1;
-    }
-  }
-  return s;
-}
-
-inline std::string be32(std::size_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-inline std::string header(int tracks) { return unhex("4d546864 00000006 0001") + unhex(tracks == 1 ? "0001" : "0002") + unhex("01e0"); }
-inline std::string track(std::string_view data_hex) {
-  const std::string data = unhex(data_hex);
-  return "MTrk" + be32(data.size()) + data;
-}
-// A track chunk with a declared length of its own.
-inline std::string track(std::string_view data_hex, std::size_t length) { return "MTrk" + be32(length) + unhex(data_hex); }
 
 // A small file with the common kinds of event (its listing is in the tests
 // below): a name, a tempo, a GS reset; a program, notes under running status
@@ -57,7 +36,7 @@ inline std::string track(std::string_view data_hex, std::size_t length) { return
 inline constexpr std::string_view kTrack0 = "00ff0304536f6e67 00ff510307a120 00f00a4110421240007f0041f7 00ff2f00";
 inline constexpr std::string_view kTrack1 =
     "00c000 00903c64 603c00 00992464 002650 60804040 00b00764 00e00040 00ff2f00";
-inline std::string base() { return header(2) + track(kTrack0) + track(kTrack1); }
+inline std::string base() { return mthd(1, 2, 480) + mtrk(kTrack0) + mtrk(kTrack1); }
 
 inline std::string replace(std::string s, std::string_view from, std::string_view to) {
   const std::size_t at = s.find(from);

@@ -20,6 +20,7 @@ const statusBox = $('status');
 const saveButton = $('save');
 const saveShownButton = $('save-shown');
 const saveMidiButton = $('save-midi');
+const saveSelectionButton = $('save-selection');
 const textsSelect = $('texts');
 
 let fileIds = 0;
@@ -77,7 +78,7 @@ export function list() {
   };
   current.shown = null;
   resetView();
-  saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = true;
+  saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = saveSelectionButton.disabled = true;
   clearTracks();
   setStatus('busy', 'busy', file.name, 0);
   // The gutter holds the most lines the file can give: fewer than one a
@@ -124,7 +125,7 @@ function finishRun(msg) {
   setGutter(Math.max(String(file.size + 100).length, String(msg.lines).length));
   for (const f of document.querySelectorAll('.controls fieldset')) f.disabled = msg.listing;
   showTracks();
-  saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = false;
+  saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = saveSelectionButton.disabled = false;
   const program = run.bits === 16 ? 'trovink16' : 'trovink';
   statusBox.dataset.exit = String(msg.exit);
   statusBox.dataset.listMs = msg.ms.toFixed(1);

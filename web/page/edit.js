@@ -4,7 +4,7 @@
 // and rebuilds the MIDI file from them against the file opened.  Leaving
 // the page with edits not saved since asks first.
 import { $ } from './dom.js';
-import { t } from './strings.js';
+import { currentLanguage, t } from './strings.js';
 import { send } from './link.js';
 import { current, setStatus } from './current.js';
 import { highlighted, refreshRows, reveal, setAfterRender, setHighlight, setOnRowOpen, viewMode } from './rows.js';
@@ -190,7 +190,7 @@ $('save-midi').addEventListener('click', () => {
   if (!current.shown) return;
   // The listing's name in the rebuild's messages: the text as shown when
   // lines are edited, else the listing as the program writes it.
-  send({ type: 'save-midi', name: saveName(edits().edited) });
+  send({ type: 'save-midi', name: saveName(edits().edited), japanese: currentLanguage() === 'ja' });
 });
 
 addEventListener('beforeunload', (event) => {

@@ -4,6 +4,7 @@
 import { $ } from './dom.js';
 import { send } from './link.js';
 import { current, openFile } from './current.js';
+import { pickAny, picked } from './pick.js';
 
 const fileInput = $('file');
 const drop = $('drop');
@@ -16,11 +17,12 @@ function stem(name) {
 // The saved file's name: after the file and the choices it was listed with
 // (song.txt, song.t.txt for total time, song.16.txt for trovink16,
 // song.t.16.txt for both); the text as shown adds .utf8.
-export function saveName(asShown) {
+export function saveName(asShown, selection = false) {
   const { run, shown } = current;
-  if (shown.listing) return asShown ? `${stem(run.file.name)}.utf8.txt` : run.file.name;
+  const shownEnding = `${selection ? '.selection' : ''}.utf8.txt`;
+  if (shown.listing) return asShown ? `${stem(run.file.name)}${shownEnding}` : run.file.name;
   const choices = `${run.total ? '.t' : ''}${run.bits === 16 ? '.16' : ''}`;
-  return `${stem(run.file.name)}${choices}${asShown ? '.utf8' : ''}.txt`;
+  return `${stem(run.file.name)}${choices}${asShown ? shownEnding : '.txt'}`;
 }
 
 export function download(blob, name) {
@@ -43,7 +45,7 @@ export function midiName() {
 
 // The worker's bytes of a save.
 export function saved(msg) {
-  download(msg.blob, saveName(msg.shown));
+  download(msg.blob, saveName(msg.shown, msg.selection));
 }
 
 fileInput.addEventListener('change', () => {
@@ -56,6 +58,13 @@ $('save').addEventListener('click', () => {
 });
 $('save-shown').addEventListener('click', () => {
   if (current.shown) send({ type: 'save', shown: true });
+});
+// The selection as trovink-utf8 prints it (with nothing picked, the text as
+// shown, as trovink-utf8 prints it with no selection).
+$('save-selection').addEventListener('click', () => {
+  if (!current.shown) return;
+  const pick = picked();
+  send(pickAny(pick) ? { type: 'save', shown: true, selection: pick } : { type: 'save', shown: true });
 });
 
 // A file dropped anywhere on the page.

@@ -7,11 +7,12 @@
 // In:  {type: 'show', run, file?: ArrayBuffer, name, total, bits, texts, measure}
 //      {type: 'rows', gen, first, count, filtered, marked}
 //      {type: 'filter', gen, needle, exact, kinds, channels, tracks}  (a selection: view.h's Picked)
-//      {type: 'save', shown}                (a file's listing, or the text as shown)
+//      {type: 'save', shown, selection}     (a file's listing, the text as shown, or a selection of it as
+//                                            trovink-utf8 prints it: {kinds, channels, tracks}, shown true)
 //      {type: 'edit', kind, row, text}      (a line replaced, put in, taken out; undo, redo: view.h)
 //      {type: 'line', row}                  (a line's text, for the editor)
 //      {type: 'summary', run}               (the file's summary, trovink-utf8 --summary=json)
-//      {type: 'save-midi', name}            (the MIDI file, the listing named so in messages)
+//      {type: 'save-midi', name, japanese}  (the MIDI file, the listing named so in messages, in Japanese or English)
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
 //      {type: 'shown', run, exit, lines, listing, tracks, message, warning, ms}
@@ -38,7 +39,7 @@ const ready = createTrovink({
 
 let m = null; // the module
 let view = 0;
-let listing = false; // the file is a listing that trovink saved
+let listing = false; // the file is a listing (not a MIDI file)
 let fileAt = 0; // the file's bytes in the module's memory
 let fileSize = 0;
 
@@ -51,14 +52,6 @@ function cString(text) {
   return at;
 }
 
-// A listing that trovink wrote begins with its filename= line.
-const FILENAME = encoder.encode('filename=');
-function isListing(bytes) {
-  if (bytes.length < FILENAME.length) return false;
-  for (let i = 0; i < FILENAME.length; i++) if (bytes[i] !== FILENAME[i]) return false;
-  return true;
-}
-
 // The file's bytes into the module's memory.
 function takeFile(buffer) {
   const bytes = new Uint8Array(buffer);
@@ -66,7 +59,8 @@ function takeFile(buffer) {
   fileAt = m._trovink_file(view, bytes.length);
   fileSize = bytes.length;
   m.HEAPU8.set(bytes, fileAt);
-  listing = isListing(bytes);
+  // A MIDI file, or a listing: the module tells, by trovink-utf8's rule.
+  listing = m._trovink_is_listing(view) !== 0;
 }
 
 function show(msg) {
@@ -129,7 +123,7 @@ function saveMidi(msg) {
   m._free(name);
   m.onOutput = null;
   const blob = exit === 0 ? new Blob(parts, { type: 'audio/midi' }) : null;
-  postMessage({ type: 'saved-midi', exit, blob, messages: cText(m._trovink_messages(view)) });
+  postMessage({ type: 'saved-midi', exit, blob, messages: cText(m._trovink_messages(view, msg.japanese ? 1 : 0)) });
 }
 
 // The View's answers are tables of 32-bit numbers in the module's memory,
@@ -196,11 +190,15 @@ function save(msg) {
   m.onOutput = (kind, bytes) => parts.push(bytes.slice());
   // A saved listing is its own bytes.
   if (listing && !msg.shown) parts.push(m.HEAPU8.slice(fileAt, fileAt + fileSize));
-  else if (msg.shown) m._trovink_save_shown(view);
+  else if (msg.selection) {
+    const tracks = cString(msg.selection.tracks || '');
+    m._trovink_save_selection(view, msg.selection.kinds || 0, msg.selection.channels || 0, tracks);
+    m._free(tracks);
+  } else if (msg.shown) m._trovink_save_shown(view);
   else m._trovink_save(view);
   m.onOutput = null;
   const type = msg.shown ? 'text/plain;charset=utf-8' : 'text/plain;charset=Shift_JIS';
-  postMessage({ type: 'saved', blob: new Blob(parts, { type }), shown: msg.shown });
+  postMessage({ type: 'saved', blob: new Blob(parts, { type }), shown: msg.shown, selection: !!msg.selection });
 }
 
 const queue = [];

@@ -60,6 +60,10 @@ void save_shown(const View& view) {
   view.save_shown([](const char* data, std::size_t size) { page_output(3, data, size); });
 }
 
+void save_selection(View& view, const Picked& picked) {
+  view.save_selection(picked, [](const char* data, std::size_t size, void*) { page_output(3, data, size); }, nullptr);
+}
+
 int save_midi(View& view, const char* listing_name) {
   BlockSink out(4);
   const int exit = view.save_midi(out, listing_name);

@@ -15,6 +15,8 @@ void progress(std::size_t lines);
 int save(const View& view);
 // The text as shown, UTF-8 with LF line ends, in blocks (kind 3).
 void save_shown(const View& view);
+// What trovink-utf8 prints for the selection, in blocks (kind 3).
+void save_selection(View& view, const Picked& picked);
 // The MIDI file rebuilt from the lines shown, in blocks (kind 4); returns
 // the exit code (the messages are the View's).
 int save_midi(View& view, const char* listing_name);

@@ -16,10 +16,12 @@ void trovink_view_free(View* v) { delete v; }
 char* trovink_file(View* v, std::size_t size) { return v->file(size); }
 int trovink_show(View* v, const char* name, int total, int bits, int texts, int measure) { return v->show(name, {total != 0, bits, texts}, measure != 0); }
 const double* trovink_ending(View* v) { return &v->ending().exit; }
+int trovink_is_listing(View* v) { return v->is_listing() ? 1 : 0; }
 void trovink_show_listing(View* v, int texts, int sixteen) { v->show_listing(texts, sixteen != 0); }
 void trovink_warm_up(View* v) { v->warm_up(); }
 int trovink_save(View* v) { return trovink::web::bridge::save(*v); }
 void trovink_save_shown(View* v) { trovink::web::bridge::save_shown(*v); }
+void trovink_save_selection(View* v, unsigned kinds, unsigned channels, const char* tracks) { trovink::web::bridge::save_selection(*v, {kinds, channels, tracks}); }
 std::size_t trovink_lines(View* v) { return v->lines(); }
 std::size_t trovink_tracks(View* v) { return v->tracks(); }
 const std::uint32_t* trovink_track_table(View* v) { return v->track_table(); }
@@ -34,7 +36,7 @@ const std::uint32_t* trovink_row_marks(View* v) { return v->row_marks(); }
 int trovink_edit(View* v, int kind, std::size_t row, const char* text) { return v->edit(kind, row, text) ? 1 : 0; }
 int trovink_edited(View* v) { return (v->edits().edited() ? 1 : 0) | (v->edits().can_undo() ? 2 : 0) | (v->edits().can_redo() ? 4 : 0); }
 int trovink_save_midi(View* v, const char* listing_name) { return trovink::web::bridge::save_midi(*v, listing_name); }
-const char* trovink_messages(View* v) { return v->messages().c_str(); }
+const char* trovink_messages(View* v, int japanese) { return v->messages(japanese != 0 ? trovink::rebuild::Language::japanese : trovink::rebuild::Language::english).c_str(); }
 const char* trovink_summary(View* v) { return v->summary().c_str(); }
 
 }  // extern "C"

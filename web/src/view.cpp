@@ -147,7 +147,7 @@ std::size_t View::tracks() {
   return shown_.tracks().size();
 }
 
-std::vector<std::uint32_t> View::selected(const Picked& picked) {
+std::vector<std::uint32_t> View::selected(const Picked& picked, std::string* line_of_selection) {
   trovink::song::Selection selection;
   std::string kinds, channels;
   static constexpr const char* kKinds[] = {"note", "control", "program", "pressure", "bend",
@@ -166,6 +166,7 @@ std::vector<std::uint32_t> View::selected(const Picked& picked) {
   if (!picked.tracks.empty()) selection.take("--track=" + picked.tracks, bad);
   std::vector<std::uint32_t> kept;
   if (!selection.any()) return kept;
+  if (line_of_selection != nullptr) *line_of_selection = selection.line();
   // The rows as trovink-utf8 shows them, read twice.
   trovink::song::SelectionFindings findings;
   std::string scratch;
@@ -186,6 +187,23 @@ std::vector<std::uint32_t> View::selected(const Picked& picked) {
     if (lines.keeps(e)) kept.push_back(static_cast<std::uint32_t>(row));
   }
   return kept;
+}
+
+void View::save_selection(const Picked& picked, void (*take)(const char* data, std::size_t size, void* to), void* to) {
+  std::string piece;
+  const std::vector<std::uint32_t> kept = selected(picked, &piece);
+  if (piece.empty()) return;
+  piece += '\n';
+  std::string scratch;
+  for (const std::uint32_t row : kept) {
+    piece += line(row, scratch);
+    piece += '\n';
+    if (piece.size() >= (1u << 20)) {
+      take(piece.data(), piece.size(), to);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) take(piece.data(), piece.size(), to);
 }
 
 std::size_t View::filter(std::string_view needle, bool exact, const Picked& picked) {
@@ -260,13 +278,22 @@ bool View::edit(int kind, std::size_t row, std::string_view text) {
   }
 }
 
+const std::string& View::messages(trovink::rebuild::Language language) {
+  rendered_messages_.clear();
+  for (const trovink::rebuild::Message& m : message_list_) rendered_messages_ += trovink::rebuild::render(m, language);
+  return rendered_messages_;
+}
+
 int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
   messages_.clear();
+  message_list_.clear();
   trovink::StringSink file, diagnostics;
   trovink::rebuild::Outcome o;
+  trovink::rebuild::Options options;
+  options.messages = &message_list_;
   if (listing_ && !edits_.edited()) {
     trovink::MemorySource source(bytes_);
-    o = trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics);
+    o = trovink::rebuild::rebuild(options, listing_name, source, file, diagnostics);
   } else {
     // The listing: the lines shown as edited, or with none edited trovink's
     // own listing of the file, which gives back the file itself.
@@ -280,8 +307,8 @@ int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
       std::swap(plain, choices_);
     }
     trovink::MemorySource source(text.text);
-    o = listing_ ? trovink::rebuild::rebuild({}, listing_name, source, file, diagnostics)
-                 : trovink::rebuild::rebuild_like({}, listing_name, source, bytes_, file, diagnostics);
+    o = listing_ ? trovink::rebuild::rebuild(options, listing_name, source, file, diagnostics)
+                 : trovink::rebuild::rebuild_like(options, listing_name, source, bytes_, file, diagnostics);
   }
   messages_ = diagnostics.text;
   if (o.exit_code == 0) out.write(file.text.data(), file.text.size());

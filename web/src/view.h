@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/midi_or_listing.h"
+#include "rebuild/messages.h"
+
 #include "edits.h"
 #include "shown.h"
 #include "trovink.h"
@@ -64,6 +67,11 @@ class View {
   // Room for the file's `size` bytes, which the caller then writes there.
   char* file(std::size_t size);
   std::string_view bytes() const { return bytes_; }
+  // Whether the file is a listing to read rather than a MIDI file to list,
+  // by the rule that trovink-utf8 follows (listing/midi_or_listing.h).
+  bool is_listing() const {
+    return !listing::is_midi_file(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
+  }
 
   // Lists the file as `trovink [/t] NAME` (or trovink16) would and decodes
   // the listing; returns the exit code (ending() says more).  With
@@ -78,6 +86,11 @@ class View {
 
   // The listing's bytes again, to `out`; returns the exit code.
   int save(trovink::Sink& out) const;
+  // What trovink-utf8 prints for the selection (its selection= line, then
+  // the lines the selection keeps, each with a line feed), in pieces:
+  // `trovink-utf8 --kind=K --channel=C --track=T FILE`, the options in that
+  // order, each given when picked.  Nothing when nothing is picked.
+  void save_selection(const Picked& picked, void (*take)(const char* data, std::size_t size, void* to), void* to);
   // The text as shown, UTF-8 with LF line ends, in pieces.
   template <class F>
   void save_shown(F&& take) const {
@@ -109,6 +122,8 @@ class View {
   // written after an error.  Returns the exit code.
   int save_midi(trovink::Sink& out, std::string_view listing_name);
   const std::string& messages() const { return messages_; }
+  // The same in `language` (kept until the next call).
+  const std::string& messages(trovink::rebuild::Language language);
 
   // The summary of the file opened, as `trovink-utf8 --summary=json FILE`
   // gives it (song/summary_text.h), in the texts choice shown: one JSON
@@ -146,8 +161,9 @@ class View {
  private:
   trovink::Outcome list(trovink::Sink& out) const;
   void forget_shown();
-  // The rows that the selection keeps, in order.
-  std::vector<std::uint32_t> selected(const Picked& picked);
+  // The rows that the selection keeps, in order; its selection= line to
+  // `line` when given.
+  std::vector<std::uint32_t> selected(const Picked& picked, std::string* line = nullptr);
   // Row `row` of the lines shown; `scratch` may hold it.
   std::string_view line(std::size_t row, std::string& scratch) const;
 
@@ -161,6 +177,8 @@ class View {
   bool sixteen_ = false;  // by trovink16
   std::string summary_;
   std::string messages_;
+  std::vector<trovink::rebuild::Message> message_list_;  // the same as the table's entries
+  std::string rendered_messages_;                         // messages(language)'s
   Ending ending_;
   std::vector<std::uint32_t> found_;  // the filter's lines
   std::string needle_;                // the filter's needle, as searched

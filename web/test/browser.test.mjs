@@ -375,7 +375,7 @@ for (const browserName of browsers) {
         const example = readFileSync(join(root, 'examples/example.mid'));
         for (const [name, bytes, message] of [
           ['missing.mid', example.subarray(0, 140), "trovink:can't read"],
-          ['notes.txt', Buffer.from('Not a MIDI file, just notes.\n'), 'trovink:this file is not midi file'],
+          ['chunk.mid', Buffer.from(example.toString('latin1').replace('MTrk', 'MTrx'), 'latin1'), 'trovink:this file is not midi file'],
         ]) {
           const file = join(work, name);
           writeFileSync(file, bytes);
@@ -425,6 +425,13 @@ for (const browserName of browsers) {
         const midi = await save('#save-midi');
         assert.equal(midi.name, 'example.mid');
         assert.ok(midi.bytes.equals(readFileSync(file)), 'the MIDI file rebuilt from a saved listing');
+
+        // A file that is neither a MIDI file nor a listing shows as trovink-utf8 shows it.
+        const notes = join(work, 'notes.txt');
+        writeFileSync(notes, Buffer.concat([Buffer.from('Not a MIDI file, just notes.\n'), Buffer.from([0x82, 0xa0]), Buffer.from(' and more\n')]));
+        await open(notes);
+        const notesLines = linesOf(spawnSync(utf8Program, [basename(notes)], { cwd: work }).stdout);
+        assert.deepEqual(await everyShownLine(notesLines.length), notesLines.map(pictured));
       });
 
       test('an edited line saved as the MIDI file is what trovink-midi --like writes; a refused edit saves nothing', async () => {
@@ -576,6 +583,10 @@ for (const browserName of browsers) {
         assert.match(await page.$eval('#filter-status', (e) => e.textContent), new RegExp(`^${expected.length} lines selected`));
         const rows = await rowsWhen((r) => r.length === Math.min(expected.length, r.length) && r[0].line === 1, 'the lines selected');
         assert.deepEqual(rows.map((r) => r.text), expected.slice(0, rows.length).map(pictured));
+        // Saved: what trovink-utf8 prints, byte for byte.
+        const selection = await save('#save-selection');
+        assert.equal(selection.name, 'example.selection.utf8.txt');
+        assert.ok(selection.bytes.equals(r.stdout), `the selection saved: ${selection.bytes}`);
         // With the filter's text: those of them that hold it.
         const holding = expected.filter((l) => l.includes('x3c'));
         const result = await filter('x3c');

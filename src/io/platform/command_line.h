@@ -71,9 +71,10 @@ std::FILE* open_utf8(const std::string& name);
 // `name`, a text in UTF-8, as the system takes it.
 SystemName system_name_of_utf8(const std::string& name);
 
-// Standard input, output and error as bytes, with no CR LF translation (on
-// Windows; elsewhere they are bytes already).  The programs write their own
-// line ends.
-void binary_streams();
+// Standard input, output and (unless `error_too` is false) error as bytes,
+// with no CR LF translation (on Windows; elsewhere they are bytes already).
+// The programs write their own line ends; trovink-midi's messages go to a
+// standard error in text mode, each LF as CR LF on Windows.
+void binary_streams(bool error_too = true);
 
 }  // namespace trovink::platform

@@ -37,7 +37,7 @@ bool CommandLine::regular(int i) const {
 
 std::FILE* open_utf8(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 
-void binary_streams() {}
+void binary_streams(bool) {}
 
 SystemName CommandLine::system_name(int i) const { return shown_[static_cast<std::size_t>(i)]; }
 

@@ -134,10 +134,10 @@ bool Console::flush_units() {
   return ok;
 }
 
-void binary_streams() {
+void binary_streams(bool error_too) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+  if (error_too) _setmode(_fileno(stderr), _O_BINARY);
 }
 
 SystemName CommandLine::system_name(int i) const { return wide_[static_cast<std::size_t>(i)]; }

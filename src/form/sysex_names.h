@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace trovink {
+namespace trovink::form {
 
 // Entry n names the one-byte ID n (00 to 7F).
 inline constexpr std::array<const char*, 128> one_byte_id_names = {
@@ -264,4 +264,4 @@ inline constexpr std::array<const char*, 16> three_byte_20_names = {
     "Bontempi/Farfisa",               // 00 20 0F
 };
 
-}  // namespace trovink
+}  // namespace trovink::form

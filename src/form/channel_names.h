@@ -1,15 +1,38 @@
 // The names of the channel messages: note names, the instrument rows of the
-// program numbers and the drum names of channel 10.
+// program numbers and the drum names of channel 10 (constant data, which the
+// lister prints and the rebuild reads back; form/names.h joins the rows and
+// the drums into name_table).
 #pragma once
 
 #include <array>
+#include <cstddef>
 
-namespace trovink {
+namespace trovink::form {
 
 // By key mod 12; a natural note carries a trailing space.
 inline constexpr std::array<const char*, 12> note_names = {
     "C ", "C#", "D ", "D#", "E ", "F ", "F#", "G ", "G#", "A ", "A#", "B ",
 };
+
+// "%s%d" of a key, its note name and octave ("C 4", "F#-1"), at s: at most 5
+// characters, returns their number.  A key of -1 (the end of input) has no
+// name and the octave -1; keys from 0 to 255 have both.
+constexpr std::size_t note_text(char* s, int key) {
+  std::size_t n = 0;
+  if (key >= 0) {
+    const char* name = note_names[static_cast<std::size_t>(key % 12)];
+    s[n++] = name[0];
+    s[n++] = name[1];
+  }
+  int octave = key / 12 - 1;
+  if (octave < 0) {
+    s[n++] = '-';
+    octave = -octave;
+  }
+  if (octave >= 10) s[n++] = static_cast<char>('0' + octave / 10);
+  s[n++] = static_cast<char>('0' + octave % 10);
+  return n;
+}
 
 // One row per program number, 51 characters each, three names in fixed
 // columns: "GM " and the General MIDI name in 16 characters, a space, "LA " and
@@ -244,4 +267,4 @@ inline constexpr std::array<const char*, 82> drum_names = {
     "(LA) Bubble",              // 108
 };
 
-}  // namespace trovink
+}  // namespace trovink::form
