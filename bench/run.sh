@@ -230,7 +230,8 @@ fi
 # twice the time.  `trovink f | cat > /dev/null` beside them shows what the
 # pipe alone costs, and `trovink-utf8 f` what the same takes in one step;
 # `trovink-utf8 --bars --clock f` beside it, whose target is at most 1.6
-# times `trovink-utf8 f`.
+# times `trovink-utf8 f`; and `trovink-utf8 --summary=json f`, whose target
+# is at most the time of `trovink f`.
 # Then trovink-utf8's peak resident memory (median of five runs) on the
 # listing of each file, which must not grow with it.
 echo
@@ -246,7 +247,8 @@ if ! hyperfine --warmup 1 --runs "$utf8_runs" --style=basic --export-json "$json
   -n "trovink | trovink-utf8" "'$trovink' '$file' | '$utf8' > /dev/null" \
   -n "trovink | cat" "'$trovink' '$file' | cat > /dev/null" \
   -n "trovink-utf8 f" "'$utf8' '$file' > /dev/null" \
-  -n "trovink-utf8 --bars --clock f" "'$utf8' --bars --clock '$file' > /dev/null" >"$log" 2>&1; then
+  -n "trovink-utf8 --bars --clock f" "'$utf8' --bars --clock '$file' > /dev/null" \
+  -n "trovink-utf8 --summary=json f" "'$utf8' --summary=json '$file' > /dev/null" >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
@@ -260,13 +262,15 @@ for size in "${sizes[@]}"; do
   utf8_rss+=("$mb MB $(tail -qn1 "$data"/rss-utf8-[1-5].txt | sort -n | sed -n 3p) KiB")
 done
 awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}" -v cat="${utf8_medians[2]}" \
-  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" 'BEGIN {
+  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" -v summary="${utf8_medians[5]}" 'BEGIN {
   ratio = piped / alone
   printf "%d MB: trovink %.4f s; trovink | trovink-utf8 %.4f s, %.2fx; trovink | cat %.4f s, %.2fx; trovink-utf8 f (in one step) %.4f s, %.2fx\n",
     mb, alone, piped, ratio, cat, cat / alone, direct, direct / alone
   if (mb == 32) printf "target: trovink | trovink-utf8 at most 2x trovink alone on 32 MB: %.2fx, %s\n", ratio, ratio <= 2 ? "met" : "missed"
   printf "%d MB: trovink-utf8 --bars --clock f %.4f s, %.2fx trovink-utf8 f (target at most 1.6x: %s)\n",
     mb, timed, timed / direct, timed / direct <= 1.6 ? "met" : "missed"
+  printf "%d MB: trovink-utf8 --summary=json f %.4f s, %.2fx trovink f (target at most 1x: %s)\n",
+    mb, summary, summary / alone, summary <= alone ? "met" : "missed"
 }'
 echo "trovink-utf8 peak RSS on the listing of each file: $(IFS=,; echo "${utf8_rss[*]}" | sed 's/,/, /g')"
 
