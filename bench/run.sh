@@ -230,7 +230,8 @@ fi
 # twice the time.  `trovink f | cat > /dev/null` beside them shows what the
 # pipe alone costs, and `trovink-utf8 f` what the same takes in one step;
 # `trovink-utf8 --bars --clock f` beside it, whose target is at most 1.6
-# times `trovink-utf8 f`.
+# times `trovink-utf8 f`; and `trovink-utf8 --summary=json f`, whose target
+# is at most the time of `trovink f`.
 # Then trovink-utf8's peak resident memory (median of five runs) on the
 # listing of each file, which must not grow with it.
 echo
@@ -246,7 +247,8 @@ if ! hyperfine --warmup 1 --runs "$utf8_runs" --style=basic --export-json "$json
   -n "trovink | trovink-utf8" "'$trovink' '$file' | '$utf8' > /dev/null" \
   -n "trovink | cat" "'$trovink' '$file' | cat > /dev/null" \
   -n "trovink-utf8 f" "'$utf8' '$file' > /dev/null" \
-  -n "trovink-utf8 --bars --clock f" "'$utf8' --bars --clock '$file' > /dev/null" >"$log" 2>&1; then
+  -n "trovink-utf8 --bars --clock f" "'$utf8' --bars --clock '$file' > /dev/null" \
+  -n "trovink-utf8 --summary=json f" "'$utf8' --summary=json '$file' > /dev/null" >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
@@ -260,13 +262,15 @@ for size in "${sizes[@]}"; do
   utf8_rss+=("$mb MB $(tail -qn1 "$data"/rss-utf8-[1-5].txt | sort -n | sed -n 3p) KiB")
 done
 awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}" -v cat="${utf8_medians[2]}" \
-  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" 'BEGIN {
+  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" -v summary="${utf8_medians[5]}" 'BEGIN {
   ratio = piped / alone
   printf "%d MB: trovink %.4f s; trovink | trovink-utf8 %.4f s, %.2fx; trovink | cat %.4f s, %.2fx; trovink-utf8 f (in one step) %.4f s, %.2fx\n",
     mb, alone, piped, ratio, cat, cat / alone, direct, direct / alone
   if (mb == 32) printf "target: trovink | trovink-utf8 at most 2x trovink alone on 32 MB: %.2fx, %s\n", ratio, ratio <= 2 ? "met" : "missed"
   printf "%d MB: trovink-utf8 --bars --clock f %.4f s, %.2fx trovink-utf8 f (target at most 1.6x: %s)\n",
     mb, timed, timed / direct, timed / direct <= 1.6 ? "met" : "missed"
+  printf "%d MB: trovink-utf8 --summary=json f %.4f s, %.2fx trovink f (target at most 1x: %s)\n",
+    mb, summary, summary / alone, summary <= alone ? "met" : "missed"
 }'
 echo "trovink-utf8 peak RSS on the listing of each file: $(IFS=,; echo "${utf8_rss[*]}" | sed 's/,/, /g')"
 
@@ -398,3 +402,73 @@ awk -v mb="$midi_mb" -v listing="$(stat -c %s "$listing")" -v ours="${midi_media
   if (mb == 32) printf "target: trovink-midi at most 1/4 of csvmidi'"'"'s time on 32 MB (aim 1/5): %.3f, %s\n", ratio, ratio <= 0.25 ? "met" : "missed"
 }'
 echo "trovink-midi peak RSS on the listing of each file: $(IFS=,; echo "${midi_rss[*]}" | sed 's/,/, /g')"
+
+# --- trovink-midi --like -----------------------------------------------------
+# The file rebuilt against itself: `trovink-midi --like song.mid song.txt
+# out.mid` from its unedited listing, and from the listing with 1,000 lines
+# changed across it (the velocity of every so many notes; 30 in quick mode,
+# as many for its size), beside the
+# rebuild without --like of that same listing, on the 32 MB file (the 1 MB
+# one in quick mode): pinned, medians of hyperfine, reading a file and
+# writing one, as the rows above.  The unedited listing must give back the
+# file, and the edited one the file that the rebuild without --like writes
+# (the edits hide no byte); then peak resident memory (median of five runs)
+# beside the file's size and the listing's lines, and beside the rebuild
+# without --like (which holds the program and its buffers, some 3 MiB, beyond
+# the file it writes).  The target is at most 1.5 times the rebuild's time,
+# in the original's size, the output's, 8 bytes per listing line and a few
+# MiB (8 at most) beyond what the rebuild holds of its own.
+echo
+echo "== trovink-midi --like"
+edited=$data/song-${midi_mb}MB-edited.txt
+if ((quick)); then edits=30; else edits=1000; fi
+awk -v total="$(grep -c ' v=x' "$listing")" -v edits="$edits" 'BEGIN { step = int(total / edits); if (step < 1) step = 1 }
+  / v=x/ && changed < edits && ++seen % step == 0 {
+    i = index($0, " v=x"); v = substr($0, i + 4, 2)
+    $0 = substr($0, 1, i + 3) (v == "10" ? "11" : "10") substr($0, i + 6); ++changed
+  }
+  { print }' "$listing" >"$edited"
+"$midi" --like "$file" "$listing" "$data/like.mid"
+cmp "$file" "$data/like.mid" || { echo "bench: trovink-midi --like did not give back $file" >&2; exit 1; }
+"$midi" "$edited" "$data/rebuilt-edited.mid"
+"$midi" --like "$file" "$edited" "$data/like-edited.mid"
+cmp "$data/rebuilt-edited.mid" "$data/like-edited.mid" ||
+  { echo "bench: trovink-midi --like wrote another file than the rebuild of the edited listing" >&2; exit 1; }
+json=$data/times-like-${midi_mb}MB.json
+log=$data/hyperfine-like-${midi_mb}MB.log
+if ! hyperfine -N --warmup 1 --runs "$midi_runs" --style=basic --export-json "$json" \
+  -n "trovink-midi" "$pin'$midi' '$edited' '$data/rebuilt.mid'" \
+  -n "trovink-midi --like, unedited" "$pin'$midi' --like '$file' '$listing' '$data/like.mid'" \
+  -n "trovink-midi --like, $edits edits" "$pin'$midi' --like '$file' '$edited' '$data/like.mid'" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+mapfile -t like_medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+like_rss=()
+rss_like() {  # the median peak RSS of five runs of trovink-midi with these arguments
+  for run in 1 2 3 4 5; do
+    /usr/bin/time -f %M -o "$data/rss-like-$run.txt" "$midi" "$@" "$data/like.mid"
+  done
+  like_rss+=("$(tail -qn1 "$data"/rss-like-[1-5].txt | sort -n | sed -n 3p)")
+}
+rss_like --like "$file" "$listing"
+rss_like --like "$file" "$edited"
+rss_like "$edited"
+awk -v mb="$midi_mb" -v plain="${like_medians[0]}" -v same="${like_medians[1]}" -v edits="${like_medians[2]}" -v n="$edits" \
+  -v rss_same="${like_rss[0]}" -v rss_edits="${like_rss[1]}" -v rss_plain="${like_rss[2]}" -v bytes="$(stat -c %s "$file")" \
+  -v lines="$(wc -l <"$listing")" 'BEGIN {
+  printf "%d MB: trovink-midi %.4f s; --like unedited %.4f s, %.2fx; --like with %d edits %.4f s, %.2fx\n",
+    mb, plain, same, same / plain, n, edits, edits / plain
+  budget = (2 * bytes + 8 * lines) / 1024
+  printf "%d MB: --like peak RSS unedited %d KiB, with edits %d KiB; the file twice and 8 bytes per line (%d lines): %d KiB\n",
+    mb, rss_same, rss_edits, lines, budget
+  worst = same > edits ? same : edits
+  printf "target: --like at most 1.5x the rebuild without it: %.2fx, %s\n", worst / plain, worst / plain <= 1.5 ? "met" : "missed"
+  own = rss_plain - bytes / 1024
+  printf "%d MB: the rebuild without --like %d KiB, %d KiB beyond the file it writes (the program, its buffers)\n",
+    mb, rss_plain, own
+  hi = rss_same > rss_edits ? rss_same : rss_edits
+  printf "target: --like within that memory, the program'"'"'s own and a few MiB: %+d KiB beyond the file twice and 8 bytes per line, %+d KiB beyond the rebuild'"'"'s own too, %s\n",
+    hi - budget, hi - budget - own, hi - budget - own <= 8192 ? "met" : "missed"
+}'
+rm -f "$edited" "$data/like.mid" "$data/like-edited.mid" "$data/rebuilt-edited.mid"

@@ -10,12 +10,14 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "song/events.h"
 #include "song/quick.h"
 #include "song/selection.h"
 #include "song/song.h"
+#include "trovink.h"
 
 namespace trovink::song {
 
@@ -34,6 +36,12 @@ class SelectionFirst {
   SelectionFirst(const Selection& selection, SelectionFindings& f, bool measuring, QuickReader::Words words);
   // Each line of the listing in turn, without its line end.
   void line(const unsigned char* p, std::size_t n);
+  // The same read of the MIDI file `midi` itself, where it is a plain one
+  // (midi_scan.h) and its name (as its listing's filename= line shows it)
+  // holds no line feed, in place of the lines of its listing; `sixteen`:
+  // the listing is trovink16's.  False where it is not: the findings are
+  // then of no use.
+  bool midi(Source& midi, std::string_view listed_name, bool sixteen);
 
  private:
   const Selection& selection_;

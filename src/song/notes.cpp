@@ -9,29 +9,6 @@ void NotePairs::begin_track() {
   last_ = 0;
 }
 
-bool NotePairs::event(std::int64_t tick) {
-  last_ = tick;
-  return false;
-}
-
-bool NotePairs::note(std::int64_t tick, int channel, int key, int velocity, bool on, Note& ended, std::uint32_t tag) {
-  last_ = tick;
-  auto& q = open_[static_cast<std::size_t>((channel & 15) * 128 + (key & 127))];
-  if (on && velocity > 0) {
-    q.notes.push_back(Note{channel, key, velocity, tick, tick, tag});
-    any_open_ = true;
-    return false;
-  }
-  if (q.head == q.notes.size()) return false;
-  ended = q.notes[q.head++];
-  ended.end = tick;
-  if (q.head == q.notes.size()) {
-    q.notes.clear();
-    q.head = 0;
-  }
-  return true;
-}
-
 std::vector<Note> NotePairs::end_track() {
   std::vector<Note> left;
   if (!any_open_) return left;

@@ -25,8 +25,27 @@ class NotePairs {
   // one is known); a note-on or note-off of `channel` and `key` when
   // `note` is set (`on` false for a note-off; `tag` kept by a note begun).
   // Returns whether a note ended; it is in `ended`.
-  bool event(std::int64_t tick);
-  bool note(std::int64_t tick, int channel, int key, int velocity, bool on, Note& ended, std::uint32_t tag = 0);
+  bool event(std::int64_t tick) {
+    last_ = tick;
+    return false;
+  }
+  bool note(std::int64_t tick, int channel, int key, int velocity, bool on, Note& ended, std::uint32_t tag = 0) {
+    last_ = tick;
+    auto& q = open_[static_cast<std::size_t>((channel & 15) * 128 + (key & 127))];
+    if (on && velocity > 0) {
+      q.notes.push_back(Note{channel, key, velocity, tick, tick, tag});
+      any_open_ = true;
+      return false;
+    }
+    if (q.head == q.notes.size()) return false;
+    ended = q.notes[q.head++];
+    ended.end = tick;
+    if (q.head == q.notes.size()) {
+      q.notes.clear();
+      q.head = 0;
+    }
+    return true;
+  }
   // The notes still open at the track's end, ended at its last event.
   std::vector<Note> end_track();
 

@@ -59,22 +59,6 @@ std::size_t data_bytes(const Byte* p, std::size_t n, std::size_t at, int* out, s
   return k;
 }
 
-Kind channel_kind(const Byte* w, Kind running) {
-  switch (w[0]) {
-    case 'n':
-      return std::memcmp(w, "nt_on", 5) == 0 || std::memcmp(w, "n_off", 5) == 0 ? Kind::note : Kind::none;
-    case 'a':
-      return std::memcmp(w, "after", 5) == 0 ? Kind::note : Kind::none;
-    case 'c':
-      return std::memcmp(w, "contc", 5) == 0 ? Kind::control : std::memcmp(w, "c_prs", 5) == 0 ? Kind::pressure : Kind::none;
-    case 'p':
-      return std::memcmp(w, "progc", 5) == 0 ? Kind::program : std::memcmp(w, "pitch", 5) == 0 ? Kind::bend : Kind::none;
-    case '-':
-      return std::memcmp(w, "-----", 5) == 0 ? running : Kind::none;
-    default:
-      return Kind::none;
-  }
-}
 
 std::int64_t decimal(const Byte* p, std::size_t n, std::size_t at) {
   std::int64_t v = 0;

@@ -69,11 +69,6 @@ Timeline& Song::timeline_for(std::size_t track_index) {
   return timelines_[i];
 }
 
-const Timeline& Song::timeline(std::size_t track_index) const {
-  const std::size_t i = per_track_ ? track_index : 0;
-  return i < timelines_.size() ? timelines_[i] : none_;
-}
-
 void Song::columns(std::size_t track_index, std::int64_t tick, ColumnTexts& out) const {
   const Timeline& t = timeline(track_index);
   Place place;

@@ -45,6 +45,13 @@ class Song {
   void take(const EventLine& e, const EventReader& reader) { take(e, reader.format(), reader.division()); }
   // The same with the header's format and division.
   void take(const EventLine& e, std::int64_t format, std::uint32_t division);
+  // An event's first line that holds no tempo or signature, after a track
+  // header: what take() makes of it, in fewer steps.
+  void take_plain(std::size_t track_index, std::int32_t tick) {
+    const std::size_t i = per_track_ ? track_index : 0;
+    if (i >= latest_.size()) timeline_for(track_index);
+    if (tick > latest_[i]) latest_[i] = tick;
+  }
   // The widths again, over the final time lines: call begin_measure(), then
   // measure() with each line of the listing read again.
   void begin_measure();
@@ -57,8 +64,11 @@ class Song {
   std::size_t clock_width() const { return clock_width_; }
 
   // The time line of the track with this index (listing order).
-  const Timeline& timeline(std::size_t track_index) const;
-  bool per_track() const { return per_track_; }
+  const Timeline& timeline(std::size_t track_index) const {
+    const std::size_t i = per_track_ ? track_index : 0;
+    return i < timelines_.size() ? timelines_[i] : none_;
+  }
+  bool per_track() const { return per_track_; }  // (the time line of track i is the i-th)
   std::size_t timelines() const { return timelines_.size(); }
 
   // The columns of an event's first line, or of an event of this track

@@ -63,11 +63,8 @@ std::string key_name(int key) {
   return kNames[key % 12] + std::to_string(key / 12 - 1);
 }
 
-ChannelFigures& Summary::channel(int c) {
-  const int id = (port_ + 1) * 16 + c;
-  const auto it = channel_index_.find(id);
-  if (it != channel_index_.end()) return f_.channels[it->second];
-  channel_index_[id] = f_.channels.size();
+ChannelFigures& Summary::new_channel(int c) {
+  channel_index_[slot(c)] = static_cast<std::int32_t>(f_.channels.size());
   ChannelFigures ch;
   ch.port = port_;
   ch.channel = c;
@@ -75,13 +72,10 @@ ChannelFigures& Summary::channel(int c) {
   return f_.channels.back();
 }
 
-std::string Summary::decoded_text(const Byte* p, std::size_t n, const listing::Line& line) const {
-  if (line.text != listing::TextKind::meta || line.text_end > n || line.text_begin > line.text_end) return {};
-  const Byte* t = p + line.text_begin;
-  const std::size_t k = line.text_end - line.text_begin;
-  const texts::Reading reading = texts::read_text(t, k, line.text_cut, texts::Encoding::ascii, texts_);
+std::string Summary::decoded_text(const Byte* t, std::size_t k, bool cut) const {
+  const texts::Reading reading = texts::read_text(t, k, cut, texts::Encoding::ascii, texts_);
   std::string out(texts::kMaxGrowth * k + 8, '\0');
-  const char* e = texts::decode_text(t, k, reading, line.text_cut, out.data());
+  const char* e = texts::decode_text(t, k, reading, cut, out.data());
   out.resize(static_cast<std::size_t>(e - out.data()));
   return out;
 }
@@ -95,6 +89,73 @@ void Summary::end_track() {
   in_track_ = false;
 }
 
+void Summary::header(std::int64_t format, std::uint32_t division, std::int64_t track_count) {
+  f_.header = true;
+  f_.format = format;
+  f_.division = division;
+  f_.track_count = track_count;
+}
+
+void Summary::track_header(std::int64_t number) {
+  end_track();
+  TrackFigures t;
+  t.number = number;
+  f_.tracks.push_back(t);
+  in_track_ = true;
+  named_ = false;
+  port_ = -1;
+  std::memcpy(note_word_, "nt_on", 5);
+  pairs_.begin_track();
+}
+
+void Summary::control(int c, int controller, int value) {
+  channel(c);  // a channel used
+  auto& bank = banks_[slot(c)];
+  if (controller == 0) bank.first = value;
+  if (controller == 32) bank.second = value;
+}
+
+void Summary::program(int c, int program) {
+  const auto& bank = banks_[slot(c)];
+  ChannelFigures& ch = channel(c);
+  const auto same = [&](const ProgramUse& u) {
+    return u.program == program && u.bank_msb == bank.first && u.bank_lsb == bank.second;
+  };
+  if (std::none_of(ch.programs.begin(), ch.programs.end(), same))
+    ch.programs.push_back(ProgramUse{program, bank.first, bank.second, program_name(program)});
+}
+
+std::string_view Summary::exclusive_name(const Byte* p, std::size_t n) {
+  const Byte* semi = static_cast<const Byte*>(std::memchr(p, ';', n));
+  std::size_t from = semi == nullptr ? n : static_cast<std::size_t>(semi - p) + 1, to = n;
+  while (to > from && p[to - 1] == ' ') --to;
+  // The name decoded into a buffer kept from one message to the next: a
+  // new name alone takes memory.
+  const std::size_t k = from < to ? to - from : 0;
+  if (k == 0) return "unnamed";
+  if (scratch_.size() < texts::kMaxGrowth * k + 8) scratch_.resize(texts::kMaxGrowth * k + 8);
+  const char* e = texts::decode_words(p + from, k, texts_, scratch_.data());
+  return std::string_view(scratch_.data(), static_cast<std::size_t>(e - scratch_.data()));
+}
+
+void Summary::exclusive(std::string_view name, std::int64_t count) {
+  auto it = std::find_if(f_.exclusive.begin(), f_.exclusive.end(), [&](const auto& x) { return x.first == name; });
+  if (it == f_.exclusive.end())
+    f_.exclusive.emplace_back(std::string(name), count);
+  else
+    it->second += count;
+}
+
+void Summary::meta(TrackFigures& track, std::int32_t tick, const Meta& m) {
+  if (m.type == 3 && !named_) {
+    track.name = m.text == nullptr ? std::string() : decoded_text(m.text, m.text_size, m.cut);
+    named_ = true;
+  }
+  if (m.port >= 0) port_ = m.port;
+  if (m.numerator >= 0) f_.time_signatures.push_back(Change{tick, m.numerator, m.power});
+  if (m.key_sharps != -128) f_.key_signatures.push_back(Change{tick, m.key_sharps, m.key_minor});
+}
+
 void Summary::take(const Byte* p, std::size_t n, const EventLine& e, const EventReader& reader) {
   if (e.role == Role::message)
     f_.messages.push_back(words(p, n, texts_));
@@ -103,39 +164,18 @@ void Summary::take(const Byte* p, std::size_t n, const EventLine& e, const Event
   switch (e.role) {
     case Role::header:
       if (e.line.kind == listing::LineKind::division || e.line.kind == listing::LineKind::format ||
-          e.line.kind == listing::LineKind::track_count) {
-        f_.header = true;
-        f_.format = reader.format();
-        f_.division = reader.division();
-        f_.track_count = reader.track_count();
-      }
+          e.line.kind == listing::LineKind::track_count)
+        header(reader.format(), reader.division(), reader.track_count());
       return;
-    case Role::track_header: {
-      end_track();
-      TrackFigures t;
-      t.number = e.track;
-      f_.tracks.push_back(t);
-      in_track_ = true;
-      named_ = false;
-      port_ = -1;
-      std::memcpy(note_word_, "nt_on", 5);
-      pairs_.begin_track();
+    case Role::track_header:
+      track_header(e.track);
       return;
-    }
     case Role::event:
       break;
     default:
       return;
   }
-  if (f_.tracks.empty()) f_.tracks.push_back(TrackFigures{});
-  TrackFigures& track = f_.tracks.back();
-  ++track.events;
-  if (e.tick > f_.last_tick) {
-    f_.last_tick = e.tick;
-    f_.last_index = e.track_index;
-  }
-  pairs_.event(e.tick);
-  if (e.channel >= 0 && e.kind != Kind::none) track.channels |= 1u << e.channel;
+  TrackFigures& track = event(e.tick, e.track_index, e.channel, e.kind);
   switch (e.kind) {
     case Kind::note: {
       // " k=x3c v=x64" after the word; the word of a running status is
@@ -144,73 +184,49 @@ void Summary::take(const Byte* p, std::size_t n, const EventLine& e, const Event
       const Byte* word = p + 15;
       if (std::memcmp(word, "-----", 5) != 0) std::memcpy(note_word_, word, 5);
       const int key = hex2(p, n, 24), velocity = hex2(p, n, 30);
-      if (key < 0 || velocity < 0 || std::memcmp(note_word_, "after", 5) == 0) break;
-      const bool on = std::memcmp(note_word_, "nt_on", 5) == 0;
-      ChannelFigures& ch = channel(e.channel);
-      if (on && velocity > 0) {
-        ++ch.notes;
-        ++track.notes;
-        if (ch.lowest < 0 || key < ch.lowest) ch.lowest = key;
-        if (key > ch.highest) ch.highest = key;
-      }
-      Note ended;
-      if (pairs_.note(e.tick, e.channel, key, velocity, on, ended)) ch.longest = std::max(ch.longest, ended.length());
+      if (key < 0 || velocity < 0) break;
+      note(track, e.tick, e.channel, key, velocity,
+           std::memcmp(note_word_, "after", 5) == 0   ? NoteWord::after
+           : std::memcmp(note_word_, "nt_on", 5) == 0 ? NoteWord::on
+                                                      : NoteWord::off);
       break;
     }
     case Kind::control: {
       // " p=  0 v=  0": bank select MSB (0) and LSB (32).
       const int controller = at(p, n, 21, "p=") ? dec3(p, n, 23) : -1;
       const int value = at(p, n, 26, " v=") ? dec3(p, n, 29) : -1;
-      if (value < 0) break;
-      channel(e.channel);  // a channel used
-      auto& bank = banks_[(port_ + 1) * 16 + e.channel];
-      if (controller == 0) bank.first = value;
-      if (controller == 32) bank.second = value;
+      if (value >= 0) control(e.channel, controller, value);
       break;
     }
     case Kind::program: {
-      const int program = at(p, n, 21, "p=") ? dec3(p, n, 23) : -1;
-      if (program < 0) break;
-      const auto& bank = banks_[(port_ + 1) * 16 + e.channel];
-      ChannelFigures& ch = channel(e.channel);
-      const auto same = [&](const ProgramUse& u) {
-        return u.program == program && u.bank_msb == bank.first && u.bank_lsb == bank.second;
-      };
-      if (std::none_of(ch.programs.begin(), ch.programs.end(), same))
-        ch.programs.push_back(ProgramUse{program, bank.first, bank.second, program_name(program)});
+      const int number = at(p, n, 21, "p=") ? dec3(p, n, 23) : -1;
+      if (number >= 0) program(e.channel, number);
       break;
     }
     case Kind::pressure:
     case Kind::bend:
-      channel(e.channel);
+      used(e.channel);
       break;
-    case Kind::exclusive: {
-      const Byte* semi = static_cast<const Byte*>(std::memchr(p, ';', n));
-      std::size_t from = semi == nullptr ? n : static_cast<std::size_t>(semi - p) + 1, to = n;
-      while (to > from && p[to - 1] == ' ') --to;
-      // The name decoded into a buffer kept from one message to the next:
-      // a new name alone takes memory.
-      const std::size_t k = from < to ? to - from : 0;
-      if (scratch_.size() < texts::kMaxGrowth * k + 8) scratch_.resize(texts::kMaxGrowth * k + 8);
-      const char* e = k == 0 ? nullptr : texts::decode_words(p + from, k, texts_, scratch_.data());
-      const std::string_view name = k == 0 ? std::string_view("unnamed")
-                                           : std::string_view(scratch_.data(), static_cast<std::size_t>(e - scratch_.data()));
-      auto it = std::find_if(f_.exclusive.begin(), f_.exclusive.end(), [&](const auto& x) { return x.first == name; });
-      if (it == f_.exclusive.end())
-        f_.exclusive.emplace_back(std::string(name), 1);
-      else
-        ++it->second;
+    case Kind::exclusive:
+      exclusive(exclusive_name(p, n));
+      break;
+    case Kind::meta: {
+      Meta m;
+      m.type = e.meta_type;
+      const listing::Line& line = e.line;
+      if (line.text == listing::TextKind::meta && line.text_end <= n && line.text_begin <= line.text_end) {
+        m.text = p + line.text_begin;
+        m.text_size = line.text_end - line.text_begin;
+        m.cut = line.text_cut;
+      }
+      m.port = e.port;
+      m.numerator = e.numerator;
+      m.power = e.power;
+      m.key_sharps = e.key_sharps;
+      m.key_minor = e.key_minor;
+      meta(track, e.tick, m);
       break;
     }
-    case Kind::meta:
-      if (e.meta_type == 3 && !named_) {
-        track.name = decoded_text(p, n, e.line);
-        named_ = true;
-      }
-      if (e.port >= 0) port_ = e.port;
-      if (e.numerator >= 0) f_.time_signatures.push_back(Change{e.tick, e.numerator, e.power});
-      if (e.key_sharps != -128) f_.key_signatures.push_back(Change{e.tick, e.key_sharps, e.key_minor});
-      break;
     default:
       break;
   }

@@ -8,8 +8,9 @@
 // still open, as NotePairs holds them).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -64,21 +65,97 @@ std::string key_name(int key);
 class Summary {
  public:
   explicit Summary(texts::Texts texts = texts::Texts::automatic) : texts_(texts) {}
+  // A line of the listing, with what the EventReader made of it.
   void take(const unsigned char* p, std::size_t n, const EventLine& e, const EventReader& reader);
   // After the last line.
   Figures& finish();
 
+  // The steps that take() makes of a line, for a reader of the MIDI file
+  // itself (midi_scan.h), which calls them as take() would for the lines of
+  // its listing: the header's values, a track's header, and for each event
+  // its start, then what its kind adds.
+  void header(std::int64_t format, std::uint32_t division, std::int64_t track_count);
+  void track_header(std::int64_t number);
+  TrackFigures& event(std::int32_t tick, std::size_t track_index, int channel, Kind kind) {
+    if (f_.tracks.empty()) f_.tracks.push_back(TrackFigures{});
+    TrackFigures& track = f_.tracks.back();
+    ++track.events;
+    if (tick > f_.last_tick) {
+      f_.last_tick = tick;
+      f_.last_index = track_index;
+    }
+    pairs_.event(tick);
+    if (channel >= 0 && kind != Kind::none) track.channels |= 1u << channel;
+    return track;
+  }
+  // What event() makes of `count` events of the current track, given at
+  // once: the latest of their ticks, the last one's, their channels (bit c:
+  // channel c).  What their kinds add goes to the steps below all the same.
+  void events(TrackFigures& track, std::int64_t count, std::int64_t latest, std::size_t track_index,
+              std::int64_t last, std::uint32_t channels) {
+    track.events += count;
+    if (latest > f_.last_tick) {
+      f_.last_tick = latest;
+      f_.last_index = track_index;
+    }
+    if (count != 0) pairs_.event(last);
+    track.channels |= channels;
+  }
+  TrackFigures& current_track() { return f_.tracks.back(); }
+  enum class NoteWord : std::uint8_t { off, on, after };  // n_off, nt_on, after: the status in force
+  void note(TrackFigures& track, std::int32_t tick, int c, int key, int velocity, NoteWord word) {
+    if (word == NoteWord::after) return;
+    const bool on = word == NoteWord::on;
+    ChannelFigures& ch = channel(c);
+    if (on && velocity > 0) {
+      ++ch.notes;
+      ++track.notes;
+      if (ch.lowest < 0 || key < ch.lowest) ch.lowest = key;
+      if (key > ch.highest) ch.highest = key;
+    }
+    Note ended;
+    if (pairs_.note(tick, c, key, velocity, on, ended)) ch.longest = std::max(ch.longest, ended.length());
+  }
+  void control(int channel, int controller, int value);
+  void program(int channel, int program);
+  void used(int channel) { this->channel(channel); }  // channel pressure, pitch bend
+  // An exclusive message's name, from its line: the words after its first
+  // ";" ("unnamed" where there are none); valid up to the next call.
+  std::string_view exclusive_name(const unsigned char* line, std::size_t n);
+  void exclusive(std::string_view name, std::int64_t count = 1);
+  // A meta event: its type, the name of a track name event (its text as
+  // the listing shows it, `cut` where it is the first 1023 bytes of a
+  // longer one), a port (-1: none), a time signature (numerator -1: none),
+  // a key signature (sharps -128: none).
+  struct Meta {
+    int type = -1;
+    const unsigned char* text = nullptr;
+    std::size_t text_size = 0;
+    bool cut = false;
+    int port = -1;
+    int numerator = -1, power = 0;
+    int key_sharps = -128, key_minor = 0;
+  };
+  void meta(TrackFigures& track, std::int32_t tick, const Meta& m);
+
  private:
-  ChannelFigures& channel(int c);
-  std::string decoded_text(const unsigned char* p, std::size_t n, const listing::Line& line) const;
+  ChannelFigures& channel(int c) {
+    const std::int32_t index = channel_index_[slot(c)];
+    return index >= 0 ? f_.channels[static_cast<std::size_t>(index)] : new_channel(c);
+  }
+  ChannelFigures& new_channel(int c);
+  std::string decoded_text(const unsigned char* t, std::size_t k, bool cut) const;
   void end_track();
+  std::size_t slot(int c) const { return static_cast<std::size_t>((port_ + 1) * 16 + c); }
 
   texts::Texts texts_;
   Figures f_;
   NotePairs pairs_;
   int port_ = -1;  // the track's port
-  std::map<int, std::size_t> channel_index_;  // port * 16 + channel -> index in f_.channels
-  std::map<int, std::pair<int, int>> banks_;  // port * 16 + channel -> bank MSB, LSB
+  // (port + 1) * 16 + channel: its index in f_.channels (-1: none yet), and
+  // its bank MSB and LSB.
+  std::vector<std::int32_t> channel_index_ = std::vector<std::int32_t>(257 * 16, -1);
+  std::vector<std::pair<int, int>> banks_ = std::vector<std::pair<int, int>>(257 * 16);
   bool in_track_ = false;
   bool named_ = false;
   char note_word_[5] = {'n', 't', '_', 'o', 'n'};  // the note status in force

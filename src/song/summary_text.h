@@ -21,14 +21,20 @@ namespace trovink::song {
 // figures: bytes() as they come, end() after the last.
 class SummaryGather {
  public:
-  SummaryGather(bool sixteen, texts::Texts texts) : reader_(sixteen), summary_(texts) { song_.begin(); }
+  SummaryGather(bool sixteen, texts::Texts texts) : sixteen_(sixteen), reader_(sixteen), summary_(texts) { song_.begin(); }
   void bytes(const unsigned char* p, std::size_t n);
   void end();
+  // The same from the MIDI file `midi` itself, where it is a plain one
+  // (midi_scan.h) and its name (as its listing's filename= line shows it)
+  // holds no line feed: in place of bytes() with its listing, and end().
+  // False where it is not: the gather is then of no use.
+  bool midi(Source& midi, std::string_view listed_name);
   const Song& song() const { return song_; }
   Figures& figures() { return summary_.finish(); }
 
  private:
   void line(const unsigned char* p, std::size_t n, bool ends = true);
+  bool sixteen_;
   EventReader reader_;
   EventLine e_;
   Song song_;

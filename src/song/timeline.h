@@ -69,6 +69,7 @@ class Timeline {
   const std::vector<Tempo>& tempos() const { return tempos_; }
   const std::vector<Signature>& signatures() const { return signatures_; }
   bool smpte() const { return smpte_; }
+  std::uint32_t division() const { return division_; }
 
  private:
   std::vector<Tempo> tempos_;

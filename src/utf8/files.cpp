@@ -20,6 +20,11 @@ std::string StdioFiles::listed_name(const std::string& name) const {
   return argument < command_line_.argc() ? command_line_.listed(argument) : name;
 }
 
+bool StdioFiles::rereadable(const std::string& name) const {
+  const int argument = argument_of(name);
+  return name != "-" && argument < command_line_.argc() && command_line_.regular(argument);
+}
+
 std::unique_ptr<Source> StdioFiles::open(const std::string& name, std::string& reason) {
   if (name == "-") return io::standard_input();
   const int argument = argument_of(name);

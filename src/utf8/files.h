@@ -20,6 +20,7 @@ class StdioFiles final : public Files {
   explicit StdioFiles(const platform::CommandLine& command_line) : command_line_(command_line) {}
   std::unique_ptr<Source> open(const std::string& name, std::string& reason) override;
   std::string listed_name(const std::string& name) const override;
+  bool rereadable(const std::string& name) const override;
 
  private:
   int argument_of(const std::string& name) const;

@@ -37,6 +37,9 @@ class Files {
   // The name that the filename= line of a MIDI file listed in one step
   // shows: what trovink shows for the same command line.
   virtual std::string listed_name(const std::string& name) const { return name; }
+  // Whether `name` opens again to the same bytes (a regular file, not
+  // standard input or a pipe), so that a read of it may be made again.
+  virtual bool rereadable(const std::string& /*name*/) const { return false; }
 };
 
 // The size of the input and output buffers (listing/pump.h).

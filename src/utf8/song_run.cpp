@@ -1,17 +1,25 @@
 #include "utf8/song_run.h"
 
 #include <algorithm>
+#include <string>
+#include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "io/files.h"
+#include "song/columns.h"
 #include "song/events.h"
 #include "song/line_selection.h"
 #include "song/quick.h"
 #include "song/song.h"
 #include "utf8/summary_run.h"
 #include "utf8/peeked.h"
+#include "utf8/relay.h"
+
 #include "song/lines.h"
 
 namespace trovink::utf8 {
@@ -75,6 +83,10 @@ class Gather {
   Gather(const SongOptions& options, Findings& f, bool measuring)
       : first_(options.selection, f, measuring, song::QuickReader::Words::shift_jis) {}
   void operator()(const Byte* p, std::size_t n, bool) { first_.line(p, n); }
+  // The same read of a MIDI file from its own bytes, where it is a plain one.
+  bool midi(Source& midi, std::string_view listed_name, bool sixteen) {
+    return first_.midi(midi, listed_name, sixteen);
+  }
 
  private:
   song::SelectionFirst first_;
@@ -85,83 +97,120 @@ class Gather {
 // Prefix reads the filter's output lines as QuickReader reads them (their
 // starts are the listing's own), puts the columns in front of each event's
 // first line, and leaves out the lines the selection does not keep.
-class Prefix final : public Sink {
+// Without a selection a channel event's line, most of any listing, is read
+// by its time column alone (QuickReader::channel_line).
+class Prefix {
  public:
   Prefix(Sink& out, const SongOptions& options, const Findings& f, std::size_t size)
-      : out_(out), options_(options), f_(f), reader_(song::QuickReader::Words::utf8), size_(size) {
+      : out_(out),
+        reader_(song::QuickReader::Words::utf8),
+        columns_(f.song, options.bars, options.clock),
+        selecting_(options.selection.any()),
+        size_(size),
+        lines_(options.selection, f) {
     buf_.resize(size + 4096);
     o_ = buf_.data();
   }
-  bool write(const char* p, std::size_t size) override {
+  // The next bytes of the filter's output, with their line feeds
+  // (copy_finding_line_feeds).
+  bool write(const char* p, std::size_t size, const std::uint64_t* bits) {
     const char* const end = p + size;
-    while (p != end) {
-      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (lf == nullptr) {
-        carry_.insert(carry_.end(), p, end);
-        break;
-      }
+    LineFeeds feeds(p, end, bits);
+    for (const char* lf; (lf = feeds.next()) != nullptr; p = lf + 1) {
       if (carry_.empty()) {
-        line(p, static_cast<std::size_t>(lf + 1 - p));
+        line(p, static_cast<std::size_t>(lf + 1 - p), end);
       } else {
         carry_.insert(carry_.end(), p, lf + 1);
-        line(carry_.data(), carry_.size());
+        line(carry_.data(), carry_.size(), nullptr);
         carry_.clear();
       }
-      p = lf + 1;
     }
+    carry_.insert(carry_.end(), p, end);
     return flush();
   }
   // The end of the output: a last line without a line feed.
   bool finish() {
-    if (!carry_.empty()) line(carry_.data(), carry_.size());
+    if (!carry_.empty()) line(carry_.data(), carry_.size(), nullptr);
     carry_.clear();
     return flush();
   }
-  std::string error() const override { return out_.error(); }
+  std::string error() const { return out_.error(); }
   bool failed = false;
 
  private:
-  // A line of the output, its line feed (if any) among its k bytes.
-  void line(const char* p, std::size_t k) {
+  // Room for the columns before a line, and for the steps of copy().
+  static constexpr std::size_t kColumns = song::EventColumns::kRoom;
+
+  // The line feeds of [p, end) in turn, by their bits.
+  class LineFeeds {
+   public:
+    LineFeeds(const char* p, const char* end, const std::uint64_t* bits)
+        : at_(p), end_(end), words_(bits), bits_(p == end ? 0 : *bits) {}
+    const char* next() {
+      while (bits_ == 0) {
+        at_ += 64;
+        if (at_ >= end_) return nullptr;
+        bits_ = *++words_;
+      }
+      const char* lf = at_ + std::countr_zero(bits_);
+      bits_ &= bits_ - 1;
+      return lf;
+    }
+
+   private:
+    const char* at_;
+    const char* const end_;
+    const std::uint64_t* words_;
+    std::uint64_t bits_;
+  };
+
+  // Copies n bytes in steps of 16, with no call: up to 15 bytes more are
+  // read from `from` and written to `to`.
+  static void copy(char* to, const char* from, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, from + i, 16);
+  }
+
+  // A line of the output, its line feed (if any) among its k bytes; `end`
+  // is where the bytes readable after it end (nullptr: none).
+  void line(const char* p, std::size_t k, const char* end) {
     const std::size_t n = k != 0 && p[k - 1] == '\n' ? k - 1 : k;
-    reader_.read(reinterpret_cast<const Byte*>(p), n, e_);
-    if (!decide()) return;
-    const std::size_t blank = blank_width();
-    if (static_cast<std::size_t>(buf_.data() + buf_.size() - o_) < k + blank) {
+    const auto* b = reinterpret_cast<const Byte*>(p);
+    bool event;
+    std::size_t index;
+    std::int64_t tick;
+    if (!selecting_ && reader_.channel_line<false>(b, n)) {
+      event = true;
+      index = reader_.track_index();
+      tick = reader_.tick();
+    } else {
+      reader_.read(b, n, e_);
+      if (!lines_.keeps(e_)) return;
+      event = e_.role == Role::event;
+      index = e_.track_index;
+      tick = e_.tick;
+    }
+    const std::size_t blank = columns_.blank();
+    if (static_cast<std::size_t>(buf_.data() + buf_.size() - o_) < k + kColumns) {
       flush();
-      if (buf_.size() < k + blank) buf_.resize(k + blank);
+      if (buf_.size() < k + kColumns) buf_.resize(k + kColumns);
       o_ = buf_.data();
     }
-    if (e_.role != Role::event) {
+    if (!event) {
       std::memset(o_, ' ', blank);
       o_ += blank;
     } else if (blank != 0) {
-      if (!cached_ || e_.tick != tick_ || e_.track_index != track_index_) {
-        f_.song.columns(e_.track_index, e_.tick, texts_);
-        tick_ = e_.tick;
-        track_index_ = e_.track_index;
-        cached_ = true;
-      }
-      if (options_.bars) column(f_.song.bars_width(), texts_.bars, texts_.bars_size);
-      if (options_.clock) column(f_.song.clock_width(), texts_.clock, texts_.clock_size);
+      o_ += columns_.write(o_, index, tick);
     }
-    std::memcpy(o_, p, k);
+    if (k <= 64 && end != nullptr && end - p >= 64) {
+      // (most lines: one copy of a fixed size, with no branch on their length)
+      std::memcpy(o_, p, 64);
+    } else {
+      std::memcpy(o_, p, k);
+    }
     o_ += k;
     if (static_cast<std::size_t>(o_ - buf_.data()) >= size_) flush();
   }
 
-  bool decide() { return lines_.keeps(e_); }
-
-  void column(std::size_t width, const char* text, std::size_t size) {
-    const std::size_t pad = width - std::min(width, size);
-    std::memset(o_, ' ', pad);
-    std::memcpy(o_ + pad, text, size);
-    o_[pad + size] = ' ';
-    o_ += pad + size + 1;
-  }
-  std::size_t blank_width() const {
-    return (options_.bars ? f_.song.bars_width() + 1 : 0) + (options_.clock ? f_.song.clock_width() + 1 : 0);
-  }
   bool flush() {
     const auto n = static_cast<std::size_t>(o_ - buf_.data());
     o_ = buf_.data();
@@ -171,19 +220,15 @@ class Prefix final : public Sink {
   }
 
   Sink& out_;
-  const SongOptions& options_;
-  const Findings& f_;
   song::QuickReader reader_;
+  song::EventColumns columns_;
+  const bool selecting_;
   EventLine e_;
   std::size_t size_;
   std::vector<char> buf_;
   char* o_;
   std::vector<char> carry_;
-  song::ColumnTexts texts_;
-  std::int32_t tick_ = 0;
-  std::uint32_t track_index_ = 0;
-  bool cached_ = false;
-  song::SelectionLines lines_{options_.selection, f_};
+  song::SelectionLines lines_;
 };
 
 // The files of the read that shows: the one input, whatever its name; a
@@ -255,6 +300,110 @@ class Handing final : public Sink {
   F& f_;
 };
 
+// A Source read through `source`: the bytes peeked of it first, then the
+// rest, its failures its own.
+class Replayed final : public Source {
+ public:
+  Replayed(std::unique_ptr<Source> source, const unsigned char* peeked, std::size_t n)
+      : source_(std::move(source)), peeked_(*source_, peeked, n) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override { return peeked_.read(dst, size); }
+  bool failed() const override { return source_->failed(); }
+  std::string error() const override { return source_->error(); }
+  bool close() override { return source_->close(); }
+
+ private:
+  std::unique_ptr<Source> source_;
+  PeekedSource peeked_;
+};
+
+// For a MIDI file, the read that shows lists it in a thread of its own, and
+// the filter reads the listing: what run() does for a MIDI file, in two
+// threads.  The outcome of the listing, after.
+struct Listing {
+  Source& midi;  // the file's bytes, its first ones peeked by run()'s rule
+  std::string listed_name;
+  trovink::Options options;
+  Outcome outcome;
+};
+
+// run() over `argv` (its input through `files`) into `prefix`: the filter in
+// a thread of its own, its output carried to this one through a Relay, so
+// that the filter and the columns each take a processor; with `listing`,
+// the filter reads the listing that another thread makes of the MIDI file.
+// What the filter tells on `err` comes after what it wrote before is
+// written on, as it would in one thread.
+int show(const std::vector<const char*>& argv, Files& files, Prefix& prefix, Sink& err, std::size_t buffer_size,
+         Listing* listing) {
+  Relay relay(true), listed(false);
+  AfterRelay after(relay, err);
+  RelaySource listed_source(listed);
+  struct ListedFile final : public Files {
+    ListedFile(RelaySource& s, Files& files) : source(s), files(files) {}
+    std::unique_ptr<Source> open(const std::string&, std::string&) override {
+      struct Borrowed final : public Source {
+        explicit Borrowed(RelaySource& s) : s(s) {}
+        std::size_t read(unsigned char* dst, std::size_t size) override { return s.read(dst, size); }
+        bool close() override { return true; }
+        RelaySource& s;
+      };
+      return std::make_unique<Borrowed>(source);
+    }
+    std::string listed_name(const std::string& name) const override { return files.listed_name(name); }
+    RelaySource& source;
+    Files& files;
+  } listed_file(listed_source, files);
+  int shown = 1;
+  std::exception_ptr failure, listing_failure;
+  std::thread lister;
+  if (listing != nullptr) {
+    lister = std::thread([&] {
+      try {
+        listing->outcome = list(listing->options, listing->listed_name, &listing->midi, listed);
+      } catch (...) {
+        listing_failure = std::current_exception();
+      }
+      listed.close();
+    });
+  }
+  std::thread filter([&] {
+    try {
+      shown = run(static_cast<int>(argv.size()), argv.data(), listing != nullptr ? listed_file : files, relay, after,
+                  Context{false, buffer_size});
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    listed.stop({});  // (what the filter did not read is not listed on)
+    relay.close();
+  });
+  // (An exception here stops the threads' writes, and waits for their end.)
+  struct Joined {
+    Relay& relay;
+    Relay& listed;
+    std::thread& filter;
+    std::thread& lister;
+    ~Joined() {
+      relay.stop({});
+      listed.stop({});
+      if (filter.joinable()) filter.join();
+      if (lister.joinable()) lister.join();
+    }
+  } joined{relay, listed, filter, lister};
+  const char* data;
+  std::size_t size;
+  const std::uint64_t* feeds;
+  while (relay.take(data, size, feeds)) {
+    // After a failed write the rest goes nowhere: the filter is told at its
+    // next write.
+    if (!prefix.failed && !prefix.write(data, size, feeds)) relay.stop(prefix.error());
+    relay.done();
+  }
+  filter.join();
+  if (lister.joinable()) lister.join();
+  if (failure) std::rethrow_exception(failure);
+  if (listing_failure) std::rethrow_exception(listing_failure);
+  return shown;
+}
+
 }  // namespace
 
 bool SongOptions::take(std::string_view arg, bool& bad) {
@@ -301,12 +450,16 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
       if (name == "-") spool = std::make_unique<Spool>();
       Keeping input(*source, spool.get());
 
-      // Reads the input, from `from`, into `consumer`: a MIDI file's
-      // listing, or the listing itself.
-      const auto read_into = [&](Source& from, auto& consumer) {
-        Byte peeked[listing::kMidiPeek];
-        std::size_t n = 0;
+      // The first bytes of `from`, `n` of them into `peeked`.
+      Byte peeked[listing::kMidiPeek];
+      std::size_t n = 0;
+      const auto peek = [&](Source& from) {
+        n = 0;
         for (std::size_t k; n < listing::kMidiPeek && (k = from.read(peeked + n, listing::kMidiPeek - n)) != 0;) n += k;
+      };
+      // Reads the input, from `from` after peek(), into `consumer`: a MIDI
+      // file's listing, or the listing itself.
+      const auto read_into = [&](Source& from, auto& consumer) {
         Lines lines;
         if (listing::is_midi_file(peeked, n)) {
           PeekedSource midi(from, peeked, n);
@@ -328,14 +481,33 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
         if (spool) return std::make_unique<SpoolSource>(*spool);
         return files.open(name, again);
       };
+      // A read of the time lines, the widths and the kept tracks from
+      // `from`: a MIDI file from its own bytes where it is a plain one
+      // (song/midi_scan.h), or else its listing, from the input read again.
+      const auto first_read = [&](Source& from, bool measuring) {
+        peek(from);
+        if (listing::is_midi_file(peeked, n)) {
+          PeekedSource midi(from, peeked, n);
+          if (Gather(options, findings, measuring).midi(midi, files.listed_name(name), choice.sixteen)) return;
+          // The rest of standard input, which the scan did not read, goes
+          // into the temporary file too.
+          while (spool && from.read(buf.data(), buf.size()) != 0) {
+          }
+          std::unique_ptr<Source> s = reopen();
+          if (s == nullptr) return;
+          peek(*s);
+          Gather gather(options, findings, measuring);
+          read_into(*s, gather);
+          return;
+        }
+        Gather gather(options, findings, measuring);
+        read_into(from, gather);
+      };
 
       // The first read: the time lines, the widths, the kept tracks.
-      {
-        Gather gather(options, findings, false);
-        read_into(input, gather);
-        reason = source->error();
-        source.reset();
-      }
+      first_read(input, false);
+      reason = source->error();
+      source.reset();
       if (spool && !spool->ok()) {
         out.flush();
         message(err, name, "can't hold the input in a temporary file");
@@ -344,8 +516,7 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
       }
       const bool widths = findings.song.take_widths() || !(options.bars || options.clock);
       if (!widths || (!findings.song.settled() && options.selection.by_bar())) {
-        Gather measure(options, findings, true);
-        if (std::unique_ptr<Source> s = reopen()) read_into(*s, measure);
+        if (std::unique_ptr<Source> s = reopen()) first_read(*s, true);
       }
 
       if (options.selection.any()) {
@@ -356,18 +527,43 @@ int run_song(const SongOptions& options, const ListingChoice& choice, const std:
       // The filter over the input, the columns put in front of its lines.
       if (std::unique_ptr<Source> s = reopen()) {
         Prefix prefix(out_sink, options, findings, buffer_size);
-        OneFile one(std::move(s), files);
         std::vector<const char*> argv{"trovink-utf8", texts_option(choice.texts)};
         if (choice.sixteen) argv.push_back("--16");
         if (choice.total_time) argv.push_back("/t");
         argv.push_back(pictures ? "--controls=pictures" : "--controls=raw");  // as the outer run decided
         argv.push_back("--");
         argv.push_back(name.c_str());
-        const int shown = run(static_cast<int>(argv.size()), argv.data(), one, prefix, err, Context{false, buffer_size});
-        if (prefix.failed) return 1;  // the filter told of it
-        if (!prefix.finish()) {
-          message(err, "write error", out_sink.error());
-          return 1;
+        peek(*s);
+        int shown;
+        if (listing::is_midi_file(peeked, n)) {
+          // What run() does for a MIDI file, its listing made beside the
+          // filter: then trovink's warnings, the exit code of a listing that
+          // ended with one of its messages, and a failed read.
+          PeekedSource midi(*s, peeked, n);
+          Listing listed{midi, files.listed_name(name), {}, {}};
+          listed.options.time_mode = choice.total_time ? TimeMode::total : TimeMode::delta;
+          listed.options.widths = choice.sixteen ? Widths::i16 : Widths::i32;
+          OneFile none(nullptr, files);
+          shown = show(argv, none, prefix, err, buffer_size, &listed);
+          if (prefix.failed || !prefix.finish()) {
+            message(err, "write error", out_sink.error());
+            return 1;
+          }
+          std::string warnings = trovink::warnings(listed.outcome, "trovink-utf8", name);
+          warnings.erase(std::remove(warnings.begin(), warnings.end(), '\r'), warnings.end());
+          if (!warnings.empty()) err.write(warnings.data(), warnings.size());
+          if (listed.outcome.exit_code != 0) shown = 1;
+          if (!s->error().empty()) {
+            message(err, name, s->error());
+            shown = 1;
+          }
+        } else {
+          OneFile one(std::make_unique<Replayed>(std::move(s), peeked, n), files);
+          shown = show(argv, one, prefix, err, buffer_size, nullptr);
+          if (prefix.failed || !prefix.finish()) {
+            message(err, "write error", out_sink.error());
+            return 1;
+          }
         }
         if (shown != 0) code = 1;  // a failed read, or a MIDI file's listing that ended with a message: told
         if (!spool) reason.clear();  // read again, and told by the filter

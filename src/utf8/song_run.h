@@ -11,7 +11,11 @@
 // trovink-utf8 shows it without these options, after the columns (each
 // right-aligned to its widest value in the input, then one space; spaces on
 // the lines that are not an event's first).  Both reads take the lines as
-// song::QuickReader does, the first the listing's, the second the filter's.
+// song::QuickReader does, the first the listing's, the second the filter's;
+// but the first read of a plain MIDI file takes its events from its own
+// bytes, which tell the same (song/midi_scan.h).  The read that shows runs
+// the filter in a thread of its own (and a MIDI file's lister in another),
+// its output carried to the thread that puts the columns in (utf8/relay.h).
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // must be the line that trovink-utf8 shows without the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "song/columns.h"
+#include "song/line_selection.h"
 #include "song/notes.h"
+#include "song/quick.h"
 #include "song/timeline.h"
 #include "support.h"
 #include "trovink.h"
@@ -55,13 +59,13 @@ std::string smf(int format, unsigned division, const std::vector<std::string>& t
   return file;
 }
 
-std::string listing_of(const std::string& midi, bool total = false, bool sixteen = false) {
+std::string listing_of(const std::string& midi, bool total = false, bool sixteen = false, const char* name = "song.mid") {
   trovink::Options options;
   options.time_mode = total ? trovink::TimeMode::total : trovink::TimeMode::delta;
   options.widths = sixteen ? trovink::Widths::i16 : trovink::Widths::i32;
   trovink::MemorySource source(midi);
   trovink::StringSink out;
-  trovink::list(options, "song.mid", &source, out);
+  trovink::list(options, name, &source, out);
   return out.text;
 }
 
@@ -367,6 +371,18 @@ TEST(Utf8Song, OptionsNotTakenGiveTheUsage) {
   }
 }
 
+// --help names every option that the command line takes (the usage text
+// for an option it does not take stays the short one).
+TEST(Utf8Song, HelpNamesEveryOption) {
+  const Result r = filter({"--help"}, {});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.rfind(kUsage, 0), 0u);
+  for (const char* option : {"--bars", "--clock", "--channel=LIST", "--kind=LIST", "--track=LIST", "--bar=LIST",
+                             "--summary[=json]", "--no-filename", "--controls=auto|raw|pictures",
+                             "--texts=auto|japanese|western|utf-8", "--16", "/t", "/d", "--help", "-h", "--version"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
 // Ports, bank selects, key signatures, an exclusive message, track names,
 // and two notes of one key open at once.
 const std::string kRich = smf(1, 480,
@@ -445,6 +461,200 @@ TEST(Utf8Song, SummaryAsJsonLines) {
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("\nwarning: cut.mid ends inside track 0 of 3 (18 of 29 data bytes read)\n"), std::string::npos)
       << r.out;
+}
+
+// A MIDI file given by name is first read from its own bytes where it is a
+// plain one (song/midi_scan.h), and else through its listing: each way must
+// tell what its listing tells.  Plain files of every sort of event, and
+// files that are not (the last few), each under the time columns, a
+// selection, in total time and at trovink16's widths, and summed up.
+TEST(Utf8Song, AMidiFileFromItsBytesTellsWhatItsListingTells) {
+  const std::string end = " 00 ff 2f 00";
+  // A name of 1030 bytes, shown as its first 1023; an exclusive message of 300.
+  std::string long_name, bytes300;
+  for (int i = 0; i < 1030; ++i) long_name += " 78";
+  for (int i = 0; i < 300; ++i) bytes300 += " 12";
+  const struct {
+    const char* what;
+    std::string midi;
+  } cases[] = {
+      {"the song of the tests above", kSong},
+      {"ports, banks, keys, names, exclusive", kRich},
+      {"format 2, each track its tempo and signature",
+       smf(2, 96, {"00 ff 51 03 03 d0 90  00 ff 58 04 06 03 18 08  60 90 3c 64  83 00 80 3c 40" + end,
+                   "00 ff 58 04 02 01 18 08  87 40 90 3c 64  00 c0 05" + end})},
+      {"an SMPTE division and a division of 0", smf(1, 0xE728, {"8b 5c 90 3c 64  00 e0 00 40" + end})},
+      {"a division of 0", smf(0, 0, {"60 90 3c 64" + end})},
+      {"wide columns, measured event by event", smf(0, 480, {"00 ff 58 04 c8 00 18 08  8b 5c 90 3c 64  8b c1 24 80 3c 40" + end})},
+      {"data bytes from 80 up, as they are listed", smf(0, 96, {"00 90 a0 ff  10 b0 80 90  00 c0 c8  00 d0 ff  00 e0 90 a0" + end})},
+      {"exclusive messages, F7 and long ones, after and before short metas",
+       smf(1, 96, {"00 f0 05 7e 7f 09 01 f7  00 f7 01 f7  00 ff 7f 02 43 10  00 f0 02 43 10  00 f0 82 2c" + bytes300 +
+                       "  00 f0 00  00 f7 03 41 10 42" + end})},
+      {"texts: a NUL inside, a name of 1030 bytes, Shift_JIS",
+       smf(1, 96, {"00 ff 03 87 06" + long_name + "  00 ff 01 05 61 00 62 63 64  00 ff 05 02 82 a0" + end,
+                   "00 ff 03 03 61 0d 62  00 ff 21 01 05  00 ff 59 02 fd 01" + end})},
+      {"times of four bytes, tempos and signatures that are not taken",
+       smf(0, 96, {"8f ff ff 7f 90 3c 64  00 ff 51 03 00 00 00  00 ff 58 04 00 02 18 08  00 ff 51 02 01 02" + end})},
+      {"an empty track, no track announced, a header of 8 bytes",
+       "MThd" + be(8, 4) + be(1, 2) + be(0, 2) + be(96, 2) + "zz" + "MTrk" + be(0, 4)},
+      {"a time of five bytes (not plain)", smf(0, 96, {"81 80 80 80 00 90 3c 64" + end})},
+      {"a text over two lines (not plain)", smf(0, 96, {"00 ff 05 03 61 0a 62  60 90 3c 64" + end})},
+      {"a running status error and a system message (not plain)", kStatuses},
+      {"bytes after the last track (not plain)", kSong + "\x90\x3c"},
+      {"cut inside a track (not plain)", kSong.substr(0, 60)},
+      {"in a RIFF wrapper (not plain)",
+       "RIFF" + std::string("\x24\x00\x00\x00", 4) + "RMIDdata" + std::string("\x18\x00\x00\x00", 4) +
+           smf(0, 96, {"60 90 3c 64" + end})},
+  };
+  const std::vector<std::vector<std::string>> song_options = {
+      {"--bars", "--clock"}, {"--clock", "/t"}, {"--bars", "--16"}, {"--kind=note,meta", "--bars"}, {"--bar=2", "--clock"}};
+  for (const auto& c : cases) {
+    for (const auto& options : song_options) {
+      const bool total = options[1] == "/t", sixteen = options[1] == "--16";
+      std::vector<std::string> args = options;
+      args.push_back("x.mid");
+      const Result midi = filter(args, {{"x.mid", {c.midi}}});
+      const Result listed = filter(args, {{"x.mid", {listing_of(c.midi, total, sixteen, "x.mid")}}});
+      EXPECT_EQ(midi.out, listed.out) << c.what << " " << options[0];
+      // trovink's warnings of a cut file come after its listing.
+      if (!midi.err.empty()) {
+        EXPECT_EQ(midi.out_at_err, std::vector<std::size_t>(midi.out_at_err.size(), midi.out.size())) << c.what;
+      }
+    }
+    for (const char* summary : {"--summary", "--summary=json"}) {
+      // Standard input, which is not read again, is read through its listing.
+      const Result midi = filter({summary, "x.mid"}, {{"x.mid", {c.midi}}});
+      const Result piped = filter({summary, "-"}, {{"-", {c.midi}}});
+      std::string named;
+      for (const std::string& line : lines_of(piped.out)) {
+        std::string l = line;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"file=-", "file=x.mid"},
+                                       {"{\"file\":\"-\"", "{\"file\":\"x.mid\""},
+                                       {"warning: - ", "warning: x.mid "},
+                                       {"\"warnings\":[\"- ", "\"warnings\":[\"x.mid "}}) {
+          const std::size_t at = l.find(from);
+          if (at != std::string::npos) l = l.substr(0, at) + to + l.substr(at + from.size());
+        }
+        named += l + "\n";
+      }
+      EXPECT_EQ(midi.out, named) << c.what << " " << summary;
+      EXPECT_EQ(midi.code, piped.code) << c.what;
+    }
+  }
+}
+
+// The columns moved on from one event to the next are those that its tick
+// alone gives (song.h, Song::columns): ticks at random, a few at once, on
+// and across tempos and signatures, back and forth, in both time lines of a
+// format-2 song.
+TEST(SongColumns, MovedOnAsFromTheTickAlone) {
+  const std::string end = " 00 ff 2f 00";
+  const std::string midi =
+      smf(2, 96,
+          {"00 ff 58 04 03 02 18 08  81 10 ff 51 03 03 d0 90  82 64 ff 58 04 06 03 18 08  00 ff 51 03 0f 42 40"
+           "  a0 00 ff 58 04 05 01 18 08" + end,
+           "00 ff 51 03 07 a1 20  87 40 ff 58 04 07 03 18 08" + end});
+  const std::string listing = listing_of(midi);
+  song::SelectionFindings found;
+  const song::Selection none;
+  {
+    song::SelectionFirst first(none, found, false, song::QuickReader::Words::shift_jis);
+    for (const std::string& line : lines_of(listing)) {
+      const std::string l = !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+      first.line(reinterpret_cast<const unsigned char*>(l.data()), l.size());
+    }
+  }
+  ASSERT_TRUE(found.song.take_widths());
+  const auto expected = [&](std::size_t track, std::int64_t tick, bool bars, bool clock) {
+    song::ColumnTexts t;
+    found.song.columns(track, tick, t);
+    std::string out;
+    const auto column = [&](std::size_t width, const char* text, std::size_t size) {
+      out += std::string(width - std::min(width, size), ' ') + std::string(text, size) + " ";
+    };
+    if (bars) column(found.song.bars_width(), t.bars, t.bars_size);
+    if (clock) column(found.song.clock_width(), t.clock, t.clock_size);
+    return out;
+  };
+  std::uint32_t seed = 7;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (const auto& [bars, clock] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
+    song::EventColumns columns(found.song, bars, clock);
+    std::int64_t tick = 0;
+    std::size_t track = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint32_t step = next(100);
+      if (step < 30) {
+      } else if (step < 90) {
+        tick += next(200);
+      } else if (step < 96) {
+        tick += next(5000);
+      } else if (step < 98) {
+        tick = next(3000);
+      } else {
+        track = 1 - track;
+      }
+      char o[song::EventColumns::kRoom];
+      const std::size_t n = columns.write(o, track, tick);
+      ASSERT_EQ(std::string(o, n), expected(track, tick, bars, clock)) << "track " << track << " tick " << tick;
+    }
+  }
+}
+
+// A channel event's line read by its time column alone is read as read()
+// reads it: lines of every start, at random.
+TEST(SongQuickReader, ChannelLinesAsReadReadsThem) {
+  song::QuickReader fast(song::QuickReader::Words::utf8), plain(song::QuickReader::Words::utf8);
+  song::EventLine e, f;
+  for (const std::string line : {"filename=x", "format  =1", "----------", "track 0 data length=5"}) {
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    fast.read(p, line.size(), e);
+    plain.read(p, line.size(), e);
+  }
+  std::uint32_t seed = 1;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const std::string symbols = " 0123456789-x/";
+  const char* const words[] = {"nt_on k=x3c v=x64  C4", "----- k=x3c v=x 0", "contc p=  7 v=100", "progc p=  1",
+                               "pitch", "c_prs v=1", "after", "n_off k=x 0", "xx"};
+  int read_fast = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string line;
+    if (next(2) == 0) {
+      const std::string time = std::to_string(next(5) == 0 ? next(100000000) : next(1000));
+      line = std::string(9 - std::min<std::size_t>(9, time.size()), ' ') + time;
+    } else {
+      for (int k = 0; k < 9 + static_cast<int>(next(3)) - 1; ++k) line += symbols[next(next(3) == 0 ? 14 : 11)];
+    }
+    line += next(20) == 0 ? " cx=" : " ch=";
+    line += "0123456789abcdefg"[next(17)];
+    line += " ";
+    line += words[next(9)];
+    if (next(10) == 0) line.resize(next(static_cast<std::uint32_t>(line.size())));
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const bool taken = fast.channel_line(p, line.size());
+    if (!taken) fast.read(p, line.size(), f);
+    plain.read(p, line.size(), e);
+    ASSERT_EQ(taken || f.role == song::Role::event, e.role == song::Role::event) << line;
+    ASSERT_EQ(taken ? fast.tick() : f.tick, e.tick) << line;
+    if (!taken) {
+      ASSERT_EQ(f.kind, e.kind) << line;
+    }
+    read_fast += taken;
+    // The state it leaves: the kind and channel of a running status line after it.
+    const std::string probe = "        0 ch=5 ----- k=x3c v=x64";
+    const auto* q = reinterpret_cast<const unsigned char*>(probe.data());
+    fast.read(q, probe.size(), f);
+    plain.read(q, probe.size(), e);
+    ASSERT_EQ(f.kind, e.kind) << line;
+    ASSERT_EQ(f.tick, e.tick) << line;
+  }
+  EXPECT_GT(read_fast, 50000);
 }
 
 // Notes pair as players pair them, track by track.

@@ -47,6 +47,8 @@ class MemoryFiles final : public Files {
     }
     return std::make_unique<MemorySource>(it->second);
   }
+  // Every input but standard input opens again to the same bytes.
+  bool rereadable(const std::string& name) const override { return name != "-" && inputs_.count(name) != 0; }
 
  private:
   const std::map<std::string, Input>& inputs_;

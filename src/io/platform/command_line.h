@@ -49,6 +49,9 @@ class CommandLine {
   SystemName system_name(int i) const;
   // Whether a file (or a folder) of the name of argument `i` exists.
   bool exists(int i) const;
+  // Whether argument `i` names a regular file: one that gives the same
+  // bytes when it is opened again (not a pipe or a device).
+  bool regular(int i) const;
   // Argument `i` as trovink's filename= line shows it: on Windows in the
   // ANSI code page (as Shown::ansi), elsewhere its bytes.
   std::string listed(int i) const;

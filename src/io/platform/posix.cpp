@@ -30,6 +30,11 @@ bool CommandLine::exists(int i) const {
   return stat(shown_[static_cast<std::size_t>(i)].c_str(), &st) == 0;
 }
 
+bool CommandLine::regular(int i) const {
+  struct stat st;
+  return stat(shown_[static_cast<std::size_t>(i)].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::FILE* open_utf8(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 
 void binary_streams(bool) {}

@@ -5,6 +5,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -87,6 +89,11 @@ std::FILE* CommandLine::open(int i) const { return _wfopen(wide_[static_cast<std
 
 bool CommandLine::exists(int i) const {
   return GetFileAttributesW(wide_[static_cast<std::size_t>(i)].c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool CommandLine::regular(int i) const {
+  struct _stat64 st;
+  return _wstat64(wide_[static_cast<std::size_t>(i)].c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
 }
 
 std::FILE* open_utf8(const std::string& name) { return _wfopen(wide_of_utf8(name).c_str(), L"rb"); }
