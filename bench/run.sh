@@ -402,3 +402,73 @@ awk -v mb="$midi_mb" -v listing="$(stat -c %s "$listing")" -v ours="${midi_media
   if (mb == 32) printf "target: trovink-midi at most 1/4 of csvmidi'"'"'s time on 32 MB (aim 1/5): %.3f, %s\n", ratio, ratio <= 0.25 ? "met" : "missed"
 }'
 echo "trovink-midi peak RSS on the listing of each file: $(IFS=,; echo "${midi_rss[*]}" | sed 's/,/, /g')"
+
+# --- trovink-midi --like -----------------------------------------------------
+# The file rebuilt against itself: `trovink-midi --like song.mid song.txt
+# out.mid` from its unedited listing, and from the listing with 1,000 lines
+# changed across it (the velocity of every so many notes; 30 in quick mode,
+# as many for its size), beside the
+# rebuild without --like of that same listing, on the 32 MB file (the 1 MB
+# one in quick mode): pinned, medians of hyperfine, reading a file and
+# writing one, as the rows above.  The unedited listing must give back the
+# file, and the edited one the file that the rebuild without --like writes
+# (the edits hide no byte); then peak resident memory (median of five runs)
+# beside the file's size and the listing's lines, and beside the rebuild
+# without --like (which holds the program and its buffers, some 3 MiB, beyond
+# the file it writes).  The target is at most 1.5 times the rebuild's time,
+# in the original's size, the output's, 8 bytes per listing line and a few
+# MiB (8 at most) beyond what the rebuild holds of its own.
+echo
+echo "== trovink-midi --like"
+edited=$data/song-${midi_mb}MB-edited.txt
+if ((quick)); then edits=30; else edits=1000; fi
+awk -v total="$(grep -c ' v=x' "$listing")" -v edits="$edits" 'BEGIN { step = int(total / edits); if (step < 1) step = 1 }
+  / v=x/ && changed < edits && ++seen % step == 0 {
+    i = index($0, " v=x"); v = substr($0, i + 4, 2)
+    $0 = substr($0, 1, i + 3) (v == "10" ? "11" : "10") substr($0, i + 6); ++changed
+  }
+  { print }' "$listing" >"$edited"
+"$midi" --like "$file" "$listing" "$data/like.mid"
+cmp "$file" "$data/like.mid" || { echo "bench: trovink-midi --like did not give back $file" >&2; exit 1; }
+"$midi" "$edited" "$data/rebuilt-edited.mid"
+"$midi" --like "$file" "$edited" "$data/like-edited.mid"
+cmp "$data/rebuilt-edited.mid" "$data/like-edited.mid" ||
+  { echo "bench: trovink-midi --like wrote another file than the rebuild of the edited listing" >&2; exit 1; }
+json=$data/times-like-${midi_mb}MB.json
+log=$data/hyperfine-like-${midi_mb}MB.log
+if ! hyperfine -N --warmup 1 --runs "$midi_runs" --style=basic --export-json "$json" \
+  -n "trovink-midi" "$pin'$midi' '$edited' '$data/rebuilt.mid'" \
+  -n "trovink-midi --like, unedited" "$pin'$midi' --like '$file' '$listing' '$data/like.mid'" \
+  -n "trovink-midi --like, $edits edits" "$pin'$midi' --like '$file' '$edited' '$data/like.mid'" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+mapfile -t like_medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+like_rss=()
+rss_like() {  # the median peak RSS of five runs of trovink-midi with these arguments
+  for run in 1 2 3 4 5; do
+    /usr/bin/time -f %M -o "$data/rss-like-$run.txt" "$midi" "$@" "$data/like.mid"
+  done
+  like_rss+=("$(tail -qn1 "$data"/rss-like-[1-5].txt | sort -n | sed -n 3p)")
+}
+rss_like --like "$file" "$listing"
+rss_like --like "$file" "$edited"
+rss_like "$edited"
+awk -v mb="$midi_mb" -v plain="${like_medians[0]}" -v same="${like_medians[1]}" -v edits="${like_medians[2]}" -v n="$edits" \
+  -v rss_same="${like_rss[0]}" -v rss_edits="${like_rss[1]}" -v rss_plain="${like_rss[2]}" -v bytes="$(stat -c %s "$file")" \
+  -v lines="$(wc -l <"$listing")" 'BEGIN {
+  printf "%d MB: trovink-midi %.4f s; --like unedited %.4f s, %.2fx; --like with %d edits %.4f s, %.2fx\n",
+    mb, plain, same, same / plain, n, edits, edits / plain
+  budget = (2 * bytes + 8 * lines) / 1024
+  printf "%d MB: --like peak RSS unedited %d KiB, with edits %d KiB; the file twice and 8 bytes per line (%d lines): %d KiB\n",
+    mb, rss_same, rss_edits, lines, budget
+  worst = same > edits ? same : edits
+  printf "target: --like at most 1.5x the rebuild without it: %.2fx, %s\n", worst / plain, worst / plain <= 1.5 ? "met" : "missed"
+  own = rss_plain - bytes / 1024
+  printf "%d MB: the rebuild without --like %d KiB, %d KiB beyond the file it writes (the program, its buffers)\n",
+    mb, rss_plain, own
+  hi = rss_same > rss_edits ? rss_same : rss_edits
+  printf "target: --like within that memory, the program'"'"'s own and a few MiB: %+d KiB beyond the file twice and 8 bytes per line, %+d KiB beyond the rebuild'"'"'s own too, %s\n",
+    hi - budget, hi - budget - own, hi - budget - own <= 8192 ? "met" : "missed"
+}'
+rm -f "$edited" "$data/like.mid" "$data/like-edited.mid" "$data/rebuilt-edited.mid"

@@ -4,7 +4,10 @@
 // messages are not whole lines that begin with "trovink-midi: ", or when the
 // same listing arriving a few bytes at a time gives another file or other
 // messages.  The file written is bounded (Options::max_output), so that a
-// listing that asks for gigabytes stops with an error in no time.
+// listing that asks for gigabytes stops with an error in no time.  The same
+// for the bytes read as trovink-midi reads LISTING (rebuild_read: a listing
+// that trovink-utf8 converted to UTF-8 read back, where it shows it or with
+// --texts), trickling and whole alike.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing/texts.h"
+#include "rebuild/from_utf8.h"
 #include "rebuild/rebuild.h"
 
 namespace {
@@ -50,6 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trovink::TrickleSource trickle(bytes, 3);
     trovink::StringSink out2, err2;
     trovink::rebuild::rebuild(options, "song.txt", trickle, out2, err2);
+    if (out2.text != out.text || err2.text != err.text) fail("a trickling source gives another result", err.text + err2.text);
+  }
+  // As LISTING is read: as it shows itself, and as a converted listing with
+  // each --texts.
+  using trovink::texts::Texts;
+  const trovink::rebuild::TextsRead reads[] = {{Texts::automatic, false}, {Texts::automatic, true},
+                                               {Texts::japanese, true}, {Texts::western, true}, {Texts::utf8, true}};
+  for (const auto& read : reads) {
+    trovink::rebuild::Options options;
+    options.max_output = std::uint64_t{1} << 22;
+    trovink::MemorySource whole(bytes);
+    trovink::StringSink out, err;
+    const auto outcome = trovink::rebuild::rebuild_read(options, read, "song.txt", whole, out, err);
+    if (outcome.exit_code != 0 && outcome.exit_code != 1) fail("exit code neither 0 nor 1", err.text);
+    if (outcome.exit_code != 0 && !out.text.empty()) fail("an error, and bytes written all the same", err.text);
+    if (!whole_lines(err.text)) fail("messages that are not whole lines of trovink-midi's", err.text);
+    trovink::TrickleSource trickle(bytes, 5);
+    trovink::StringSink out2, err2;
+    trovink::rebuild::rebuild_read(options, read, "song.txt", trickle, out2, err2);
     if (out2.text != out.text || err2.text != err.text) fail("a trickling source gives another result", err.text + err2.text);
   }
   return 0;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ namespace {
 
 using trovink::test::hex;
 using trovink::test::smf;
+using trovink::test::vlq;
+using trovink::web::Picture;
 using trovink::web::View;
 
 std::string read_file(const std::string& path) {
@@ -392,6 +396,247 @@ TEST_F(ExampleView, TheSelectionKeepsWhatTrovinkUtf8Shows) {
   EXPECT_EQ(view.filter("x3c", false, {0, 1u << 9, ""}), 0u) << "no key 3c on channel 9";
   EXPECT_EQ(view.filter("", false, {0, 0, "0"}), row_holding(lines, "track 1 data")) << "the header and track 0";
   EXPECT_EQ(view.filter("", false, {}), 0u) << "no needle, no selection: nothing";
+}
+
+
+// Each track's notes as --summary=json counts them ("notes" before a
+// track's "channels").
+std::vector<std::size_t> summary_notes(const std::string& json) {
+  std::vector<std::size_t> notes;
+  const std::regex note(R"("notes":(\d+),"channels")");
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), note); it != std::sregex_iterator(); ++it)
+    notes.push_back(std::stoul((*it)[1]));
+  return notes;
+}
+
+std::vector<std::size_t> picture_notes(const View& view) {
+  std::vector<std::size_t> notes;
+  for (const Picture::Track& t : view.drawn().tracks()) notes.push_back(t.notes.size());
+  return notes;
+}
+
+// The picture of example.mid: its tracks with their names and notes (as
+// many as the summary counts), each note at its key and ticks with the row
+// of its note-on; the lanes' points at their rows.
+TEST_F(ExampleView, ThePictureHoldsEachTracksNotesAndTheLanesPoints) {
+  ASSERT_EQ(view.picture(), 2u);
+  const Picture& p = view.drawn();
+  EXPECT_EQ(picture_notes(view), summary_notes(view.summary()));
+  EXPECT_EQ(p.tracks()[0].name, "trovink example");
+  EXPECT_EQ(p.tracks()[1].name, "ピアノとドラム");
+  EXPECT_EQ(p.tracks()[1].number, "1");
+  EXPECT_EQ(p.tracks()[1].row, row_holding(lines, "track 1 data"));
+  EXPECT_EQ(p.last_tick(), 1920);
+  EXPECT_EQ(p.lowest_bpm(), 120);
+  EXPECT_EQ(p.highest_bpm(), 120);
+  const auto& notes = p.tracks()[1].notes;
+  ASSERT_EQ(notes.size(), 5u);
+  struct Expected {
+    const char* line;
+    int key, channel;
+  };
+  const Expected expected[] = {{"nt_on k=x3c", 0x3c, 0}, {"----- k=x40 v=x64", 0x40, 0}, {"----- k=x43 v=x64", 0x43, 0},
+                               {"ch=9 nt_on k=x24 v=x64", 0x24, 9}, {"ch=9 ----- k=x2a v=x50", 0x2a, 9}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(expected[i].line);
+    EXPECT_EQ(notes[i].row, row_holding(lines, expected[i].line));
+    EXPECT_EQ(notes[i].key, expected[i].key);
+    EXPECT_EQ(notes[i].channel, expected[i].channel);
+    EXPECT_EQ(notes[i].start, 0);
+    EXPECT_EQ(notes[i].end, 960);
+  }
+  EXPECT_EQ(p.tracks()[1].lowest, 0x24);
+  EXPECT_EQ(p.tracks()[1].highest, 0x43);
+  const auto rows = [&](Picture::PointLane lane) {
+    std::vector<std::uint32_t> r;
+    for (const Picture::Point& x : p.points(lane)) r.push_back(x.row);
+    return r;
+  };
+  EXPECT_EQ(rows(Picture::kMarkers), std::vector<std::uint32_t>{static_cast<std::uint32_t>(row_holding(lines, "marker ="))});
+  EXPECT_EQ(rows(Picture::kLyrics), std::vector<std::uint32_t>{static_cast<std::uint32_t>(row_holding(lines, "lyric  ="))});
+  EXPECT_EQ(p.points(Picture::kLyrics)[0].tick, 1920);
+  EXPECT_EQ(rows(Picture::kSignatures), std::vector<std::uint32_t>{static_cast<std::uint32_t>(row_holding(lines, "beat   ="))});
+  EXPECT_EQ(p.points(Picture::kSignatures)[0].value, 4 * 256 + 2);
+  EXPECT_EQ(p.points(Picture::kExclusive).size(), 5u);
+}
+
+// A frame of example.mid, 2000 ticks in 100 columns: the notes' cells, the
+// points' columns and texts, the tempo, and the bars, beats and seconds.
+TEST_F(ExampleView, AFrameDrawsTheNotesPointsTempoAndRulers) {
+  view.picture();
+  const std::uint32_t* table = view.frame(0, 2000, 100, 20);
+  const Picture& p = view.drawn();
+  ASSERT_EQ(table[View::kFrameWidth], 100u);
+  ASSERT_EQ(table[View::kFrameGridSize], 100u * 32) << "track 0 has no note, track 1 keys 24 to 43 (hexadecimal)";
+  const std::uint8_t* grid = p.grid().data() + table[View::kFrameFields + 1];
+  for (const auto& [key, channel] : {std::pair{0x3c, 1}, {0x40, 1}, {0x43, 1}, {0x24, 10}, {0x2a, 10}}) {
+    const std::uint8_t* row = grid + (0x43 - key) * 100;
+    EXPECT_EQ(row[0], 0x40 | channel) << key << ": it begins in column 0";
+    for (int c = 1; c < 48; ++c) EXPECT_EQ(row[c], channel) << key << ", column " << c;
+    EXPECT_EQ(row[48], 0) << key << ": it ends at tick 960, column 48";
+  }
+  EXPECT_EQ(std::count(grid, grid + 3200, 0), 3200 - 5 * 48);
+
+  struct Drawn {
+    std::uint32_t lane, column, count;
+    std::string text;
+    bool operator==(const Drawn&) const = default;
+  };
+  std::vector<Drawn> drawn;
+  const auto& points = p.drawn_points();
+  ASSERT_EQ(table[View::kFramePoints] * Picture::kPointFields, points.size());
+  for (std::size_t i = 0; i < points.size(); i += Picture::kPointFields) {
+    drawn.push_back({points[i + Picture::kPointLane], points[i + Picture::kPointColumn], points[i + Picture::kPointCount],
+                     p.text().substr(points[i + Picture::kPointText], points[i + Picture::kPointTextSize])});
+    EXPECT_EQ(lines[points[i + Picture::kPointRow]].find(drawn.back().lane == Picture::kSignatures ? "beat" : drawn.back().text) !=
+                  std::string::npos,
+              true)
+        << drawn.back().text;
+  }
+  EXPECT_EQ(drawn, (std::vector<Drawn>{{Picture::kSignatures, 0, 1, "4/4"},
+                                       {Picture::kMarkers, 0, 1, "はじまり"},
+                                       {Picture::kLyrics, 96, 1, "さくら"},
+                                       {Picture::kExclusive, 0, 5, "univ:non-realtime GM on"}}));
+
+  ASSERT_EQ(p.tempo().size(), 200u);
+  EXPECT_EQ(p.tempo()[0], 120.0f);
+  EXPECT_EQ(p.tempo()[2 * 96 + 1], 120.0f);
+  EXPECT_TRUE(std::isnan(p.tempo()[2 * 97])) << "after the song's last tick";
+
+  std::vector<std::pair<double, std::string>> marks[3];
+  for (std::size_t i = 0; i < p.marks().size(); i += Picture::kMarkFields) {
+    const auto* m = p.marks().data() + i;
+    marks[static_cast<std::size_t>(m[Picture::kMarkKind])].emplace_back(
+        m[Picture::kMarkTick], p.text().substr(static_cast<std::size_t>(m[Picture::kMarkText]), static_cast<std::size_t>(m[Picture::kMarkTextSize])));
+  }
+  using Marks = std::vector<std::pair<double, std::string>>;
+  EXPECT_EQ(marks[Picture::kBar], (Marks{{0, "1"}, {1920, "2"}}));
+  EXPECT_EQ(marks[Picture::kBeat], (Marks{{480, ""}, {960, ""}, {1440, ""}}));
+  EXPECT_EQ(marks[Picture::kClock], (Marks{{0, "0:00.0"}, {480, "0:00.5"}, {960, "0:01.0"}, {1440, "0:01.5"}, {1920, "0:02.0"}}))
+      << "120 BPM: a beat is half a second";
+
+  // Zoomed out, labels far enough apart: every second bar, and no beats.
+  view.frame(0, 40 * 1920, 100, 5);
+  std::size_t bars = 0, beats = 0;
+  for (std::size_t i = 0; i < p.marks().size(); i += Picture::kMarkFields) {
+    bars += p.marks()[i] == static_cast<double>(Picture::kBar);
+    beats += p.marks()[i] == static_cast<double>(Picture::kBeat);
+  }
+  EXPECT_EQ(bars, 20u) << "bars 1, 3, 5, ... 39";
+  EXPECT_EQ(beats, 0u);
+}
+
+// Where a row stands, and which note is at a place: the link between the
+// listing and the picture both ways.
+TEST_F(ExampleView, ARowsPlaceAndTheNoteAtAPlace) {
+  view.picture();
+  const auto at = [&](const char* text) { return row_holding(lines, text); };
+  struct Case {
+    std::size_t row;
+    double tick, track, key, end;
+  };
+  for (const Case& c : std::vector<Case>{
+           {at("nt_on k=x3c"), 0, 1, 0x3c, 960},
+           {at("----- k=x2a v=x50"), 0, 1, 0x2a, 960},
+           {at("c_prs"), 480, 1, -1, -1},
+           {at("n_off k=x3c"), 960, 1, -1, -1},
+           {at("lyric  ="), 1920, 0, -1, -1},
+           {at("track 1 data"), 0, 1, -1, -1},
+           {at("---------- track 0 end"), 1920, 0, -1, -1},
+           {0, -1, -1, -1, -1},
+           {lines.size(), -1, -1, -1, -1},
+       }) {
+    SCOPED_TRACE(c.row < lines.size() ? lines[c.row] : "past the end");
+    const Picture::Place& place = view.place(c.row);
+    EXPECT_EQ(place.tick, c.tick);
+    EXPECT_EQ(place.track, c.track);
+    EXPECT_EQ(place.key, c.key);
+    EXPECT_EQ(place.end, c.end);
+  }
+  EXPECT_EQ(view.pick(1, 100, 200, 150, 58, 62, 60), static_cast<std::int64_t>(at("nt_on k=x3c")));
+  EXPECT_EQ(view.pick(1, 100, 200, 150, 58, 70, 65), static_cast<std::int64_t>(at("----- k=x40 v=x64"))) << "the nearest key";
+  EXPECT_EQ(view.pick(1, 1000, 1900, 1500, 0, 127, 60), -1) << "none sounds there";
+  EXPECT_EQ(view.pick(0, 0, 1920, 100, 0, 127, 60), -1) << "track 0 has no note";
+  EXPECT_EQ(view.pick(5, 0, 1920, 100, 0, 127, 60), -1);
+}
+
+// The picture and the summary follow the edits: a note put in, a note
+// taken out, both undone; a line the rebuild refuses gives the summary its
+// error.
+TEST_F(ExampleView, ThePictureAndTheSummaryFollowTheEdits) {
+  const std::size_t drum = row_holding(lines, "ch=9 ----- k=x2a v=x50");
+  const auto counts = [&] {
+    view.picture();
+    return std::pair{picture_notes(view), summary_notes(view.summary("example.utf8.txt"))};
+  };
+  using Counts = std::pair<std::vector<std::size_t>, std::vector<std::size_t>>;
+  EXPECT_EQ(counts(), (Counts{{0, 5}, {0, 5}}));
+  ASSERT_TRUE(view.edit(View::kInsert, drum + 1, "        0 ch=0 nt_on k=x48 v=x64"));
+  EXPECT_EQ(counts(), (Counts{{0, 6}, {0, 6}}));
+  const Picture::Note& put = view.drawn().tracks()[1].notes[5];
+  EXPECT_EQ(put.row, drum + 1);
+  EXPECT_EQ(put.key, 0x48);
+  EXPECT_EQ(put.end, 960) << "never ended: to the track's last event";
+  ASSERT_TRUE(view.edit(View::kErase, drum, ""));
+  EXPECT_EQ(counts(), (Counts{{0, 5}, {0, 5}}));
+  EXPECT_EQ(view.drawn().tracks()[1].notes[4].key, 0x48);
+  ASSERT_TRUE(view.edit(View::kUndo, 0, ""));
+  EXPECT_EQ(counts(), (Counts{{0, 6}, {0, 6}}));
+  ASSERT_TRUE(view.edit(View::kUndo, 0, ""));
+  EXPECT_EQ(counts(), (Counts{{0, 5}, {0, 5}}));
+  ASSERT_TRUE(view.edit(View::kReplace, drum, "        0 ch=9 ----- k=xzz v=x50"));
+  EXPECT_NE(view.summary("example.utf8.txt").find("\"error\":\"trovink-midi: example.utf8.txt:" + std::to_string(drum + 1) + ":"),
+            std::string::npos)
+      << view.summary("example.utf8.txt");
+}
+
+// A song of many notes: its zoomed-out frames come from the overview, and
+// show what each note's own columns would (here the columns of a bucket
+// and of two); nearer frames from the notes themselves.
+TEST(ViewPicture, TheOverviewDrawsWhatTheNotesWould) {
+  struct Note {
+    std::int64_t start, end;
+    int key;
+  };
+  std::vector<Note> notes;
+  std::string track;
+  std::int64_t tick = 0;
+  for (std::size_t i = 0; i < Picture::kOverviewNotes + 100; ++i) {
+    const std::int64_t gap = static_cast<std::int64_t>(i * 7 % 5), length = 1 + static_cast<std::int64_t>(i * 13 % 40);
+    const int key = 40 + static_cast<int>(i % 24);
+    track += vlq(static_cast<unsigned long>(gap)) + "\x90" + static_cast<char>(key) + "\x64" + vlq(static_cast<unsigned long>(length)) +
+             "\x80" + static_cast<char>(key) + "\x40";
+    notes.push_back({tick + gap, tick + gap + length, key});
+    tick += gap + length;
+  }
+  track += std::string("\x00\xff\x2f\x00", 4);
+  View view;
+  load(view, smf({hex(track)}));
+  ASSERT_EQ(view.show("many.mid", {}), 0);
+  view.picture();
+  const Picture& p = view.drawn();
+  ASSERT_EQ(p.tracks()[0].notes.size(), notes.size());
+  const std::int64_t bucket = p.overview_ticks();
+  ASSERT_GT(bucket, 1);
+  // Each frame's grid as each note's own columns make it: a row a key, or
+  // (5 rows at most) the keys of a row together.
+  for (const std::uint32_t rows : {0u, 5u})
+    for (const std::int64_t per_column : {bucket / 2, bucket, 2 * bucket}) {
+      SCOPED_TRACE(std::to_string(per_column) + " ticks a column, rows " + std::to_string(rows));
+      const std::uint32_t width = 700;
+      const std::int64_t from = 3 * per_column;
+      view.frame(static_cast<double>(from), static_cast<double>(from + per_column * width), width, 50, rows);
+      const std::size_t grid_rows = rows == 0 ? 24 : rows;
+      std::vector<std::uint8_t> expected(grid_rows * width, 0);
+      for (const Note& n : notes) {
+        const std::int64_t c0 = (n.start - from) / per_column, c1 = (n.end - from + per_column - 1) / per_column - 1;
+        if (n.end <= from || c0 >= width) continue;
+        std::uint8_t* row = expected.data() + static_cast<std::size_t>(63 - n.key) * grid_rows / 24 * width;
+        for (std::int64_t c = std::max<std::int64_t>(c0, 0); c <= std::min<std::int64_t>(c1, width - 1); ++c) row[c] |= 1;
+        if (n.start >= from) row[c0] |= 0x40;
+      }
+      EXPECT_EQ(p.grid(), expected);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "form/words.h"
 #include "listing/cp932_table.h"
 
 namespace trovink::texts {
@@ -112,6 +113,52 @@ const char* name_of(Encoding encoding) {
     default:
       return "Shift_JIS";
   }
+}
+
+namespace {
+
+// A line that begins as an event's ("%9ld " and more), a track-end line or
+// a track header: no text runs on over it.
+bool ends_text(std::string_view line) {
+  if (line.starts_with("---------- ") || line.starts_with("track ")) return true;
+  std::size_t i = line.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (line[i] == '-') ++i;
+  const std::size_t digits = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  return i > digits && i + 1 < line.size() && line[i] == ' ' && line[i + 1] != ' ';
+}
+
+}  // namespace
+
+std::size_t TextPlaces::text_begin(std::string_view line) {
+  if (first_) {
+    first_ = false;
+    std::size_t bom = line.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    in_text_ = false;
+    return line.substr(bom).starts_with("filename=") ? bom + 9 : line.size();
+  }
+  for (const std::string_view label : {std::string_view("form  type="), std::string_view("chunk ID=")})
+    if (line.starts_with(label)) {
+      in_text_ = false;
+      return label.size();
+    }
+  const bool event = ends_text(line);
+  if (event && line.find(" meta t=x") != std::string_view::npos) {
+    // The first text label: the text follows it (to the line's end, and
+    // maybe over the next lines).
+    std::size_t best = std::string_view::npos;
+    for (const form::MetaLabel& l : form::kMetaLabels) {
+      if (!l.text) continue;
+      const std::size_t at = line.find(l.label);
+      if (at != std::string_view::npos && at + l.label.size() < best) best = at + l.label.size();
+    }
+    in_text_ = best != std::string_view::npos;
+    return in_text_ ? best : line.size();
+  }
+  if (in_text_ && !event) return 0;
+  in_text_ = false;
+  return line.size();
 }
 
 }  // namespace trovink::texts

@@ -30,4 +30,22 @@ class Encoder {
 // The name of an encoding, for a message.
 const char* name_of(Encoding encoding);
 
+// Where the file's own text stands on the lines of a listing that
+// trovink-utf8 converted, fed in order (listing_lines.h tells where texts
+// stand in trovink's listing: the same places): the file name after
+// "filename=", a RIFF chunk name after "form  type=" or "chunk ID=", a meta
+// event's text after its label, and a line that a text runs on over (one
+// after a text's that is no event line, track header or track-end line).
+// Everything else on a line is the program's own words.
+class TextPlaces {
+ public:
+  // Where the text on `line` (without its line end) begins; line.size()
+  // where it holds none.
+  std::size_t text_begin(std::string_view line);
+
+ private:
+  bool first_ = true;
+  bool in_text_ = false;
+};
+
 }  // namespace trovink::texts

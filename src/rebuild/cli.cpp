@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "rebuild/from_utf8.h"
 #include "rebuild/like.h"
 #include "rebuild/rebuild.h"
 #include "trovink.h"
@@ -12,7 +13,7 @@ namespace trovink::rebuild {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: trovink-midi [--check] [--strict] [--fix-checksums] [--like ORIGINAL] [LISTING [OUT]]\n"
+    "usage: trovink-midi [--check] [--strict] [--fix-checksums] [--like ORIGINAL] [--texts=WHICH] [LISTING [OUT]]\n"
     "Reads a listing that trovink wrote (LISTING, or standard input for - or none)\n"
     "and writes the MIDI file it describes (OUT, or standard output for - or none).\n"
     "  --like ORIGINAL  the file the listing was made from: it is written with the\n"
@@ -20,6 +21,10 @@ constexpr std::string_view kUsage =
     "  --check          read the listing and report, write nothing\n"
     "  --strict         the notes on bytes the listing does not carry are errors\n"
     "  --fix-checksums  give edited Roland exclusive messages the checksum they need\n"
+    "  --texts=WHICH    a listing that trovink-utf8 converted: its texts go back to\n"
+    "                   japanese (CP932), western (Windows-1252) or utf-8; auto (as\n"
+    "                   without it, where the listing shows it was converted): the\n"
+    "                   first of those that holds each text\n"
     "  --help, -h       show this text\n"
     "  --version        show the version\n";
 
@@ -81,6 +86,7 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
   std::string names[2] = {"-", "-"};
   std::string like;  // the original, with --like
   bool has_like = false;
+  TextsRead texts;
   int count = 0;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -109,6 +115,24 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
           like = std::string(a.substr(7));
         }
         has_like = true;
+      } else if (a.starts_with("--texts=")) {
+        const std::string_view which = a.substr(8);
+        if (which == "auto") {
+          texts.texts = texts::Texts::automatic;
+        } else if (which == "japanese") {
+          texts.texts = texts::Texts::japanese;
+        } else if (which == "western") {
+          texts.texts = texts::Texts::western;
+        } else if (which == "utf-8") {
+          texts.texts = texts::Texts::utf8;
+        } else {
+          say(err, "trovink-midi: --texts takes auto, japanese, western or utf-8, not ");
+          say(err, which);
+          say(err, "\n");
+          say(err, kUsage);
+          return 1;
+        }
+        texts.given = true;
       } else if (a == "--help" || a == "-h") {
         return show(system, kUsage, err);
       } else if (a == "--version") {
@@ -128,6 +152,11 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
       return 1;
     }
     names[count++] = std::string(a);
+  }
+  if (has_like && texts.given) {
+    say(err, "trovink-midi: --texts is not for --like, which writes each text back in the encoding of the text it replaced\n");
+    say(err, kUsage);
+    return 1;
   }
   const std::string& listing_name = names[0];
   const std::string& out_name = names[1];
@@ -158,7 +187,7 @@ int run(int argc, const char* const* argv, System& system, Sink& err) {
   }
   LazyOutput out(system, out_name);
   const Outcome outcome = has_like ? rebuild_like(options, listing_name, *listing, original, out, err)
-                                   : rebuild(options, listing_name, *listing, out, err);
+                                   : rebuild_read(options, texts, listing_name, *listing, out, err);
   if (outcome.exit_code != 0) {
     if (!out.reason().empty()) say(err, "trovink-midi: " + out_name + ": " + out.reason() + "\n");
     return 1;

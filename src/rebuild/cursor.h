@@ -93,6 +93,15 @@ class Cursor {
     if (tap_ != nullptr) [[unlikely]]
       tap_->line_ends();
   }
+  // Passes over `lines` whole lines of `bytes` bytes, all in the window,
+  // from the start of a line; the tap is not told of them.
+  void pass(std::uint64_t lines, std::size_t bytes) {
+    pos_ += bytes;
+    line_ += lines;
+    line_start_ = offset();
+  }
+  // The bytes in the window from here on.
+  std::size_t buffered() const { return end_ - pos_; }
   void set_tap(LineTap* tap) { tap_ = tap; }
   void set_crlf(bool crlf) { crlf_ = crlf; }
   bool crlf() const { return crlf_; }

@@ -5,6 +5,7 @@ namespace trovink::rebuild::detail {
 
 void Rebuild::events() {
   for (;;) {
+    if (options_.known != nullptr) pass_known();
     // Lines beginning with # are a person's comments: they write nothing.
     // One right after a text shorter than its length ends that text.
     while (in_.peek() == '#') {
@@ -54,6 +55,41 @@ void Rebuild::events() {
     file_.vlq(delta, size);
     event(time_line);
     after_line();
+  }
+}
+
+void Rebuild::pass_known() {
+  for (;;) {
+    if (in_.peek() < 0) return;  // (and the window filled)
+    EventState s;
+    s.line = in_.line();
+    s.offset = in_.offset();
+    s.ahead = in_.data();
+    s.ahead_size = in_.buffered();
+    s.file_size = file_.size();
+    s.total_time = total_time_;
+    s.crlf = in_.crlf();
+    s.in_track = in_track_;
+    s.past_last = past_last_;
+    s.end_of_input = end_of_input_;
+    s.ended_track = ended_track_;
+    s.hidden_fill = hidden_fill_;
+    s.track = track_number_;
+    s.declared = declared_;
+    s.running_status = running_status_;
+    s.channel_status = channel_status_;
+    s.total = total_;
+    PassedLines p;
+    if (!options_.known->pass(s, p) || p.lines == 0) return;
+    TROVINK_ASSERT(p.listing_bytes <= in_.buffered());
+    file_.put(p.bytes, p.size);
+    reads_ += p.size;
+    running_status_ = p.running_status;
+    channel_status_ = p.channel_status;
+    total_ = p.total;
+    spaces_kept_ += p.spaces_kept;
+    in_.pass(p.lines, p.listing_bytes);
+    if (options_.line_map != nullptr) options_.line_map->passed(p.lines, file_.size(), map_track());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "trovink.h"
@@ -112,8 +113,28 @@ class FileBytes {
     patch(at, b, 4);
   }
 
-  // Hands the whole file to `sink`; false when it did not take it.
-  bool write_to(Sink& sink) const {
+  // The byte at `at` (below size(), in a file with no splice).
+  unsigned char at(std::uint64_t at) const {
+    std::size_t lo = 0, hi = runs_.size();  // the first run after `at`
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (runs_[mid].at <= at) lo = mid + 1;
+      else hi = mid;
+    }
+    std::uint64_t filled = 0;
+    if (lo > 0) {
+      const Run& r = runs_[lo - 1];
+      if (at < r.at + r.count) return r.byte;
+      filled = r.at - r.shown_at + r.count;
+    }
+    const std::uint64_t k = at - filled;
+    return blocks_[k / kBlock][k % kBlock];
+  }
+  bool spliced() const { return splice_ != 0; }
+
+  // Hands the whole file to `sink`; false when it did not take it.  The
+  // blocks are let go as they are handed on: the file is not kept.
+  bool write_to(Sink& sink) {
     if (splice_ != 0) {
       Spliced spliced(sink, splice_at_, splice_);
       return write_all(spliced);
@@ -151,7 +172,7 @@ class FileBytes {
     bool done_ = false;
   };
 
-  bool write_all(Sink& sink) const {
+  bool write_all(Sink& sink) {
     std::uint64_t from = 0;  // in the shown bytes
     for (const Run& r : runs_) {
       if (!shown(sink, from, r.shown_at)) return false;
@@ -195,15 +216,16 @@ class FileBytes {
     }
     return lo == 0 ? 0 : runs_[lo - 1].at - runs_[lo - 1].shown_at + runs_[lo - 1].count;
   }
-  // The shown bytes [from, to).
-  bool shown(Sink& sink, std::uint64_t from, std::uint64_t to) const {
+  // The shown bytes [from, to); each block let go once all of it is.
+  bool shown(Sink& sink, std::uint64_t from, std::uint64_t to) {
     while (from < to) {
       const std::size_t in = static_cast<std::size_t>(from % kBlock);
       std::uint64_t k = kBlock - in;
       if (k > to - from) k = to - from;
-      if (!sink.write(reinterpret_cast<const char*>(blocks_[from / kBlock].get() + in), static_cast<std::size_t>(k)))
-        return false;
+      std::unique_ptr<unsigned char[]>& block = blocks_[from / kBlock];
+      if (!sink.write(reinterpret_cast<const char*>(block.get() + in), static_cast<std::size_t>(k))) return false;
       from += k;
+      if (from % kBlock == 0) block.reset();
     }
     return true;
   }
@@ -219,5 +241,12 @@ class FileBytes {
   std::uint64_t splice_at_ = 0;
   int splice_ = 0;
 };
+
+struct Options;
+struct Outcome;
+// A rebuild (rebuild.h) whose file is kept in `file` (unless --check): for
+// --like, which reads its bytes where an edit stands.
+Outcome rebuild_kept(const Options& options, std::string_view name, Source& listing, FileBytes& file,
+                     Sink& diagnostics);
 
 }  // namespace trovink::rebuild

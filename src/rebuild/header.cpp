@@ -8,6 +8,17 @@ void Rebuild::first_line() {
   if (in_.looking_at("\xFF\xFE") || in_.looking_at("\xFE\xFF"))
     fail_at(1, 1, Text::utf16);
   in_.take("\xEF\xBB\xBF");  // the byte order mark that some editors write
+  // trovink-utf8's selection and time columns hold less, or more, than the
+  // listing: named, not read.
+  if (in_.looking_at("selection=")) fail_at(1, 1, Text::selection);
+  if (in_.peek() == ' ') {
+    std::size_t i = 0;
+    while (i < Cursor::kLookahead - 16 && in_.peek(i) == ' ') ++i;
+    static constexpr std::string_view kName = "filename=";
+    if (in_.window(i + kName.size()) == i + kName.size() &&
+        std::memcmp(in_.data() + i, kName.data(), kName.size()) == 0)
+      fail_at(1, 1, Text::time_columns);
+  }
   if (!in_.looking_at("filename=")) fail(expected(Text::filename_line));
   // The line end of the first line is the listing's.
   for (std::size_t i = 0;; ++i) {
@@ -240,7 +251,7 @@ bool Rebuild::track_header() {
   track_line_ = line;
   track_column_ = column;
   length_at_ = file_.size();
-  if (options_.line_map != nullptr) options_.line_map->lengths.push_back(length_at_);
+  if (options_.line_map != nullptr) options_.line_map->length_field(length_at_);
   file_.put(0);
   file_.put(0);
   file_.put(0);

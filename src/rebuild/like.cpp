@@ -1,18 +1,37 @@
+// --like's lean way: the listing read once, in a stream, and neither
+// listing held.
+//
+// The original's own listing is made first, each line kept as a hash and
+// its tail (like_lines.h); where the file is plain (like_walk.h) a walk
+// over its bytes tells where each of those lines' bytes stand, without a
+// rebuild of that listing.  Then the edited listing streams through the
+// rebuild, each line matched on the way against the original's; where the
+// rebuild stands at a line that copies the original's, as the original's
+// own rebuild stood there, it passes over that line and the ones after it
+// that copy it too (KnownLines): their bytes are the original's, which the
+// walk knows.  So the rebuild reads only the lines that an edit changed and
+// those around them.  At the listing's end the lines are matched as the
+// way that holds the listings whole matches them (like_diff.h), and each of
+// its steps is taken here on what the stream kept: the rebuild's file (the
+// file written, but for the lengths that an edit moved), where its lines
+// stand, the rebuild's messages; whatever the stream cannot tell (a
+// listing that trovink-utf8 converted, a question about an edit answered
+// other than the match does at the end) goes back to that way, with the
+// listing made again from what the stream kept.
 #include "rebuild/like.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <optional>
-#include <span>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "form/words.h"
-#include "listing/encode.h"
-#include "listing/listing_lines.h"
-#include "listing/texts.h"
+#include "rebuild/file_bytes.h"
+#include "rebuild/like_diff.h"
+#include "rebuild/like_lines.h"
+#include "rebuild/like_walk.h"
+#include "rebuild/messages.h"
 #include "rebuild/round_trip.h"
 #include "trovink.h"
 
@@ -20,591 +39,544 @@ namespace trovink::rebuild {
 
 namespace {
 
-// The lines of a listing: where each begins, and its hash without its
-// trailing whitespace and line end (so that an editor's trimming and line
-// ends count as no change).
-struct Lines {
-  std::vector<std::size_t> begin;  // line k + 1 begins at begin[k]; one more at the end
-  std::vector<std::uint64_t> hash;
-  std::size_t count() const { return hash.size(); }
-};
+using like::EditedListing;
+using like::lines_size;
+using like::OriginalLines;
+using like::Walk;
+using like::WalkLine;
+using like::WalkState;
 
-Lines lines_of(std::string_view s) {
-  Lines l;
-  std::size_t at = 0;
-  while (at < s.size()) {
-    const std::size_t lf = s.find('\n', at);
-    const std::size_t end = lf == std::string_view::npos ? s.size() : lf;
-    std::size_t e = end;
-    while (e > at && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = at; i < e; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
-    l.begin.push_back(at);
-    l.hash.push_back(h);
-    at = lf == std::string_view::npos ? s.size() : lf + 1;
-  }
-  l.begin.push_back(s.size());
-  return l;
-}
-
-// The matched lines of a and b (0-based), a longest common subsequence by
-// Myers' algorithm after the common ends are taken off; false when more than
-// `most` lines differ.
-bool match_lines(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b, std::vector<int>& a_to_b,
-                 std::size_t most) {
-  const std::size_t n = a.size(), m = b.size();
-  a_to_b.assign(n, -1);
-  std::size_t head = 0;
-  while (head < n && head < m && a[head] == b[head]) {
-    a_to_b[head] = static_cast<int>(head);
-    ++head;
-  }
-  std::size_t tail = 0;
-  while (tail < n - head && tail < m - head && a[n - 1 - tail] == b[m - 1 - tail]) {
-    a_to_b[n - 1 - tail] = static_cast<int>(m - 1 - tail);
-    ++tail;
-  }
-  const long an = static_cast<long>(n - head - tail), bm = static_cast<long>(m - head - tail);
-  if (an == 0 || bm == 0) return true;
-  const long max = std::min<long>(an + bm, static_cast<long>(most));
-  const long offset = max + 1;
-  std::vector<long> v(static_cast<std::size_t>(2 * max + 3), 0);
-  std::vector<std::vector<long>> trace;
-  long found = -1;
-  for (long d = 0; d <= max && found < 0; ++d) {
-    trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
-    for (long k = -d; k <= d; k += 2) {
-      long x;
-      // Deletions (lines of a not in b) first: the earliest line of a that
-      // matches is the one taken.
-      if (k == -d || (k != d && v[static_cast<std::size_t>(offset + k - 1)] < v[static_cast<std::size_t>(offset + k + 1)]))
-        x = v[static_cast<std::size_t>(offset + k + 1)];
-      else
-        x = v[static_cast<std::size_t>(offset + k - 1)] + 1;
-      long y = x - k;
-      while (x < an && y < bm && a[head + static_cast<std::size_t>(x)] == b[head + static_cast<std::size_t>(y)]) {
-        ++x;
-        ++y;
-      }
-      v[static_cast<std::size_t>(offset + k)] = x;
-      if (x >= an && y >= bm) {
-        found = d;
-        break;
-      }
-    }
-  }
-  if (found < 0) return false;
-  // Back through the trace: the diagonals are the matches.
-  long x = an, y = bm;
-  for (long d = found; d > 0; --d) {
-    const std::vector<long>& prev = trace[static_cast<std::size_t>(d)];  // v before step d, over -d..d
-    auto at = [&](long k) { return prev[static_cast<std::size_t>(k + d)]; };
-    const long k = x - y;
-    long prev_k;
-    if (k == -d || (k != d && at(k - 1) < at(k + 1)))
-      prev_k = k + 1;
-    else
-      prev_k = k - 1;
-    const long prev_x = at(prev_k);
-    const long prev_y = prev_x - prev_k;
-    while (x > prev_x && y > prev_y) {
-      --x;
-      --y;
-      a_to_b[head + static_cast<std::size_t>(x)] = static_cast<int>(head + static_cast<std::size_t>(y));
-    }
-    x = prev_x;
-    y = prev_y;
-  }
-  while (x > 0 && y > 0) {
-    --x;
-    --y;
-    a_to_b[head + static_cast<std::size_t>(x)] = static_cast<int>(head + static_cast<std::size_t>(y));
-  }
-  return true;
-}
-
-// Where the bytes of the original's rebuild stand in the original: the
-// rebuild of an unedited listing differs from the file only where the
-// listing hides bytes, by bytes of the same count (filler) but for the
-// redundant leading bytes (80) of a variable-length number, which it leaves
-// out, and the bytes after a chunk that is not MIDI, which it never writes.
-class Alignment {
- public:
-  Alignment(std::string_view rebuilt, std::string_view original) : rebuilt_(rebuilt.size()), original_(original.size()) {
-    std::size_t i = 0, j = 0;
-    while (i < rebuilt.size() && j < original.size()) {
-      if (rebuilt[i] == original[j]) {
-        ++i;
-        ++j;
-        continue;
-      }
-      // A leading 80 of the original's that the rebuild left out: the
-      // bytes after it agree again.
-      if (static_cast<unsigned char>(original[j]) == 0x80 && original.size() - j > rebuilt.size() - i) {
-        const std::size_t look = std::min<std::size_t>(8, rebuilt.size() - i);
-        if (original.compare(j + 1, look, rebuilt.substr(i, look)) == 0) {
-          ++j;
-          breaks_.push_back({i, static_cast<std::int64_t>(j) - static_cast<std::int64_t>(i)});
-          continue;
-        }
-      }
-      ++i;  // a byte filled in for a hidden one
-      ++j;
-    }
-  }
-  // The original's offset of the rebuild's `r`; the end maps to the end.
-  std::uint64_t at(std::uint64_t r) const {
-    if (r >= rebuilt_) return original_;
-    std::int64_t shift = 0;
-    for (auto it = breaks_.rbegin(); it != breaks_.rend(); ++it)
-      if (it->at <= r) {
-        shift = it->shift;
-        break;
-      }
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(r) + shift);
-  }
-
- private:
-  struct Break {
-    std::uint64_t at;
-    std::int64_t shift;
-  };
-  std::uint64_t rebuilt_, original_;
-  std::vector<Break> breaks_;
-};
-
-// The messages of the rebuild of the edited listing, but for the notes on
-// lines that the edit left as they were (their bytes come from the
-// original).
-class EditedOnly final : public Sink {
- public:
-  EditedOnly(Sink& to, std::string_view name, const std::vector<bool>& changed)
-      : to_(to), prefix_("trovink-midi: " + std::string(name) + ":"), changed_(changed) {}
-  bool write(const char* p, std::size_t n) override {
-    const std::string_view m(p, n);
-    if (m.starts_with(prefix_) && m.find(": note: ") != std::string_view::npos) {
-      std::size_t i = prefix_.size();
-      std::uint64_t line = 0;
-      while (i < m.size() && m[i] >= '0' && m[i] <= '9') line = line * 10 + static_cast<std::uint64_t>(m[i++] - '0');
-      if (line != 0 && (line >= changed_.size() || !changed_[line])) return true;
-    }
-    return to_.write(p, n);
-  }
-
- private:
-  Sink& to_;
-  std::string prefix_;
-  const std::vector<bool>& changed_;
-};
-
-// A message of --like's own (messages.h), with no place in the listing.
-void say(Sink& s, const Options& options, std::string_view name, Kind kind, Phrase text, std::uint64_t line = 0,
-         std::uint64_t column = 0) {
-  Message m{std::string(name), line, column, kind, std::move(text)};
+// A message of --like's own (messages.h).
+void say(Sink& s, const Options& options, std::string_view name, Kind kind, Phrase text) {
+  Message m{std::string(name), 0, 0, kind, std::move(text)};
   const std::string shown = render(m, Language::english);
   s.write(shown.data(), shown.size());
   if (options.messages != nullptr) options.messages->push_back(std::move(m));
 }
 
-std::string_view after_first_line(std::string_view s) {
-  const std::size_t i = s.find('\n');
-  return i == std::string_view::npos ? std::string_view() : s.substr(i + 1);
+Outcome read_failed(const Options& options, std::string_view name, const Source& listing, Sink& diagnostics) {
+  say(diagnostics, options, name, Kind::error, Phrase(Text::cant_read_listing, {Slot::verbatim(listing.error())}));
+  Outcome o;
+  o.exit_code = 1;
+  return o;
 }
 
-
-std::uint32_t be32(const std::string& s, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
-}
-void put_be32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
-}
-void add_le32(std::string& s, std::size_t at, std::int64_t delta) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-  v = static_cast<std::uint32_t>(static_cast<std::int64_t>(v) + delta);
-  for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+// Reads on to the end of the listing.
+void read_rest(Source& listing, std::string& text) {
+  unsigned char buf[65536];
+  for (std::size_t n; (n = listing.read(buf, sizeof buf)) != 0;) text.append(reinterpret_cast<const char*>(buf), n);
 }
 
-struct Mapped {
-  Outcome outcome;
-  std::string file;
-  LineMap map;
+// The messages of a run, each as it was written and as the table's entry,
+// to be handed on later.
+class Messages final : public Sink {
+ public:
+  bool write(const char* p, std::size_t n) override {
+    shown.emplace_back(p, n);
+    return true;
+  }
+  // Hands on those that `keep` keeps.
+  template <class Keep>
+  void hand_on(Sink& to, const Options& options, Keep&& keep) const {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (i < made.size() && !keep(made[i])) continue;
+      to.write(shown[i].data(), shown[i].size());
+      if (options.messages != nullptr && i < made.size()) options.messages->push_back(made[i]);
+    }
+  }
+  std::vector<std::string> shown;
+  std::vector<Message> made;  // the same, one for one
 };
 
-Mapped rebuild_text(const Options& base, std::string_view name, std::string_view listing, const std::vector<bool>* changed,
-                     Sink& diagnostics) {
-  Mapped r;
-  Options o = base;
-  o.check = false;
-  o.line_map = &r.map;
-  o.changed = changed;
-  MemorySource source(listing);
-  StringSink out;
-  r.outcome = rebuild(o, name, source, out, diagnostics);
-  r.file = std::move(out.text);
-  return r;
+std::uint32_t be32(std::string_view s, std::uint64_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+std::uint32_t be32(const FileBytes& f, std::uint64_t at) {
+  return static_cast<std::uint32_t>(f.at(at)) << 24 | static_cast<std::uint32_t>(f.at(at + 1)) << 16 |
+         static_cast<std::uint32_t>(f.at(at + 2)) << 8 | f.at(at + 3);
 }
 
-// The bytes of line k (0-based) of a rebuild, the length fields it holds
-// left out: [begin, end) and the fields' offsets.
-std::string_view line_bytes(const Mapped& r, std::size_t k) {
-  const std::uint64_t b = k < r.map.start.size() ? r.map.start[k] : r.file.size();
-  const std::uint64_t e = k + 1 < r.map.start.size() ? r.map.start[k + 1] : r.file.size();
-  return std::string_view(r.file).substr(static_cast<std::size_t>(b), static_cast<std::size_t>(e - b));
-}
-bool same_but_lengths(const Mapped& a, std::size_t ka, const Mapped& b, std::size_t kb) {
-  const std::string_view x = line_bytes(a, ka), y = line_bytes(b, kb);
-  if (x.size() != y.size()) return false;
-  const std::uint64_t xa = a.map.start[ka], yb = b.map.start[kb];
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (x[i] == y[i]) continue;
-    // A track's length field, patched in at its end: the edit's own.
-    const std::uint64_t at = xa + i, bt = yb + i;
-    auto in_field = [](const std::vector<std::uint64_t>& fields, std::uint64_t o) {
-      for (const std::uint64_t f : fields)
-        if (o >= f && o < f + 4) return true;
+// The rebuild of the edited listing, against the original: it passes over
+// the lines it knows, keeps where each line's bytes went, and answers which
+// lines an edit changed as the match stands.
+class Lean final : public KnownLines, public LineMap, public EditedLines {
+ public:
+  Lean(const Walk& walk, std::string_view original, EditedListing& edited)
+      : walk_(walk), original_(reinterpret_cast<const unsigned char*>(original.data())), edited_(edited) {}
+
+  // --- KnownLines
+  bool pass(const EventState& s, PassedLines& p) override {
+    if (!s.in_track || s.past_last || s.end_of_input || s.ended_track) return false;
+    const std::uint64_t k = s.line - 1;  // the line's index
+    const EditedListing::Span* first = edited_.span(k, k);
+    if (first == nullptr || !first->decided || !first->copy || !first->passable) return false;
+    const WalkState w = walk_.at(first->from + (k - first->line), at_);
+    if (w.phase != WalkState::Phase::events || w.track != s.track || w.declared != s.declared ||
+        w.running_status != s.running_status || w.channel_status != s.channel_status ||
+        (s.total_time && w.total != s.total))
       return false;
-    };
-    if (!in_field(a.map.lengths, at) || !in_field(b.map.lengths, bt)) return false;
-  }
-  return true;
-}
-
-// The text of a meta text line of the original's listing [p, p + n): where
-// it begins after its label, or npos.
-std::size_t text_begin(std::string_view line) {
-  if (line.find(" meta t=x") == std::string_view::npos) return std::string_view::npos;
-  std::size_t best = std::string_view::npos;
-  for (const form::MetaLabel& l : form::kMetaLabels) {
-    if (!l.text) continue;
-    const std::size_t at = line.find(l.label);
-    if (at != std::string_view::npos && at < best) best = at + l.label.size();
-  }
-  return best;
-}
-
-std::string_view line_of(std::string_view s, const Lines& l, std::size_t k, bool with_end) {
-  std::size_t e = l.begin[k + 1];
-  if (!with_end) {
-    if (e > l.begin[k] && s[e - 1] == '\n') --e;
-    if (e > l.begin[k] && s[e - 1] == '\r') --e;
-  }
-  return s.substr(l.begin[k], e - l.begin[k]);
-}
-
-// The edited UTF-8 listing as the original's listing would hold it: each
-// matched line the original listing's own, each other one encoded, its
-// program's words as Shift_JIS, its text as the text it replaced was read
-// (a text of its own, Shift_JIS unless the original's texts read so).  An
-// error (a character its encoding can't hold, a U+FFFD) in `error`.
-std::string from_utf8(std::string_view first, const Lines& a, std::string_view edited, const Lines& b,
-                      std::span<const std::uint64_t> ha, std::span<const std::uint64_t> hb, std::string_view name,
-                      std::optional<Message>& error) {
-  std::vector<int> a_to_b;
-  match_lines(ha, hb, a_to_b, 1u << 30);
-  std::vector<int> b_to_a(hb.size(), -1);
-  for (std::size_t i = 0; i < a_to_b.size(); ++i)
-    if (a_to_b[i] >= 0) b_to_a[static_cast<std::size_t>(a_to_b[i])] = static_cast<int>(i);
-  // The encoding of the original's texts where a line does not tell.
-  texts::Encoding fallback = texts::Encoding::shift_jis;
-  for (std::size_t i = 1; i < a.count(); ++i) {
-    const std::string_view line = line_of(first, a, i, false);
-    const std::size_t t = text_begin(line);
-    if (t == std::string_view::npos) continue;
-    const auto* p = reinterpret_cast<const unsigned char*>(line.data() + t);
-    const texts::Reading r = texts::read_text(p, line.size() - t, false, texts::Encoding::ascii, texts::Texts::automatic);
-    if (r.encoding != texts::Encoding::ascii) {
-      fallback = r.encoding;
-      break;
+    // The lines read that copy the original's from there on, span by span
+    // (each whole where its end is known).
+    std::uint64_t most = 0;
+    for (const EditedListing::Span* sp = first;; ++sp) {
+      std::uint64_t end;
+      if (!sp->decided || !sp->copy || !sp->passable || sp->from + (k + most - sp->line) != w.line + most ||
+          !edited_.end_of(*sp, end) || end > s.offset + s.ahead_size)
+        break;
+      most = sp->line + sp->count - k;
     }
-  }
-  const texts::Encoder encoder;
-  std::string out(line_of(first, a, 0, true));  // the file name: the original's
-  std::vector<std::size_t> deleted;
-  std::size_t next_deleted = 0;
-  texts::Encoding text_encoding = fallback;
-  bool in_text = false;
-  std::size_t i = 0, k = 0;
-  while (i < ha.size() || k < hb.size()) {
-    if (i < ha.size() && a_to_b[i] < 0) {
-      deleted.push_back(i + 1);
-      ++i;
-      continue;
-    }
-    if (k < hb.size() && b_to_a[k] < 0) {
-      const std::string_view line = line_of(edited, b, k + 1, false);
-      // The text it replaced, if any, tells the encoding.
-      if (next_deleted < deleted.size()) {
-        const std::string_view old = line_of(first, a, deleted[next_deleted++], false);
-        const std::size_t t = text_begin(old);
-        if (t != std::string_view::npos) {
-          const auto* p = reinterpret_cast<const unsigned char*>(old.data() + t);
-          const texts::Reading r =
-              texts::read_text(p, old.size() - t, false, texts::Encoding::ascii, texts::Texts::automatic);
-          text_encoding = r.encoding == texts::Encoding::ascii ? fallback : r.encoding;
+    // Those the walk passes over: event lines of the track up to its end of
+    // track, none of which the rebuild says something on or decodes with
+    // earlier bytes where some were filled in; between two marks at once.
+    const std::vector<like::WalkMark>& marks = walk_.marks();
+    WalkState end = w;
+    std::uint64_t count = 0, spaces = 0;
+    WalkLine line;
+    while (count < most) {
+      const std::size_t m = static_cast<std::size_t>(end.line / Walk::kEvery);
+      if (end.line % Walk::kEvery == 0 && m + 1 < marks.size() && Walk::kEvery <= most - count) {
+        const like::WalkMark &from = marks[m], &to = marks[m + 1];
+        if (to.state.phase == WalkState::Phase::events && to.state.track == end.track && to.noted == from.noted &&
+            (!s.hidden_fill || to.short_exclusive == from.short_exclusive)) {
+          spaces += to.spaces - from.spaces;
+          count += Walk::kEvery;
+          end = to.state;
+          continue;
         }
       }
-      std::size_t t = text_begin(line);
-      const bool event = listing::is_event_start(reinterpret_cast<const unsigned char*>(line.data()), line.size()) ||
-                         line.starts_with("---------- ") || line.starts_with("track ");
-      if (t == std::string_view::npos) t = in_text && !event ? 0 : line.size();
-      in_text = t < line.size() || (in_text && !event);
-      std::uint32_t bad = 0;
-      std::size_t at = 0;
-      const bool words = encoder.encode(line.substr(0, t), texts::Encoding::shift_jis, out, bad, at);
-      if (!words || !encoder.encode(line.substr(t), text_encoding, out, bad, at)) {
-        if (words) at += t;
-        char cp[16];
-        std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(bad));
-        error = Message{std::string(name), k + 2, at + 1, Kind::error,
-                        bad == 0xFFFD       ? Phrase(Text::lost_byte)
-                        : bad == 0xFFFFFFFF ? Phrase(Text::not_utf8)
-                                            : Phrase(Text::cannot_encode,
-                                                     {Slot::verbatim(cp),
-                                                      Slot::verbatim(std::string(texts::name_of(
-                                                          words ? text_encoding : texts::Encoding::shift_jis)))})};
-        return {};
+      WalkState next = end;
+      if (!walk_.next(next, line) || !line.event || line.end_of_track || line.noted ||
+          (line.short_exclusive && s.hidden_fill))
+        break;
+      spaces += line.spaces;
+      ++count;
+      end = next;
+    }
+    if (count == 0) return false;
+    // Their bytes in the listing: to the end of the last span they fill,
+    // and the lines counted in the one they end inside.
+    const EditedListing::Span* last = edited_.span(k + count - 1, k);
+    std::uint64_t to;
+    if (last->line + last->count == k + count && edited_.end_of(*last, to)) {
+      p.listing_bytes = static_cast<std::size_t>(to - s.offset);
+    } else {
+      const std::uint64_t from = std::max(last->offset, s.offset) - s.offset;
+      const std::uint64_t lines = k + count - std::max(last->line, k);
+      p.listing_bytes = static_cast<std::size_t>(from) +
+                        lines_size(s.ahead + from, s.ahead_size - static_cast<std::size_t>(from), lines);
+    }
+    p.lines = count;
+    p.bytes = original_ + w.at;
+    p.size = static_cast<std::size_t>(end.at - w.at);
+    p.running_status = end.running_status;
+    p.channel_status = end.channel_status;
+    p.total = end.total;
+    p.spaces_kept = spaces;
+    runs_.push_back(Run{k, count, s.file_size, w, end});
+    at_ = end;
+    return true;
+  }
+
+  // --- LineMap
+  void begins(std::uint64_t at, std::int32_t track) override {
+    if (track != track_) {
+      tracks_.push_back(TrackFrom{lines_, track});
+      track_ = track;
+    }
+    begun_.push_back(Begun{lines_, at});
+    ++lines_;
+  }
+  std::size_t lines() const override { return static_cast<std::size_t>(lines_); }
+  void move(std::size_t from, std::uint64_t at) override {
+    for (auto it = begun_.rbegin(); it != begun_.rend() && it->line >= from; ++it) it->at = at;
+  }
+  void passed(std::uint64_t count, std::uint64_t at, std::int32_t track) override {
+    // The line begun last is the run's first.
+    begun_.pop_back();
+    lines_ += count - 1;
+    begins(at, track);
+  }
+  void length_field(std::uint64_t at) override { lengths_.push_back(at); }
+
+  // --- EditedLines
+  bool changed(std::uint64_t line) override {
+    const bool own = line >= 1 && edited_.own(line - 1);
+    asked_.push_back(Asked{line, own});
+    return own;
+  }
+
+  // --- after the run
+  struct Run {
+    std::uint64_t line, count;  // the edited listing's lines passed over
+    std::uint64_t at;           // where their bytes begin in the file written
+    WalkState from, to;         // the walk at the original's first line of them and after the last
+  };
+  struct Asked {
+    std::uint64_t line;
+    bool own;
+  };
+  const std::vector<Run>& runs() const { return runs_; }
+  const std::vector<Asked>& asked() const { return asked_; }
+  const std::vector<std::uint64_t>& lengths() const { return lengths_; }
+
+  // Where line `index` (from 0) began in the file written, and its track.
+  std::uint64_t start(std::uint64_t index, std::uint64_t file_size) const {
+    if (index >= lines_) return file_size;
+    const auto run = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                      [](std::uint64_t i, const Run& r) { return i < r.line; });
+    if (run != runs_.begin() && index - std::prev(run)->line < std::prev(run)->count) {
+      // Inside a run: its lines' sizes are the original's.
+      const Run& r = *std::prev(run);
+      near_ = walk_.at(r.from.line + (index - r.line), near_.line >= r.from.line ? near_ : r.from);
+      return r.at + (near_.at - r.from.at);
+    }
+    const auto b = std::lower_bound(begun_.begin(), begun_.end(), index,
+                                    [](const Begun& x, std::uint64_t i) { return x.line < i; });
+    return b->at;
+  }
+  std::int32_t track(std::uint64_t index) const {
+    const auto t = std::upper_bound(tracks_.begin(), tracks_.end(), index,
+                                    [](std::uint64_t i, const TrackFrom& x) { return i < x.line; });
+    return t == tracks_.begin() ? -1 : std::prev(t)->track;
+  }
+
+ private:
+  struct Begun {
+    std::uint64_t line, at;
+  };
+  struct TrackFrom {
+    std::uint64_t line;
+    std::int32_t track;
+  };
+
+  const Walk& walk_;
+  const unsigned char* original_;
+  EditedListing& edited_;
+  mutable WalkState near_;  // the walk where start() last looked inside a run
+  WalkState at_;  // the walk after the last run, where the next one is likely to begin
+  std::vector<Run> runs_;
+  std::vector<Begun> begun_;  // the lines the rebuild read, where each began
+  std::vector<TrackFrom> tracks_;
+  std::int32_t track_ = -2;
+  std::uint64_t lines_ = 0;
+  std::vector<std::uint64_t> lengths_;
+  std::vector<Asked> asked_;
+};
+
+// The lean way, for a plain original and a listing that does not look
+// converted by trovink-utf8; `start` is the listing read so far, its byte
+// order mark taken off (`bom`).
+Outcome lean(const Options& options, std::string_view name, Source& listing, std::string start, bool bom,
+             std::string_view original, bool total_time, const Walk& walk, const OriginalLines& a, Sink& out,
+             Sink& diagnostics) {
+  EditedListing b(listing, std::move(start), a);
+  Lean lean(walk, original, b);
+  Messages messages;
+  FileBytes r1(options.max_output);
+  Options o = options;
+  o.check = false;
+  o.line_map = &lean;
+  o.edited = &lean;
+  o.known = &lean;
+  o.messages = &messages.made;
+  Outcome outcome = rebuild_kept(o, name, b, r1, messages);
+  b.drain();
+  if (listing.failed()) return read_failed(options, name, listing, diagnostics);
+
+  // What the stream cannot tell goes to the way that holds the listings
+  // whole, with the listing as it was.
+  auto whole = [&] {
+    std::string text = bom ? std::string("\xEF\xBB\xBF") : std::string();
+    text += b.text(list(original, total_time));
+    return rebuild_like_whole(options, name, std::move(text), original, out, diagnostics);
+  };
+  auto write_original = [&] {
+    Outcome done;
+    done.size = original.size();
+    if (!options.check && !out.write(original.data(), original.size())) done.exit_code = 1;
+    return done;
+  };
+  // As without --like: the rebuild's messages, all of them, and its file,
+  // which it is where no question about an edit was answered yes.
+  auto without = [&](Text why) {
+    for (const auto& q : lean.asked())
+      if (q.own) return whole();
+    say(diagnostics, options, name, Kind::note, Phrase(Text::without_like, {why}));
+    messages.hand_on(diagnostics, options, [](const Message&) { return true; });
+    if (outcome.exit_code == 0 && !options.check && !r1.write_to(out)) outcome.exit_code = 1;
+    return outcome;
+  };
+
+  const std::uint64_t na = a.count(), nb = b.lines();
+  // No edit: the original itself.
+  const std::vector<like::Segment>& segments = b.segments();
+  if (nb == na && b.crlf() && b.exact_tails() && segments.size() == 1 && segments[0].copy &&
+      segments[0].line == 1 && segments[0].from == 1 && segments[0].count == na - 1)
+    return write_original();
+  // A listing that trovink-utf8 converted (its lines are more often those of
+  // the original's listing as trovink-utf8 shows it than those of the
+  // listing itself).
+  if ((a.any_high() || b.any_high()) && na >= 2 && nb >= 2 && b.in_decoded() > b.in_raw()) return whole();
+  if (na < 2 || nb < 2) return without(Text::original_one_line);
+  // The header lines, up to the line ---------- that ends them (the ninth of
+  // a plain file's listing), are the original's or the listing is another
+  // file's.
+  for (std::uint64_t k = 1; k <= 8; ++k)
+    if (k >= nb || OriginalLines::hash(a.entries()[k]) != b.hash(k)) return without(Text::header_not_original);
+  std::vector<like::Match> matches;
+  if (!like::match_lines(a, b, 4000, matches)) return without(Text::more_than_4000_lines);
+  std::uint64_t matched = 0;
+  for (const like::Match& m : matches) matched += m.count;
+  if (matched * 2 < na - 1) return without(Text::fewer_than_half);
+  if (matched == na - 1 && matched == nb - 1) return write_original();
+
+  // Which lines an edit changed: those of the listing not matched.
+  auto changed = [&](std::uint64_t line) {  // numbered from 1
+    if (line < 2 || line > nb) return false;
+    const std::uint64_t index = line - 1;
+    const auto it = std::upper_bound(matches.begin(), matches.end(), index,
+                                     [](std::uint64_t i, const like::Match& m) { return i < m.b; });
+    return it == matches.begin() || index - std::prev(it)->b >= std::prev(it)->count;
+  };
+  bool yes = false;  // a question about an edit answered yes
+  for (const auto& q : lean.asked()) {
+    if (q.own != changed(q.line)) return whole();
+    yes = yes || q.own;
+  }
+  // (Its messages go out below, and then again as without --like.)
+  if (outcome.exit_code == 0 && ((lean.lines() < nb && yes) || r1.spliced())) return whole();
+  // The rebuild's messages, but for the notes on lines that the edit left
+  // as they were (their bytes come from the original).
+  messages.hand_on(diagnostics, options, [&](const Message& m) {
+    return !(m.kind == Kind::note && m.line != 0 && !changed(m.line));
+  });
+  if (outcome.exit_code != 0) return outcome;
+  if (lean.lines() < nb) return without(Text::original_does_not_rebuild);
+
+  // The file: each line's bytes from the original where they are the
+  // same, else the rebuild's; the tracks' lengths moved by what they gained
+  // or lost.  The rebuild's file is that, but for those lengths.
+  const FileBytes& file1 = r1;
+  const std::vector<std::uint64_t>& lengths1 = lean.lengths();
+  const std::size_t slots = lengths1.size() + static_cast<std::size_t>(walk.tracks()) + 1;
+  std::vector<std::int64_t> delta(slots, 0), field(slots, -1);
+  auto track_of = [&](std::int32_t t) {
+    return t >= 0 && static_cast<std::size_t>(t) < slots - 1 ? static_cast<std::size_t>(t) : slots - 1;
+  };
+  // The length fields of the file as they stand before the lengths move:
+  // where, and the value (the original's for a line of its bytes).
+  struct Held {
+    std::uint64_t at;
+    std::uint32_t value;
+  };
+  std::vector<Held> held;
+  auto fields1 = [&](std::uint64_t b0, std::uint64_t e0) {  // a line of the rebuild's bytes
+    for (std::size_t t = 0; t < lengths1.size(); ++t)
+      if (lengths1[t] >= b0 && lengths1[t] + 4 <= e0) {
+        field[t] = static_cast<std::int64_t>(lengths1[t]);
+        held.push_back(Held{lengths1[t], be32(file1, lengths1[t])});
       }
-      out += "\r\n";
+  };
+  // A line of the original's bytes at `at` in the file: a track header's
+  // length field is the original's field of that track.
+  auto fields0 = [&](const WalkLine& line, std::uint64_t at) {
+    if (!line.track_header) return;
+    const std::size_t t = static_cast<std::size_t>(line.track + 1);
+    if (t < field.size()) field[t] = static_cast<std::int64_t>(at + 4);
+    held.push_back(Held{at + 4, be32(original, line.start + 4)});
+  };
+  auto same = [&](const WalkLine& line, std::uint64_t b1, std::uint64_t e1) {
+    if (e1 - b1 != line.size) return false;
+    for (std::uint64_t i = 0; i < line.size; ++i) {
+      if (static_cast<unsigned char>(original[line.start + i]) == file1.at(b1 + i)) continue;
+      // A track's length field, patched in at its end: the edit's own.
+      const bool in0 = line.track_header && i >= 4 && i < 8;
+      bool in1 = false;
+      for (const std::uint64_t f : lengths1) in1 = in1 || (b1 + i >= f && b1 + i < f + 4);
+      if (!in0 || !in1) return false;
+    }
+    return true;
+  };
+
+  WalkState w;  // the original's line i
+  WalkLine wl;
+  walk.next(w, wl);
+  auto original_line = [&](std::uint64_t i) {  // the walk to line i, and its line
+    while (w.line <= i) walk.next(w, wl);
+    return wl;
+  };
+  // The walk jumps over the runs that a match holds whole.
+  const std::vector<Lean::Run>& runs = lean.runs();
+  std::size_t next_run = 0;
+  std::uint64_t i = 1, k = 1;
+  auto deleted = [&](std::uint64_t to) {
+    for (; i < to; ++i) {
+      const WalkLine line = original_line(i);
+      delta[track_of(line.track)] -= static_cast<std::int64_t>(line.size);
+    }
+  };
+  auto inserted = [&](std::uint64_t to) {
+    for (; k < to; ++k) {
+      const std::uint64_t b1 = lean.start(k, file1.size()), e1 = lean.start(k + 1, file1.size());
+      fields1(b1, e1);
+      delta[track_of(lean.track(k))] += static_cast<std::int64_t>(e1 - b1);
+    }
+  };
+  for (const like::Match& m : matches) {
+    deleted(m.a);
+    inserted(m.b);
+    for (std::uint64_t j = 0; j < m.count;) {
+      // A run of passed lines that this match holds from its first line:
+      // the original's bytes, which hold no length field.
+      while (next_run < runs.size() && runs[next_run].line < k) ++next_run;
+      if (next_run < runs.size() && runs[next_run].line == k && runs[next_run].from.line == i &&
+          runs[next_run].count <= m.count - j && w.line <= i) {
+        const Lean::Run& r = runs[next_run];
+        w = r.to;
+        i += r.count;
+        k += r.count;
+        j += r.count;
+        continue;
+      }
+      const WalkLine line = original_line(i);
+      const std::uint64_t b1 = lean.start(k, file1.size()), e1 = lean.start(k + 1, file1.size());
+      if (same(line, b1, e1)) {
+        fields0(line, b1);
+      } else {
+        fields1(b1, e1);
+        delta[track_of(lean.track(k))] += static_cast<std::int64_t>(e1 - b1) - static_cast<std::int64_t>(line.size);
+      }
+      ++i;
       ++k;
+      ++j;
+    }
+  }
+  deleted(na);
+  inserted(nb);
+  // The lengths moved: where they then differ from the rebuild's, the file
+  // is the rebuild's with those lengths (and without the bytes it wrote
+  // after its last line began, which no line holds).
+  const std::uint64_t size = lean.start(nb, file1.size());
+  bool differs = size != file1.size();
+  for (Held& h : held) {
+    for (std::size_t t = 0; t + 1 < slots; ++t)
+      if (delta[t] != 0 && field[t] == static_cast<std::int64_t>(h.at))
+        h.value = static_cast<std::uint32_t>(static_cast<std::int64_t>(h.value) + delta[t]);
+    differs = differs || h.value != be32(file1, h.at);
+  }
+  Outcome done = outcome;
+  done.size = size;
+  if (!differs) {
+    if (!options.check && !r1.write_to(out)) done.exit_code = 1;
+    return done;
+  }
+  StringSink whole_file;
+  r1.write_to(whole_file);
+  const std::string& rebuilt = whole_file.text;
+  std::string file = rebuilt.substr(0, static_cast<std::size_t>(size));
+  for (const Held& h : held)
+    for (int j = 0; j < 4; ++j) file[static_cast<std::size_t>(h.at) + static_cast<std::size_t>(j)] = static_cast<char>(h.value >> (24 - 8 * j));
+  // The file made so lists as the edited listing's rebuild does, or that
+  // rebuild is written.
+  auto after_first_line = [](const std::string& l) {
+    const std::size_t n = l.find('\n');
+    return n == std::string::npos ? std::string_view() : std::string_view(l).substr(n + 1);
+  };
+  if (after_first_line(list(file, total_time)) != after_first_line(list(rebuilt, total_time))) {
+    say(diagnostics, options, name, Kind::note, Text::edits_not_carried);
+    done.size = rebuilt.size();
+    if (!options.check && !out.write(rebuilt.data(), rebuilt.size())) done.exit_code = 1;
+    return done;
+  }
+  if (!options.check && !out.write(file.data(), file.size())) done.exit_code = 1;
+  return done;
+}
+
+// The texts of the first lines of the listing with bytes of 80 and above:
+// whether more of them are the original's as trovink-utf8 shows them than
+// as trovink lists them (at most this many, in the listing's first 4 MiB).
+constexpr int kLooked = 16;
+constexpr std::size_t kLookedBytes = std::size_t{4} << 20;
+
+bool looks_converted(Source& listing, std::string& start, std::size_t from, const OriginalLines& a) {
+  int looked = 0;
+  std::uint64_t raw = 0, decoded = 0;
+  std::size_t at = start.find('\n', from);  // after the file name's line
+  at = at == std::string::npos ? start.size() : at + 1;
+  unsigned char buf[65536];
+  for (;;) {
+    const std::size_t lf = start.find('\n', at);
+    if (lf == std::string::npos) {
+      if (start.size() >= kLookedBytes) break;
+      const std::size_t n = listing.read(buf, sizeof buf);
+      if (n == 0) {
+        if (at == start.size()) break;
+        start += '\n';  // (the last line, looked at as if it ended; taken off below)
+        const like::LineInfo l = like::describe(reinterpret_cast<const unsigned char*>(start.data() + at), start.size() - at);
+        start.pop_back();
+        if (l.high) {
+          raw += std::binary_search(a.raw_differing().begin(), a.raw_differing().end(), l.hash);
+          decoded += std::binary_search(a.decoded_differing().begin(), a.decoded_differing().end(), l.hash);
+        }
+        break;
+      }
+      start.append(reinterpret_cast<const char*>(buf), n);
       continue;
     }
-    deleted.clear();
-    next_deleted = 0;
-    const std::string_view line = line_of(first, a, i + 1, true);
-    out.append(line);
-    in_text = false;
-    ++i;
-    ++k;
+    const like::LineInfo l = like::describe(reinterpret_cast<const unsigned char*>(start.data() + at), lf + 1 - at);
+    at = lf + 1;
+    if (!l.high) continue;
+    raw += std::binary_search(a.raw_differing().begin(), a.raw_differing().end(), l.hash);
+    decoded += std::binary_search(a.decoded_differing().begin(), a.decoded_differing().end(), l.hash);
+    if (++looked == kLooked) break;
   }
-  return out;
+  return decoded > raw;
 }
 
 }  // namespace
 
-std::string list(std::string_view midi, bool total_time) {
-  trovink::Options options;
-  options.time_mode = total_time ? TimeMode::total : TimeMode::delta;
-  MemorySource source(midi);
-  StringSink out;
-  i32::list(options, "song.mid", &source, out);
-  return std::move(out.text);
-}
-
 Outcome rebuild_like(const Options& options, std::string_view name, Source& listing, std::string_view original,
                      Sink& out, Sink& diagnostics) {
-  // The edited listing, whole.
-  std::string edited;
+  // The listing's start, up to the line ---------- that ends its header.
+  std::string start;
   {
     unsigned char buf[65536];
-    for (;;) {
+    std::size_t looked = 0;  // the bytes before which it is not
+    while (start.find("\n----------", looked) == std::string::npos) {
+      looked = start.size() < 10 ? 0 : start.size() - 10;
       const std::size_t n = listing.read(buf, sizeof buf);
       if (n == 0) break;
-      edited.append(reinterpret_cast<const char*>(buf), n);
-    }
-    if (listing.failed()) {
-      say(diagnostics, options, name, Kind::error, Phrase(Text::cant_read_listing, {Slot::verbatim(listing.error())}));
-      Outcome o;
-      o.exit_code = 1;
-      return o;
+      start.append(reinterpret_cast<const char*>(buf), n);
     }
   }
-  auto without = [&](Text why) {
-    say(diagnostics, options, name, Kind::note, Phrase(Text::without_like, {why}));
-    MemorySource source(edited);
-    return rebuild(options, name, source, out, diagnostics);
+  if (listing.failed()) return read_failed(options, name, listing, diagnostics);
+  auto whole = [&] {
+    read_rest(listing, start);
+    if (listing.failed()) return read_failed(options, name, listing, diagnostics);
+    return rebuild_like_whole(options, name, std::move(start), original, out, diagnostics);
   };
+  const bool bom = start.starts_with("\xEF\xBB\xBF");  // as Notepad writes it
+  const std::size_t from = bom ? 3 : 0;
+  const std::size_t mode = start.find("\nmode    =total time", from), end = start.find("\n----------", from);
+  const bool total_time = mode != std::string::npos && mode < end;
 
-  if (edited.starts_with("\xEF\xBB\xBF")) edited.erase(0, 3);  // a byte order mark, as Notepad writes it
-  const bool total_time = edited.find("\nmode    =total time") != std::string::npos &&
-                          edited.find("\nmode    =total time") < edited.find("\n----------");
-  const std::string first = list(original, total_time);
-  if (after_first_line(edited) == after_first_line(first)) {
-    // No edit: the original itself.
-    Outcome o;
-    o.size = original.size();
-    if (!options.check && !out.write(original.data(), original.size())) o.exit_code = 1;
-    return o;
+  const Walk walk(original);
+  if (!walk.plain() || !walk.widths_agree()) return whole();
+  OriginalLines a(walk.lines());
+  {
+    trovink::Options list_options;
+    list_options.time_mode = total_time ? TimeMode::total : TimeMode::delta;
+    MemorySource source(original);
+    i32::list(list_options, "song.mid", &source, a);
+    a.finish();
   }
-  const Lines a = lines_of(first);
-  Lines b = lines_of(edited);
-  auto high = [](std::string_view s, const Lines& l, std::size_t k) {
-    for (std::size_t i = l.begin[k]; i < l.begin[k + 1]; ++i)
-      if (static_cast<unsigned char>(s[i]) >= 0x80) return true;
-    return false;
-  };
-  bool any_high = false;
-  for (std::size_t k = 1; k < b.count() && !any_high; ++k) any_high = high(edited, b, k);
-  for (std::size_t k = 1; k < a.count() && !any_high; ++k) any_high = high(first, a, k);
-  if (any_high && a.count() >= 2 && b.count() >= 2) {
-    // A listing that trovink-utf8 showed (or an editor saved as UTF-8):
-    // its lines match those lines of the original's listing as
-    // trovink-utf8 shows it that differ from the listing's own better than
-    // those of the listing itself (a line of a text that shows no byte of
-    // 80 and above counts too: a text's byte order mark is not shown).
-    // Its matched lines are then the original listing's, and its other
-    // lines are written back in the encodings their texts were read in.
-    const std::string shown = texts::Decoder::decode(first);
-    const Lines au = lines_of(shown);
-    if (au.count() == a.count() && first != shown) {
-      std::vector<std::uint64_t> sorted_a, sorted_u;
-      for (std::size_t k = 1; k < a.count(); ++k)
-        if (a.hash[k] != au.hash[k]) {
-          sorted_a.push_back(a.hash[k]);
-          sorted_u.push_back(au.hash[k]);
-        }
-      std::sort(sorted_a.begin(), sorted_a.end());
-      std::sort(sorted_u.begin(), sorted_u.end());
-      std::size_t in_a = 0, in_u = 0;
-      for (std::size_t k = 1; k < b.count(); ++k) {
-        in_a += std::binary_search(sorted_a.begin(), sorted_a.end(), b.hash[k]);
-        in_u += std::binary_search(sorted_u.begin(), sorted_u.end(), b.hash[k]);
-      }
-      if (in_u > in_a) {
-        std::optional<Message> error;
-        std::string back = from_utf8(first, a, edited, b, std::span(au.hash).subspan(1), std::span(b.hash).subspan(1),
-                                     name, error);
-        if (error) {
-          say(diagnostics, options, name, Kind::error, std::move(error->text), error->line, error->column);
-          Outcome o;
-          o.exit_code = 1;
-          return o;
-        }
-        edited = std::move(back);
-        b = lines_of(edited);
-      }
-    }
-  }
-  if (a.count() < 2 || b.count() < 2) return without(Text::original_one_line);
-  // The header lines, up to the line ---------- that ends them, are the
-  // original's or the listing is another file's.
-  std::size_t header_lines = 1;
-  while (header_lines < a.count() && std::string_view(first).substr(a.begin[header_lines], 10) != "----------") ++header_lines;
-  for (std::size_t k = 1; k <= header_lines && k < a.count(); ++k)
-    if (k >= b.count() || a.hash[k] != b.hash[k]) return without(Text::header_not_original);
-
-  // Lines matched from the second on (the first names the file).
-  const std::span<const std::uint64_t> ha = std::span(a.hash).subspan(1), hb = std::span(b.hash).subspan(1);
-  std::vector<int> a_to_b;
-  if (!match_lines(ha, hb, a_to_b, 4000)) return without(Text::more_than_4000_lines);
-  std::size_t matched = 0;
-  std::vector<int> b_to_a(hb.size(), -1);
-  for (std::size_t i = 0; i < a_to_b.size(); ++i)
-    if (a_to_b[i] >= 0) {
-      ++matched;
-      b_to_a[static_cast<std::size_t>(a_to_b[i])] = static_cast<int>(i);
-    }
-  if (matched * 2 < ha.size()) return without(Text::fewer_than_half);
-  if (matched == ha.size() && matched == hb.size()) {
-    // No edit: the original itself.
-    Outcome o;
-    o.size = original.size();
-    if (!options.check && !out.write(original.data(), original.size())) o.exit_code = 1;
-    return o;
-  }
-
-  // Both rebuilt, each line's bytes known.  Lines are numbered from 1, and
-  // the listing's line k + 2 is hb[k].
-  std::vector<bool> changed(b.count() + 2, false);
-  for (std::size_t k = 0; k < hb.size(); ++k) changed[k + 2] = b_to_a[k] < 0;
-  EditedOnly filtered(diagnostics, name, changed);
-  const std::size_t messages_before = options.messages != nullptr ? options.messages->size() : 0;
-  Mapped r1 = rebuild_text(options, name, edited, &changed, filtered);
-  if (options.messages != nullptr) {
-    // The same notes left out of the messages as they are given.
-    std::vector<Message>& m = *options.messages;
-    m.erase(std::remove_if(m.begin() + static_cast<std::ptrdiff_t>(messages_before), m.end(),
-                           [&](const Message& x) {
-                             return x.kind == Kind::note && x.line != 0 && (x.line >= changed.size() || !changed[x.line]);
-                           }),
-            m.end());
-  }
-  if (r1.outcome.exit_code != 0) return r1.outcome;
-  StringSink quiet;
-  const Mapped r0 = rebuild_text(Options{}, name, first, nullptr, quiet);
-  if (r0.outcome.exit_code != 0 || r0.map.start.size() < a.count() || r1.map.start.size() < b.count())
-    return without(Text::original_does_not_rebuild);
-  const Alignment align(r0.file, original);
-
-  // The file: each line's bytes from the original where they are the same,
-  // else from the edited listing's rebuild; the tracks' lengths moved by
-  // what they gained or lost.
-  std::string file;
-  file.reserve(original.size() + edited.size() / 8);
-  std::vector<std::int64_t> delta(r1.map.lengths.size() + r0.map.lengths.size() + 1, 0);
-  std::vector<std::int64_t> field(delta.size(), -1);  // where each track's length field went
-  auto track_of = [&](std::int32_t t) { return t >= 0 && static_cast<std::size_t>(t) < delta.size() - 1 ? static_cast<std::size_t>(t) : delta.size() - 1; };
-  auto fields_in = [&](const Mapped& r, std::size_t k, std::uint64_t at_out, bool from_original) {
-    const std::uint64_t b0 = r.map.start[k];
-    const std::uint64_t e0 = k + 1 < r.map.start.size() ? r.map.start[k + 1] : r.file.size();
-    for (std::size_t t = 0; t < r.map.lengths.size(); ++t) {
-      const std::uint64_t f = r.map.lengths[t];
-      if (f >= b0 && f + 4 <= e0 && t < field.size())
-        field[t] = static_cast<std::int64_t>(at_out + (from_original ? align.at(f) - align.at(b0) : f - b0));
-    }
-  };
-  // Line 1 (the file name) writes nothing; the lines from the second on.
-  file.append(original.substr(0, static_cast<std::size_t>(align.at(r0.map.start[1]))));
-  std::size_t i = 0, k = 0;  // in ha, hb
-  while (i < ha.size() || k < hb.size()) {
-    if (i < ha.size() && a_to_b[i] < 0) {  // a line taken out
-      const std::uint64_t o0 = align.at(r0.map.start[i + 1]);
-      const std::uint64_t o1 = i + 2 < r0.map.start.size() ? align.at(r0.map.start[i + 2]) : original.size();
-      delta[track_of(r0.map.track[i + 1])] -= static_cast<std::int64_t>(o1 - o0);
-      ++i;
-      continue;
-    }
-    if (k < hb.size() && b_to_a[k] < 0) {  // a line put in, or changed
-      const std::string_view bytes = line_bytes(r1, k + 1);
-      fields_in(r1, k + 1, file.size(), false);
-      file.append(bytes);
-      delta[track_of(r1.map.track[k + 1])] += static_cast<std::int64_t>(bytes.size());
-      ++k;
-      continue;
-    }
-    // A line matched: the original's bytes where it rebuilds the same.
-    const std::uint64_t o0 = align.at(r0.map.start[i + 1]);
-    const std::uint64_t o1 = i + 2 < r0.map.start.size() ? align.at(r0.map.start[i + 2]) : original.size();
-    if (same_but_lengths(r0, i + 1, r1, k + 1)) {
-      fields_in(r0, i + 1, file.size(), true);
-      file.append(original.substr(static_cast<std::size_t>(o0), static_cast<std::size_t>(o1 - o0)));
-    } else {
-      const std::string_view bytes = line_bytes(r1, k + 1);
-      fields_in(r1, k + 1, file.size(), false);
-      file.append(bytes);
-      delta[track_of(r1.map.track[k + 1])] += static_cast<std::int64_t>(bytes.size()) - static_cast<std::int64_t>(o1 - o0);
-    }
-    ++i;
-    ++k;
-  }
-  // The lengths: each track's as the original has it, moved by its edits.
-  for (std::size_t t = 0; t + 1 < delta.size(); ++t) {
-    if (delta[t] == 0 || field[t] < 0) continue;
-    const std::size_t at = static_cast<std::size_t>(field[t]);
-    put_be32(file, at, static_cast<std::uint32_t>(static_cast<std::int64_t>(be32(file, at)) + delta[t]));
-  }
-  // The RIFF sizes move by what the file gained or lost.
-  const std::int64_t moved = static_cast<std::int64_t>(file.size()) - static_cast<std::int64_t>(original.size());
-  if (moved != 0 && file.size() >= 20 && file.compare(0, 4, "RIFF") == 0) {
-    add_le32(file, 4, moved);
-    if (file.compare(12, 4, "data") == 0) add_le32(file, 16, moved);
-  }
-
-  // The file made so lists as the edited listing's rebuild does, or that
-  // rebuild is written.
-  if (file != r1.file && after_first_line(list(file, total_time)) != after_first_line(list(r1.file, total_time))) {
-    say(diagnostics, options, name, Kind::note, Text::edits_not_carried);
-    r1.outcome.size = r1.file.size();
-    if (!options.check && !out.write(r1.file.data(), r1.file.size())) r1.outcome.exit_code = 1;
-    return r1.outcome;
-  }
-  Outcome o = r1.outcome;
-  o.size = file.size();
-  if (!options.check && !out.write(file.data(), file.size())) o.exit_code = 1;
-  return o;
+  if (a.count() != walk.lines() || a.held()) return whole();
+  if (!a.raw_differing().empty() && looks_converted(listing, start, from, a)) return whole();
+  if (listing.failed()) return read_failed(options, name, listing, diagnostics);
+  if (bom) start.erase(0, 3);
+  return lean(options, name, listing, std::move(start), bom, original, total_time, walk, a, out, diagnostics);
 }
 
 }  // namespace trovink::rebuild

@@ -15,6 +15,11 @@
 //
 // Where the header lines differ, or fewer than half of the original's event
 // lines are matched, the listing is rebuilt as without --like, with a note.
+//
+// rebuild_like() reads the listing once, in a stream, and holds neither
+// listing whole where the original is plain (like_walk.h) and the listing
+// is trovink's (like.cpp tells how); it writes what rebuild_like_whole(),
+// which holds them, writes (tests/rebuild/like_lean_test.cpp, the fuzzer).
 #pragma once
 
 #include <string_view>
@@ -25,5 +30,12 @@ namespace trovink::rebuild {
 
 Outcome rebuild_like(const Options& options, std::string_view name, Source& listing, std::string_view original,
                      Sink& out, Sink& diagnostics);
+
+// The same with the whole edited listing in memory, the original's listing
+// and both rebuilds held whole: the way for the files and listings that
+// rebuild_like() does not read in a stream (tests hold both to the same
+// output).
+Outcome rebuild_like_whole(const Options& options, std::string_view name, std::string edited, std::string_view original,
+                           Sink& out, Sink& diagnostics);
 
 }  // namespace trovink::rebuild

@@ -22,7 +22,7 @@ void Rebuild::fill_note(std::uint64_t line, std::uint64_t column, Phrase what, P
 
 void Rebuild::value_note(std::uint64_t line, std::uint64_t column, Phrase text) {
   if (options_.strict) fail_at(line, column, Phrase(Text::strict, {std::move(text)}));
-  if (changed_line()) fail_at(line, column, Phrase(Text::on_edited_line, {std::move(text)}));
+  if (changed_line(in_.line())) fail_at(line, column, Phrase(Text::on_edited_line, {std::move(text)}));
   note(line, column, Phrase(Text::written_as_listed, {std::move(text)}));
 }
 

@@ -183,6 +183,10 @@ enum class Text : std::uint16_t {
   lost_byte,
   not_utf8,
   cannot_encode,
+  selection,
+  time_columns,
+  keeps_length,
+  text_as_bytes,
 };
 
 struct Phrase;

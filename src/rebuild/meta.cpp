@@ -4,8 +4,8 @@
 namespace trovink::rebuild::detail {
 
 void Rebuild::meta() {
-  const bool edited = changed_line();
-  const std::size_t lines_before = options_.line_map != nullptr ? options_.line_map->start.size() : 0;
+  const std::uint64_t event_line = in_.line();  // for changed_line(), asked only where it tells
+  const std::size_t lines_before = options_.line_map != nullptr ? options_.line_map->lines() : 0;
   file_.put(0xFF);  // meta events leave the running status as it is
   read1();          // the type
   expect("t=x", Text::t_and_meta_type);
@@ -129,11 +129,16 @@ void Rebuild::meta() {
       note(length_line, length_column, Phrase(Text::lx_past_track_end, {Slot::hex(listed), length}));
     }
   }
-  if (edited && form == Form::text && !last && e == 0 && shown < listed && shown < kMetaShown &&
-      std::memchr(scratch_.data(), 0, shown) == nullptr) {
-    // An edit made the text shorter: so is its event.
-    length = static_cast<std::uint32_t>(shown);
-    data_reads = shown;
+  bool kept = false;  // the edit of a text shown up to its NUL: the event keeps its length
+  if (form == Form::text && !last && e == 0 && shown < listed && shown < kMetaShown &&
+      (shown == 0 || std::memchr(scratch_.data(), 0, shown) == nullptr) && changed_line(event_line)) {
+    if (keeps_length(event_line)) {
+      kept = true;
+    } else {
+      // An edit made the text shorter: so is its event.
+      length = static_cast<std::uint32_t>(shown);
+      data_reads = shown;
+    }
   }
   const std::uint64_t bytes = met_end ? data_reads - 1 : data_reads;
   if (scratch_.size() > bytes) scratch_.resize(static_cast<std::size_t>(bytes));
@@ -144,7 +149,10 @@ void Rebuild::meta() {
     if (e > data_reads) fail_at(length_line, length_column, Text::end_lines_past_data);
     passed_end(e, static_cast<std::int64_t>(data_before + data_reads - e));
   }
-  if (fill > 0) {
+  if (fill > 0 && kept) {
+    note(data_line, data_column, Phrase(Text::keeps_length, {fill}));
+    hidden_fill_ = true;
+  } else if (fill > 0) {
     if (shown >= kMetaShown && listed > kMetaShown) {
       fill_note(data_line, data_column, Phrase(Text::meta_shows_1023, {listed}),
                 Phrase(Text::other_written_as_00, {fill}));
@@ -160,7 +168,7 @@ void Rebuild::meta() {
   const std::uint64_t length_size = length == listed ? size : quantity_size(n, length);
   file_.vlq(length, length_size);
   file_.put(scratch_.data(), scratch_.size());
-  if (form == Form::text && fill > 0 && shown < kMetaShown && !met_end) text_fills_.push_back({file_.size(), fill});
+  if (form == Form::text && fill > 0 && shown < kMetaShown && !met_end && !kept) text_fills_.push_back({file_.size(), fill});
   try {
     file_.fill(0, fill);
   } catch (const TooLarge&) {
@@ -171,9 +179,7 @@ void Rebuild::meta() {
   }
   // The data is written once its lines have been read: their bytes are
   // the event's line's.
-  if (options_.line_map != nullptr)
-    for (std::size_t j = lines_before; j < options_.line_map->start.size(); ++j)
-      options_.line_map->start[j] = file_.size();
+  if (options_.line_map != nullptr) options_.line_map->move(lines_before, file_.size());
   reads_ = data_before + data_reads + length_size - size;
   ended_track_ = type == 0x2F;
   if (type == 0x51 && length < 3) stale_read();

@@ -20,7 +20,11 @@ namespace trovink::rebuild {
 using detail::ListingError;
 using detail::Rebuild;
 
-Outcome rebuild(const Options& options, std::string_view name, Source& listing, Sink& out, Sink& diagnostics) {
+namespace {
+
+// The run, to the file made: handed to `out`, or kept in `kept`.
+Outcome run_to(const Options& options, std::string_view name, Source& listing, Sink* out, FileBytes* kept,
+               Sink& diagnostics) {
   auto run = std::make_unique<Rebuild>(options, name, listing, diagnostics);
   // A read that failed ends the listing there: the system's reason is the
   // error, whatever the rebuild made of the end.
@@ -47,11 +51,26 @@ Outcome rebuild(const Options& options, std::string_view name, Source& listing, 
     return run->outcome;
   }
   run->outcome.size = run->file().size();
-  if (!options.check && !run->file().write_to(out)) {
+  if (kept != nullptr) {
+    *kept = std::move(run->file());
+    return run->outcome;
+  }
+  if (!options.check && !run->file().write_to(*out)) {
     run->outcome.exit_code = 1;
     return run->outcome;
   }
   return run->outcome;
+}
+
+}  // namespace
+
+Outcome rebuild(const Options& options, std::string_view name, Source& listing, Sink& out, Sink& diagnostics) {
+  return run_to(options, name, listing, &out, nullptr, diagnostics);
+}
+
+Outcome rebuild_kept(const Options& options, std::string_view name, Source& listing, FileBytes& file,
+                     Sink& diagnostics) {
+  return run_to(options, name, listing, nullptr, &file, diagnostics);
 }
 
 }  // namespace trovink::rebuild

@@ -3,11 +3,22 @@
 #include <memory>
 #include <stdexcept>
 
+#include "rebuild/like_walk.h"
 #include "trovink.h"
 
 namespace trovink::rebuild {
 
 namespace {
+
+// The rebuild's state at each event line, passing over none.
+class StateProbe final : public KnownLines {
+ public:
+  bool pass(const EventState& state, PassedLines&) override {
+    if (states.empty() || states.back().line != state.line) states.push_back(state);
+    return false;
+  }
+  std::vector<EventState> states;
+};
 
 std::string_view after_first_line(std::string_view s) {
   const std::size_t i = s.find('\n');
@@ -68,6 +79,48 @@ std::string round_trip_failure(std::string_view midi, bool total_time, bool exac
            "\n  messages: " + r.messages;
   }
   if (exact) return "the file differs, its listing does not: " + r.messages;
+  return {};
+}
+
+std::string walk_failure(std::string_view midi, bool total_time) {
+  const like::Walk walk(midi);
+  if (!walk.plain()) return {};
+  const std::string listing = list(midi, total_time);
+  LineVectors map;
+  StateProbe probe;
+  Options options;
+  options.line_map = &map;
+  options.known = &probe;
+  MemorySource source(listing);
+  StringSink out, err;
+  const Outcome outcome = rebuild(options, "song.txt", source, out, err);
+  if (outcome.exit_code != 0 || out.text != midi) return "the rebuild of a plain file's listing is not the file: " + err.text;
+  if (map.start.size() != walk.lines() + 1)
+    return "the walk has " + std::to_string(walk.lines()) + " lines, the listing " + std::to_string(map.start.size() - 1);
+  like::WalkState s;
+  like::WalkLine line;
+  std::size_t next_state = 0, lengths = 0;
+  for (std::uint64_t k = 0; k < walk.lines(); ++k) {
+    const like::WalkState before = s;
+    if (!walk.next(s, line)) return "the walk ends at line " + std::to_string(k + 1);
+    const std::uint64_t end = k + 1 < map.start.size() ? map.start[k + 1] : out.text.size();
+    const std::string at = "line " + std::to_string(k + 1) + ": ";
+    if (line.start != map.start[k] || line.start + line.size != end || line.track != map.track[k])
+      return at + "the walk has bytes " + std::to_string(line.start) + " to " + std::to_string(line.start + line.size) +
+             " in track " + std::to_string(line.track) + ", the rebuild " + std::to_string(map.start[k]) + " to " +
+             std::to_string(end) + " in track " + std::to_string(map.track[k]);
+    if (line.track_header && (lengths == map.lengths.size() || map.lengths[lengths++] != line.start + 4))
+      return at + "the track's length field is not where the walk says";
+    if (!line.event) continue;
+    while (next_state < probe.states.size() && probe.states[next_state].line < k + 1) ++next_state;
+    if (next_state == probe.states.size() || probe.states[next_state].line != k + 1) return at + "no state of the rebuild";
+    const EventState& r = probe.states[next_state];
+    if (!r.in_track || r.past_last || r.end_of_input || r.ended_track || r.hidden_fill || r.track != before.track ||
+        r.declared != before.declared || r.running_status != before.running_status ||
+        r.channel_status != before.channel_status || r.total != before.total || r.file_size != line.start)
+      return at + "the rebuild's state is not the walk's";
+  }
+  if (lengths != map.lengths.size()) return "more length fields than track headers";
   return {};
 }
 

@@ -12,8 +12,9 @@
 namespace trovink::rebuild {
 
 // trovink's listing of `midi` (delta time, or total time with /t), as
-// song.mid (defined with --like, which lists the original so).
-std::string list(std::string_view midi, bool total_time);
+// song.mid (defined with --like, which lists the original so); trovink16's
+// with `sixteen`.
+std::string list(std::string_view midi, bool total_time, bool sixteen = false);
 
 struct Rebuilt {
   Outcome outcome;
@@ -37,5 +38,12 @@ std::string untabled_messages(std::string_view diagnostics, const std::vector<Me
 // (and, with `exact`, the file is `midi` itself); a known exception
 // (known_exception) holds too.
 std::string round_trip_failure(std::string_view midi, bool total_time, bool exact, const Options& options = {});
+
+// The walk of --like's lean way (like_walk.h) held to the rebuild of the
+// file's own listing: where the walk takes `midi` for plain, that rebuild
+// gives back the file, each line's bytes and track are where the walk says,
+// and at each event line the rebuild stands as the walk says.  An empty
+// text when it holds (or the file is not plain), else what broke.
+std::string walk_failure(std::string_view midi, bool total_time);
 
 }  // namespace trovink::rebuild

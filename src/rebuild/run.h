@@ -90,15 +90,13 @@ class Rebuild final : LineTap {
     }
   }
   // The next line begins: where its bytes go, and in which track.
-  void line_ends() override {
-    options_.line_map->start.push_back(file_.size());
-    options_.line_map->track.push_back(in_track_ || past_last_ ? static_cast<std::int32_t>(track_number_) : -1);
+  void line_ends() override { options_.line_map->begins(file_.size(), map_track()); }
+  std::int32_t map_track() const {
+    return in_track_ || past_last_ ? static_cast<std::int32_t>(track_number_) : -1;
   }
-  // Whether an edit changed the line at the cursor.
-  bool changed_line() const {
-    const std::uint64_t k = in_.line();
-    return options_.changed != nullptr && k < options_.changed->size() && (*options_.changed)[k];
-  }
+  // Whether an edit changed the line `line`.
+  bool changed_line(std::uint64_t line) const { return options_.edited != nullptr && options_.edited->changed(line); }
+  bool keeps_length(std::uint64_t line) const { return options_.edited != nullptr && options_.edited->keeps_length(line); }
 
   void run() {
     first_line();
@@ -107,7 +105,7 @@ class Rebuild final : LineTap {
     finish();
   }
 
-  const FileBytes& file() const { return file_; }
+  FileBytes& file() { return file_; }
   std::uint64_t text_end_line() const { return text_end_line_; }
   Outcome outcome;
 
@@ -239,6 +237,9 @@ class Rebuild final : LineTap {
   void after_line();
 
   void events();
+  // The lines that KnownLines lets the run pass over, here at the start of
+  // an event line.
+  void pass_known();
 
   void hidden_note(std::uint64_t count, Text what);
 

@@ -140,11 +140,7 @@ bool QuickReader::event(const Byte* p, std::size_t n, EventLine& out) {
     if (!system) return false;
     kind = Kind::system;
   }
-  total_tick_ = total_ ? static_cast<std::uint32_t>(time) : total_tick_ + static_cast<std::uint32_t>(time);
-  tick_ = static_cast<std::int32_t>(total_tick_);
-  kind_ = kind;
-  channel_ = channel;
-  meta_type_ = meta_type;
+  timed(time, kind, channel, meta_type);
   out.role = Role::event;
   return true;
 }

@@ -79,6 +79,20 @@ class QuickReader {
   // Sets role, track, track_index, tick, kind, channel, meta_type, tempo,
   // numerator and power of `out` (and its line's message to none).
   void read(const unsigned char* p, std::size_t n, EventLine& out);
+  // A line that the caller read itself and found to begin as a channel
+  // event's ("%9ld ch=%x " after a space: read() reads it so whatever came
+  // before it): its time column's value, its channel and the kind of its
+  // word, or with `running` the kind of the status in force, which `kind`
+  // is then set to.  The reader moves on as read() would; returns the
+  // event's absolute tick.
+  std::int32_t channel_line(std::int64_t time, int channel, Kind& kind, bool running) {
+    if (running)
+      kind = running_;
+    else
+      running_ = kind;
+    timed(time, kind, static_cast<std::int8_t>(channel), -1);
+    return tick_;
+  }
 
   // read() for the commonest line, a channel event's first line as trovink
   // writes it, "%9ld ch=%x " with a time of spaces and digits: true, with
@@ -166,6 +180,13 @@ class QuickReader {
 
  private:
   bool event(const unsigned char* p, std::size_t n, EventLine& out);
+  void timed(std::int64_t time, Kind kind, std::int8_t channel, std::int32_t meta_type) {
+    total_tick_ = total_ ? static_cast<std::uint32_t>(time) : total_tick_ + static_cast<std::uint32_t>(time);
+    tick_ = static_cast<std::int32_t>(total_tick_);
+    kind_ = kind;
+    channel_ = channel;
+    meta_type_ = meta_type;
+  }
 
   std::vector<std::string> system_words_;  // the words of F1 to FE but F0, F7 and FF, as the listing reads
   bool in_header_ = true;

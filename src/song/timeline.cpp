@@ -86,6 +86,27 @@ bool Timeline::clock(std::int64_t tick, std::int64_t& ms) const {
   return true;
 }
 
+bool Timeline::tick_at(std::int64_t ms, std::int64_t& tick) const {
+  if (ms <= 0) {
+    tick = 0;
+    return smpte_ ? frame_den_ != 0 : division_ != 0;
+  }
+  const auto m = static_cast<std::uint64_t>(ms);
+  if (smpte_) {
+    if (frame_den_ == 0) return false;
+    tick = static_cast<std::int64_t>((m * frame_den_ + frame_num_ - 1) / frame_num_);
+    return true;
+  }
+  if (division_ == 0) return false;
+  // The tempo in force where the sum reaches the microsecond-ticks of `ms`.
+  const std::uint64_t target = m * division_ * 1000;
+  const auto it = std::upper_bound(tempos_.begin(), tempos_.end(), target,
+                                   [](std::uint64_t v, const Tempo& t) { return v < t.sum; });
+  const Tempo& t = *(it - 1);
+  tick = t.tick + static_cast<std::int64_t>((target - t.sum + t.us - 1) / t.us);
+  return true;
+}
+
 bool Timeline::place(std::int64_t tick, Place& out) const {
   if (tick < 0 || smpte_ || division_ == 0) return false;
   const Signature& s = signatures_[last_at(signatures_, tick, signature_at_)];

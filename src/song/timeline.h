@@ -47,6 +47,9 @@ class Timeline {
   // The clock time of `tick` in whole milliseconds; false where there is
   // none (a negative tick, a division of 0, 0 ticks per frame).
   bool clock(std::int64_t tick, std::int64_t& ms) const;
+  // The first tick whose clock time is `ms` or later (clock()'s inverse);
+  // false where clock() has none.
+  bool tick_at(std::int64_t ms, std::int64_t& tick) const;
   // The place of `tick`; false where there is none (a negative tick, a
   // division of 0, an SMPTE division).
   bool place(std::int64_t tick, Place& out) const;

@@ -140,12 +140,20 @@ TEST(BadListings, StopWithOneMessageAndWriteNothing) {
       {"a listing of trovink16", replace(good, "division=480", "division=-32768"),
        "trovink-midi: song.txt:6:10: error: this is a listing of trovink16 (16-bit widths), which trovink-midi does "
        "not rebuild: list the file with trovink\n"},
-      {"a listing converted to UTF-8: one of the program's own words in UTF-8",
+      {"a listing converted to UTF-8 where it was read as bytes: one of the program's own words in UTF-8",
        replace(list(mthd(1, 1, 480) + mtrk("00b01000 00ff2f00"), false), "\x94\xC4\x97\x70\x91\x80\x8D\xEC",
                "\xE6\xB1\x8E\xE7\x94\xA8\xE6\x93\x8D\xE4\xBD\x9C"),  // 汎用操作
-       "trovink-midi: song.txt:11:34: error: this listing was converted to UTF-8 (by trovink-utf8 or an editor): "
-       "trovink-midi reads trovink's own listing, in Shift_JIS as trovink wrote it; list the MIDI file again with "
-       "trovink, or convert the listing back (iconv -f UTF-8 -t CP932)\n"},
+       "trovink-midi: song.txt:11:34: error: this listing was converted to UTF-8 (by trovink-utf8 or an editor), but "
+       "its lines before were read as trovink's bytes: give --texts=auto (or japanese, western, utf-8) to read it all "
+       "back from UTF-8, or --like ORIGINAL; or list the MIDI file again with trovink\n"},
+      {"a selection of trovink-utf8", "selection=--channel=0\n" + good,
+       "trovink-midi: song.txt:1:1: error: this is a selection of trovink-utf8 (its first line selection=...), which "
+       "holds only some of the file's events: trovink-midi rebuilds a whole listing; show the file again without the "
+       "selection\n"},
+      {"trovink-utf8's columns of bars and clock time", "                     " + good,
+       "trovink-midi: song.txt:1:1: error: this listing has trovink-utf8's columns of bars (--bars) or clock time "
+       "(--clock) before its lines: trovink-midi reads the listing without them; show the file again without --bars "
+       "and --clock\n"},
       {"an event after the last track's header count", replace(good, "track   =2", "track   =1"),
        "trovink-midi: song.txt:16:1: error: expected an event line, found \"track 1 data length=33\"\n"},
   };

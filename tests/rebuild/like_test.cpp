@@ -90,6 +90,35 @@ TEST(Like, AnUneditedListingGivesBackTheOriginal) {
   }
 }
 
+// trovink16's listing the same, unedited (with its line ends changed or
+// its trailing whitespace trimmed) or with an edit, where its lines differ
+// from trovink's (an SMPTE division, the end of input as ffff) too; without
+// --like it stays refused.
+TEST(Like, ATrovink16ListingGivesBackTheOriginal) {
+  int differ = 0;
+  for (const auto& f : every_file()) {
+    const std::string midi = read_file(f);
+    for (const bool total : {false, true}) {
+      const std::string listing = list(midi, total, true);
+      differ += listing != list(midi, total);
+      for (const std::string& l : {listing, without_cr(listing), trimmed(listing)}) {
+        const Liked r = like(l, midi);
+        EXPECT_EQ(r.outcome.exit_code, 0) << f << r.messages;
+        EXPECT_TRUE(r.file == midi) << f << (total ? " /t" : " /d") << "\n" << r.messages;
+      }
+    }
+  }
+  EXPECT_GE(differ, 4);
+  const std::string midi = read_file(fs::path(TROVINK_SOURCE_DIR) / "fuzz/seeds/long_header.mid");
+  const std::string edited = replace(list(midi, false, true), "nt_on k=x3c v=x64", "nt_on k=x3e v=x64");
+  const Liked r = like(edited, midi);
+  EXPECT_EQ(r.outcome.exit_code, 0) << r.messages;
+  std::string want = midi;
+  want[want.find("\x90\x3c") + 1] = '\x3e';
+  EXPECT_EQ(r.file, want);
+  EXPECT_NE(rebuild_listing(edited).messages.find("this is a listing of trovink16"), std::string::npos);
+}
+
 // Each edit changes the bytes it says, the lengths around it follow, and
 // every other byte is the original's: the hidden ones too.
 TEST(Like, AnEditChangesWhatItSaysAndNothingElse) {
@@ -151,6 +180,34 @@ TEST(Like, AnEditChangesWhatItSaysAndNothingElse) {
     for (std::size_t i = 0; i < original->size(); ++i) d += r.file[i] != (*original)[i];
     EXPECT_EQ(d, 1) << r.messages;
   }
+}
+
+// A text that was shown up to its NUL, edited: the event keeps its length,
+// the new text ends in 00, and the original's bytes after its NUL stay
+// where the new text leaves room for them.
+TEST(Like, AnEditOfATextShownUpToItsNulKeepsTheBytesAfterIt) {
+  const std::string original = mthd(1, 1, 480) + mtrk("00ff0307 616263 00 78797a 00ff2f00");  // "abc", NUL, "xyz"
+  const std::string listing = list(original, false);
+  ASSERT_NE(listing.find("l=x 7 track_n=abc\r\n"), std::string::npos);
+  const struct {
+    const char* text;
+    const char* event;  // after the edit
+  } cases[] = {
+      {"abd", "00ff0307 616264 00 78797a"},         // as long: the bytes after the NUL as they were
+      {"ab", "00ff0307 6162 00 00 78797a"},         // shorter: 00 up to the original's NUL
+      {"abcde", "00ff0307 6162636465 00 7a"},       // past the NUL: what still fits of the bytes after it
+      {"abcdefg", "00ff0307 61626364656667"},       // as long as the event: nothing hidden
+      {"abcdefgh", "00ff0308 6162636465666768"},    // longer: so is the event
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Liked r = like(replace(listing, "track_n=abc", std::string("track_n=") + c.text), original);
+    ASSERT_EQ(r.outcome.exit_code, 0) << r.messages;
+    EXPECT_EQ(r.file, mthd(1, 1, 480) + mtrk(std::string(c.event) + " 00ff2f00"));
+  }
+  // The texts as trovink-utf8 shows them, edited so: the same.
+  const Liked r = like(replace(texts::Decoder::decode(listing), "track_n=abc", "track_n=ab"), original);
+  EXPECT_EQ(r.file, mthd(1, 1, 480) + mtrk("00ff0307 6162 00 00 78797a 00ff2f00")) << r.messages;
 }
 
 // trovink-utf8's listing, edited as UTF-8: each text written back in the

@@ -16,6 +16,7 @@
 #include "song/line_selection.h"
 #include "song/notes.h"
 #include "song/quick.h"
+#include "song/timeline.h"
 #include "support.h"
 #include "trovink.h"
 
@@ -661,21 +662,50 @@ TEST(SongNotes, EarliestOpenNoteOfItsKeyAndChannelEnds) {
   song::NotePairs pairs;
   song::Note ended;
   pairs.begin_track();
-  EXPECT_FALSE(pairs.note(0, 0, 60, 100, true, ended));
-  EXPECT_FALSE(pairs.note(10, 0, 60, 90, true, ended));
+  EXPECT_FALSE(pairs.note(0, 0, 60, 100, true, ended, 7));
+  EXPECT_FALSE(pairs.note(10, 0, 60, 90, true, ended, 8));
   EXPECT_FALSE(pairs.note(15, 1, 60, 0, false, ended));  // another channel: nothing open
   ASSERT_TRUE(pairs.note(20, 0, 60, 0, true, ended));    // a note-on of velocity 0 ends one
   EXPECT_EQ(ended.start, 0);
   EXPECT_EQ(ended.end, 20);
   EXPECT_EQ(ended.velocity, 100);
+  EXPECT_EQ(ended.tag, 7u) << "a note keeps its note-on's tag";
   pairs.event(50);
   const std::vector<song::Note> left = pairs.end_track();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].start, 10);
   EXPECT_EQ(left[0].length(), 40);
+  EXPECT_EQ(left[0].tag, 8u);
   pairs.begin_track();
   EXPECT_FALSE(pairs.note(0, 0, 60, 64, false, ended));  // the last track's notes are gone
   EXPECT_TRUE(pairs.end_track().empty());
+}
+
+// tick_at() is clock()'s inverse: the first tick of each millisecond,
+// across tempo changes (one at a tick that is no whole millisecond, one
+// replaced where it stands) and with SMPTE divisions.
+TEST(SongTimeline, TheFirstTickOfAClockTime) {
+  song::Timeline tempos(96);
+  tempos.add_tempo(0, 250000);
+  tempos.add_tempo(0, 600000);  // the one in force at 0
+  tempos.add_tempo(77, 123457);
+  tempos.add_tempo(200, 2000000);
+  for (const auto& [what, time] : {std::pair{"tempo changes", tempos}, {"the default tempo", song::Timeline(480)},
+                                   {"SMPTE 25 fps, 40 ticks a frame", song::Timeline(0xE728)},
+                                   {"SMPTE 29.97 fps, 80 ticks a frame", song::Timeline(0xE350)}}) {
+    for (std::int64_t ms = 0; ms < 6000; ms += 7) {
+      std::int64_t tick = -1, at = 0, before = 0;
+      ASSERT_TRUE(time.tick_at(ms, tick)) << what;
+      ASSERT_TRUE(time.clock(tick, at));
+      EXPECT_GE(at, ms) << what << ", " << ms << " ms";
+      if (tick > 0 && time.clock(tick - 1, before)) {
+        EXPECT_LT(before, ms) << what << ", " << ms << " ms: tick " << tick;
+      }
+    }
+  }
+  std::int64_t tick = 0;
+  EXPECT_FALSE(song::Timeline(0).tick_at(10, tick)) << "a division of 0 has no clock";
+  EXPECT_FALSE(song::Timeline(0xE700).tick_at(10, tick)) << "nor SMPTE with 0 ticks a frame";
 }
 
 }  // namespace

@@ -8,8 +8,9 @@ import { dropWorker, hasWorker, sendShow, startWorker } from './link.js';
 import { afterListing, forgetFilter, sayFilter, setMoves } from './filter.js';
 import { hasRows, render, resetRows, setGutter } from './rows.js';
 import { clearTracks, showTracks } from './tracks.js';
-import { forgetEdits } from './edit.js';
+import { askToDrop, forgetEdits, unsavedEdits } from './edit.js';
 import { forgetSummary, summaryAfterListing } from './summary.js';
+import { forgetPicture, pictureAfterListing } from './picture.js';
 
 // file: {blob, name, id, size}; run: the listing in progress or shown,
 // {id, started, done, total, bits, texts, file}; shown: what the worker
@@ -43,10 +44,15 @@ function choice(name) {
   return document.querySelector(`input[name="${name}"]:checked`).value;
 }
 
+// A file opened: edits not saved are dropped only when the user says so.
 export function openFile(blob) {
-  current.file = { blob, name: blob.name || 'untitled', id: ++fileIds, size: blob.size };
-  document.title = `${current.file.name} — trovink`;
-  list();
+  const open = () => {
+    current.file = { blob, name: blob.name || 'untitled', id: ++fileIds, size: blob.size };
+    document.title = `${current.file.name} — trovink`;
+    list();
+  };
+  if (unsavedEdits()) askToDrop(t('ask-open', blob.name || 'untitled'), open);
+  else open();
 }
 
 // The rows, the filter's matches and the selection, as for a new listing.
@@ -57,6 +63,7 @@ function resetView() {
   sayFilter();
   forgetEdits();
   forgetSummary();
+  forgetPicture();
   render();
 }
 
@@ -139,6 +146,7 @@ function finishRun(msg) {
   else setStatus('ok', 'ok', file.name, msg.lines, program, msg.ms);
   afterListing();
   summaryAfterListing();
+  pictureAfterListing();
   // Drawn when its rows are in: the time from the file chosen to its first screen.
   const shownAt = () => {
     if (hasRows() || !msg.lines) statusBox.dataset.shownMs = (performance.now() - run.started).toFixed(1);
@@ -147,6 +155,21 @@ function finishRun(msg) {
   shownAt();
 }
 
+// A choice changed lists the file again; with edits not saved, when the
+// user says so, else the choices go back to the listing's.
+function choiceChanged() {
+  if (!current.run || !unsavedEdits()) {
+    list();
+    return;
+  }
+  const run = current.run;
+  askToDrop(t('ask-choice'), list, () => {
+    document.querySelector(`input[name="time"][value="${run.total ? 'total' : 'delta'}"]`).checked = true;
+    document.querySelector(`input[name="program"][value="${run.bits}"]`).checked = true;
+    textsSelect.value = String(run.texts);
+  });
+}
+
 for (const radio of document.querySelectorAll('input[name="time"], input[name="program"]'))
-  radio.addEventListener('change', list);
-textsSelect.addEventListener('change', list);
+  radio.addEventListener('change', choiceChanged);
+textsSelect.addEventListener('change', choiceChanged);

@@ -2,15 +2,18 @@
 // line, or "Edit line" on the line selected), put in after it or taken
 // out, undone and redone; the worker's View holds the edited lines (view.h)
 // and rebuilds the MIDI file from them against the file opened.  Leaving
-// the page with edits not saved since asks first.
+// the page, opening another file or listing it again with edits not saved
+// since asks first.
 import { $ } from './dom.js';
 import { currentLanguage, t } from './strings.js';
 import { send } from './link.js';
 import { current, setStatus } from './current.js';
-import { highlighted, refreshRows, reveal, setAfterRender, setHighlight, setOnRowOpen, viewMode } from './rows.js';
+import { highlighted, onRender, refreshRows, reveal, setHighlight, setOnRowOpen, viewMode } from './rows.js';
 import { matches, searchAgain, selectedMatch } from './filter.js';
 import { showTracks } from './tracks.js';
 import { download, midiName, saveName } from './files.js';
+import { pictureAgain } from './picture.js';
+import { summaryAfterEdit } from './summary.js';
 
 const editButton = $('edit-line');
 const insertButton = $('insert-line');
@@ -33,9 +36,10 @@ const REDO = 4;
 let open = null; // the editor's {kind, row}, while it shows
 let savedEdits = false; // the MIDI file was saved since the last edit
 
-// The line that the edits act on: the match selected among the matches,
-// else the line marked in the listing; -1 for none.
-function target() {
+// The line that the edits act on (and the picture's cursor stands at): the
+// match selected among the matches, else the line marked in the listing;
+// -1 for none.
+export function target() {
   if (!current.shown) return -1;
   if (viewMode() === 'matches') {
     const i = selectedMatch();
@@ -120,6 +124,8 @@ export function edited(msg) {
     current.shown.tracks = msg.tracks;
     $('rows').setAttribute('aria-rowcount', String(msg.lines));
     showTracks();
+    pictureAgain();
+    summaryAfterEdit();
     if (matches()) searchAgain();
     else {
       if (was && was.kind !== UNDO && was.kind !== REDO) {
@@ -154,7 +160,7 @@ export function savedMidi(msg) {
 setOnRowOpen((line) => {
   if (current.shown) openEditor(REPLACE, line);
 });
-setAfterRender(sayEdits);
+onRender(sayEdits);
 
 editButton.addEventListener('click', () => {
   const line = target();
@@ -193,8 +199,35 @@ $('save-midi').addEventListener('click', () => {
   send({ type: 'save-midi', name: saveName(edits().edited), japanese: currentLanguage() === 'ja' });
 });
 
+// Edits not saved since the last edit.
+export const unsavedEdits = () => edits().edited && !savedEdits;
+
 addEventListener('beforeunload', (event) => {
-  if (!edits().edited || savedEdits) return;
+  if (!unsavedEdits()) return;
   event.preventDefault();
   event.returnValue = '';
+});
+
+// Asks, with `text`, whether the edits not saved may be dropped: `drop()`
+// when the user says so, `keep()` (if given) when not.
+const askBox = $('ask');
+let asking = null;
+export function askToDrop(text, drop, keep) {
+  $('ask-text').textContent = text;
+  asking = { drop, keep };
+  if (!askBox.open) askBox.showModal();
+  $('ask-keep').focus();
+}
+function answer(dropping) {
+  const a = asking;
+  asking = null;
+  askBox.close();
+  if (a && dropping) a.drop();
+  else if (a && a.keep) a.keep();
+}
+$('ask-keep').addEventListener('click', () => answer(false));
+$('ask-drop').addEventListener('click', () => answer(true));
+askBox.addEventListener('cancel', (event) => {
+  event.preventDefault();
+  answer(false);
 });

@@ -35,7 +35,9 @@ export function sayFilter(searching) {
   if (searching) filterStatus.textContent = t('searching');
   else if (!found) filterStatus.textContent = '';
   else if (!found.lines.length) filterStatus.textContent = t(pickAny(found.pick) ? 'picked-none' : 'found-none');
-  else if (viewMode() === 'context') filterStatus.textContent = t('in-context', found.lines[selected] + 1, selected + 1, found.lines.length);
+  else if (viewMode() === 'context')
+    filterStatus.textContent =
+      selected >= 0 ? t('in-context', found.lines[selected] + 1, selected + 1, found.lines.length) : t('in-listing', highlighted() + 1);
   else {
     const count = t(pickAny(found.pick) ? 'picked' : 'found', found.lines.length);
     filterStatus.textContent = selected >= 0 ? `${count} · ${t('selected', selected + 1, found.lines.length)}` : count;
@@ -139,6 +141,32 @@ export function showContext(i) {
   if (viewMode() !== 'context') setMode('context');
   sayFilter();
   setFirst(highlighted() - Math.floor(wholeRows() / 2));
+}
+
+// Shows listing line `line` marked (a click in the picture): as the match
+// selected when it is one of the filter's lines, else among its
+// neighbours in the whole listing.
+export function showListingLine(line) {
+  if (!found || viewMode() === 'all') {
+    setHighlight(line);
+    reveal(line);
+    return;
+  }
+  let i = 0;
+  for (let hi = found.lines.length; i < hi; ) {
+    const mid = (i + hi) >> 1;
+    if (found.lines[mid] < line) i = mid + 1;
+    else hi = mid;
+  }
+  if (found.lines[i] === line) {
+    select(i);
+    return;
+  }
+  selected = -1;
+  setHighlight(line);
+  if (viewMode() !== 'context') setMode('context');
+  sayFilter();
+  setFirst(line - Math.floor(wholeRows() / 2));
 }
 
 export function backToMatches() {

@@ -1,5 +1,6 @@
 // The page: opens a file, has the worker list and decode it, shows its rows
-// a screen at a time, filters them, jumps to tracks and saves.  The worker
+// a screen at a time and its picture, filters them, jumps to tracks and
+// saves.  The worker
 // holds the text; the page asks it for the rows in view.  This module wires
 // the others together and starts the page.
 import { $ } from './dom.js';
@@ -13,6 +14,7 @@ import { saved } from './files.js';
 import { edited, sayEdits, savedMidi, takeLine } from './edit.js';
 import { saySummary, takeSummary } from './summary.js';
 import { sayPick } from './pick.js';
+import { sayPicture, takeFrame, takePicked, takePicture, takePlace } from './picture.js';
 
 // The page cannot run: its words in place of its controls.
 function fatal(message) {
@@ -38,6 +40,10 @@ connect({
   line: takeLine,
   'saved-midi': savedMidi,
   summary: takeSummary,
+  picture: takePicture,
+  frame: takeFrame,
+  place: takePlace,
+  picked: takePicked,
 });
 
 // --- words -----------------------------------------------------------------------------
@@ -72,6 +78,7 @@ function applyLanguage(lang) {
   sayEdits();
   saySummary();
   sayPick();
+  sayPicture();
 }
 
 $('lang').addEventListener('click', () => {

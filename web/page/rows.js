@@ -27,14 +27,15 @@ export const highlighted = () => highlight;
 export const hasRows = () => cache.size > 0;
 
 // What a double-click on a line of the listing does (it opens the
-// editor), and what runs after each drawing of the rows.
+// editor), and what runs after each drawing of the rows (the edit bar,
+// the picture's cursor).
 let onRowOpen = null;
-let afterRender = null;
+const afterRender = [];
 export function setOnRowOpen(f) {
   onRowOpen = f;
 }
-export function setAfterRender(f) {
-  afterRender = f;
+export function onRender(f) {
+  afterRender.push(f);
 }
 
 export function setHighlight(line) {
@@ -278,7 +279,7 @@ export function render() {
     return; // drawn when the rows are in
   }
   rowsBox.replaceChildren(...rows);
-  if (afterRender) afterRender();
+  for (const f of afterRender) f();
 }
 
 // The rows at the end of the view stay at its end when the viewport's

@@ -1,11 +1,13 @@
 // The summary panel: the file's figures as `trovink-utf8 --summary=json`
-// gives them (the worker's View, song/summary_text.h), summaryAsked for when the
-// panel opens and shown under the page's own headings.  Every figure is
-// the module's, shown as it comes.
+// gives them (the worker's View, song/summary_text.h; of the MIDI file that
+// "Save MIDI file" writes once lines are edited), asked for when the panel
+// opens and shown under the page's own headings.  Every figure is the
+// module's, shown as it comes.
 import { $ } from './dom.js';
 import { t } from './strings.js';
 import { send } from './link.js';
 import { current } from './current.js';
+import { saveName } from './files.js';
 
 const summaryBox = $('summary-box');
 const summaryBody = $('summary-body');
@@ -26,10 +28,18 @@ function askSummary() {
   if (!summaryBox.open || !current.shown || !run || summaryAsked === run.id) return;
   summaryAsked = run.id;
   summaryBody.replaceChildren(t('summary-wait'));
-  send({ type: 'summary', run: run.id });
+  // The listing's name in the rebuild's error, edited (as "Save MIDI file" names it).
+  send({ type: 'summary', run: run.id, name: saveName(true) });
 }
 
 export function summaryAfterListing() {
+  askSummary();
+}
+
+// The lines were edited: the summary of the edited song, now if the panel
+// is open, else when it opens.
+export function summaryAfterEdit() {
+  summaryAsked = 0;
   askSummary();
 }
 

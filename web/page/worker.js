@@ -11,8 +11,11 @@
 //                                            trovink-utf8 prints it: {kinds, channels, tracks}, shown true)
 //      {type: 'edit', kind, row, text}      (a line replaced, put in, taken out; undo, redo: view.h)
 //      {type: 'line', row}                  (a line's text, for the editor)
-//      {type: 'summary', run}               (the file's summary, trovink-utf8 --summary=json)
+//      {type: 'summary', run, name}         (the file's summary, trovink-utf8 --summary=json; name: the listing's, edited)
 //      {type: 'save-midi', name, japanese}  (the MIDI file, the listing named so in messages, in Japanese or English)
+//      {type: 'picture', run, view}         (the picture read again from the lines shown, and a frame of it: whole, or view's)
+//      {type: 'frame', view}                (view: {gen, from, to, width, spacing, rows}: view.h's frame())
+//      {type: 'place', row} | {type: 'pick', gen, track, from, to, at, low, high, key}
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
 //      {type: 'shown', run, exit, lines, listing, tracks, message, warning, ms}
@@ -23,6 +26,8 @@
 //      {type: 'line', row, text}
 //      {type: 'summary', run, json}
 //      {type: 'saved-midi', exit, blob, messages}     (blob null after an error)
+//      {type: 'picture', run, info, frame, ms} | {type: 'frame', frame}  (frame: typed arrays and texts)
+//      {type: 'place', row, tick, track, key, start, end} | {type: 'picked', gen, row}
 
 const utf8 = new TextDecoder('utf-8');
 const encoder = new TextEncoder();
@@ -201,6 +206,41 @@ function save(msg) {
   postMessage({ type: 'saved', blob: new Blob(parts, { type }), shown: msg.shown, selection: !!msg.selection });
 }
 
+// The picture (view.h): its tracks and lanes, and frames of it.
+const PICTURE_FIELDS = 11;
+const LANE_FIELDS = 8;
+let pictureTracks = 0;
+function pictureOf() {
+  const n = (pictureTracks = m._trovink_picture(view));
+  const table = m._trovink_picture_table(view) >> 3;
+  const f = m.HEAPF64.slice(table, table + PICTURE_FIELDS + n * LANE_FIELDS);
+  const texts = m._trovink_picture_text(view);
+  const tracks = [];
+  for (let i = 0; i < n; i++) {
+    const l = f.subarray(PICTURE_FIELDS + i * LANE_FIELDS);
+    tracks.push({ notes: l[0], lowest: l[1], highest: l[2], row: l[3], number: text(texts + l[4], l[5]), name: text(texts + l[6], l[7]) });
+  }
+  return { tracks, last: f[1], end: f[2], division: f[3], smpte: f[4] === 1, bpm: [f[5], f[6]], points: Array.from(f.subarray(7, 11)) };
+}
+function frameOf(v) {
+  const at = m._trovink_frame(view, v.from, v.to, v.width, v.spacing, v.rows || 0) >> 2;
+  const [width, gridSize, points, , marks] = m.HEAPU32.slice(at, at + 5);
+  const grids = Array.from(m.HEAPU32.subarray(at + 5, at + 5 + pictureTracks));
+  const rows = Array.from(m.HEAPU32.subarray(at + 5 + pictureTracks, at + 5 + 2 * pictureTracks));
+  const copy = (heap, at, n) => heap.slice(at, at + n);
+  const texts = m._trovink_frame_text(view);
+  const says = (at, size) => text(texts + at, size);
+  const grid = copy(m.HEAPU8, m._trovink_frame_grid(view), gridSize);
+  const p = copy(m.HEAPU32, m._trovink_frame_points(view) >> 2, points * 7);
+  const k = copy(m.HEAPF64, m._trovink_frame_marks(view) >> 3, marks * 4);
+  const tempo = copy(m.HEAPF32, m._trovink_frame_tempo(view) >> 2, 2 * width);
+  const pointTexts = Array.from({ length: points }, (_, i) => says(p[i * 7 + 4], p[i * 7 + 5]));
+  const markTexts = Array.from({ length: marks }, (_, i) => says(k[i * 4 + 2], k[i * 4 + 3]));
+  return { ...v, width, grid, grids, rows, points: p, pointTexts, marks: k, markTexts, tempo };
+}
+const sendFrame = (type, extra, frame) =>
+  postMessage({ type, ...extra, frame }, [frame.grid.buffer, frame.points.buffer, frame.marks.buffer, frame.tempo.buffer]);
+
 const queue = [];
 let busy = false;
 
@@ -218,7 +258,29 @@ async function drain() {
     else if (msg.type === 'edit') edit(msg);
     else if (msg.type === 'line') postMessage({ type: 'line', row: msg.row, text: rowsOf(msg.row, 1, false, false).map((r) => r.parts.join(''))[0] ?? '' });
     else if (msg.type === 'save-midi') saveMidi(msg);
-    else if (msg.type === 'summary') postMessage({ type: 'summary', run: msg.run, json: cText(m._trovink_summary(view)) });
+    else if (msg.type === 'summary') {
+      const name = cString(msg.name || '');
+      postMessage({ type: 'summary', run: msg.run, json: cText(m._trovink_summary(view, name)) });
+      m._free(name);
+    } else if (msg.type === 'picture') {
+      const t0 = performance.now();
+      const info = pictureOf();
+      const ms = performance.now() - t0;
+      sendFrame('picture', { run: msg.run, info, ms }, frameOf(msg.view.whole ? { ...msg.view, from: 0, to: info.end } : msg.view));
+    } else if (msg.type === 'frame') {
+      // Only the last of the frames asked for is drawn.
+      if (!queue.some((q) => q.type === 'frame' || q.type === 'picture')) {
+        const t0 = performance.now();
+        const frame = frameOf(msg.view);
+        sendFrame('frame', { ms: performance.now() - t0 }, frame);
+      }
+    } else if (msg.type === 'place') {
+      const at = m._trovink_place(view, msg.row) >> 3;
+      const [tick, track, key, start, end] = m.HEAPF64.subarray(at, at + 5);
+      postMessage({ type: 'place', row: msg.row, tick, track, key, start, end });
+    } else if (msg.type === 'pick') {
+      postMessage({ type: 'picked', gen: msg.gen, row: m._trovink_pick(view, msg.track, msg.from, msg.to, msg.at, msg.low, msg.high, msg.key) });
+    }
   }
   busy = false;
 }

@@ -5,6 +5,7 @@
 // and with a line feed after it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,7 +54,27 @@ class Shown {
   // spaces are to be put back.
   std::string_view line(std::size_t i, std::string& scratch) const;
   const std::vector<Track>& tracks() const { return tracks_; }
-
+  // Lines [from, to) in order, each to `take(spaces, rest)`: its leading
+  // spaces and the rest of it, read where it is kept.
+  template <class F>
+  void each_line(std::size_t from, std::size_t to, F&& take) const {
+    constexpr std::uint32_t kOffset = (std::uint32_t{1} << kOffsetBits) - 1;
+    to = std::min(to, starts_.size());
+    if (from >= to) return;
+    auto b = std::upper_bound(blocks_.begin(), blocks_.end(), from, [](std::size_t v, const Block& x) { return v < x.first; }) - 1;
+    const std::uint32_t* starts = starts_.data();
+    for (std::size_t i = from; i < to; ++b) {
+      // The lines of block b, the last of them ending where it is used to.
+      const std::size_t end = b + 1 != blocks_.end() ? (b + 1)->first : starts_.size();
+      const std::size_t stop = std::min(to, end);
+      const char* data = b->data.get();
+      for (; i < stop; ++i) {
+        const std::size_t at = starts[i] & kOffset;
+        const std::size_t next = i + 1 < end ? starts[i + 1] & kOffset : b->used;
+        take(std::size_t{starts[i] >> kOffsetBits}, std::string_view(data + at, next - at - 1));
+      }
+    }
+  }
   // The text as shown: each line and a line feed (the last line's only
   // when it had one), in pieces of about kBlock bytes.
   template <class F>

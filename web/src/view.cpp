@@ -27,7 +27,7 @@ trovink::texts::Texts texts_of(int texts) {
 
 // A made-up file of every common kind of event, some texts among them, for
 // warming up: the browser compiles the module's hot code fully only once it
-// has run for a while.
+// has run for a while (the listing, the search, the picture's reading).
 std::string warm_up_file() {
   std::string track;
   const auto put = [&track](std::initializer_list<int> bytes) {
@@ -68,6 +68,8 @@ void View::forget_shown() {
   edits_.reset(0);
   found_.clear();
   needle_.clear();
+  picture_.begin();
+  picture_.finish();
 }
 
 std::string_view View::line(std::size_t row, std::string& scratch) const {
@@ -122,6 +124,8 @@ void View::warm_up() {
     show("warm.mid", Choices{(i & 1) != 0, 32, 0});
     shown_.find("roland", false);
     shown_.find("Roland", true);
+    picture();
+    frame(0, static_cast<double>(picture_.end_tick()), 1024, 64);
   }
   *this = View(progress_);
 }
@@ -284,13 +288,12 @@ const std::string& View::messages(trovink::rebuild::Language language) {
   return rendered_messages_;
 }
 
-int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
-  messages_.clear();
-  message_list_.clear();
+int View::rebuild(trovink::Sink& out, std::string_view listing_name, std::string& messages,
+                  std::vector<trovink::rebuild::Message>* entries) {
   trovink::StringSink file, diagnostics;
   trovink::rebuild::Outcome o;
   trovink::rebuild::Options options;
-  options.messages = &message_list_;
+  options.messages = entries;
   if (listing_ && !edits_.edited()) {
     trovink::MemorySource source(bytes_);
     o = trovink::rebuild::rebuild(options, listing_name, source, file, diagnostics);
@@ -310,16 +313,32 @@ int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
     o = listing_ ? trovink::rebuild::rebuild(options, listing_name, source, file, diagnostics)
                  : trovink::rebuild::rebuild_like(options, listing_name, source, bytes_, file, diagnostics);
   }
-  messages_ = diagnostics.text;
+  messages = diagnostics.text;
   if (o.exit_code == 0) out.write(file.text.data(), file.text.size());
   return o.exit_code;
 }
 
-const std::string& View::summary() {
+int View::save_midi(trovink::Sink& out, std::string_view listing_name) {
+  messages_.clear();
+  message_list_.clear();
+  return rebuild(out, listing_name, messages_, &message_list_);
+}
+
+const std::string& View::summary(std::string_view listing_name) {
   trovink::song::SummaryGather gather(sixteen_, texts_of(choices_.texts));
   trovink::song::SummaryTold told;
   told.file = name_;
-  if (listing_) {
+  if (edits_.edited()) {
+    // The song as edited: the MIDI file that "Save MIDI file" writes.
+    trovink::StringSink midi;
+    std::string messages;
+    if (rebuild(midi, listing_name, messages, nullptr) != 0) {
+      told.error = messages.substr(0, messages.find('\n'));
+    } else {
+      trovink::MemorySource file(midi.text);
+      trovink::song::gather_midi(file, name_, name_, sixteen_, gather, told);
+    }
+  } else if (listing_) {
     gather.bytes(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
   } else {
     trovink::MemorySource file(bytes_);
@@ -328,6 +347,49 @@ const std::string& View::summary() {
   gather.end();
   summary_ = trovink::song::summary_text(true, told, gather);
   return summary_;
+}
+
+std::size_t View::picture() {
+  picture_.read(shown_, edits_);
+  picture_table_.assign(kPictureFields, 0);
+  picture_text_.clear();
+  const auto& tracks = picture_.tracks();
+  picture_table_[kPictureTracks] = static_cast<double>(tracks.size());
+  picture_table_[kPictureLastTick] = static_cast<double>(picture_.last_tick());
+  picture_table_[kPictureEndTick] = static_cast<double>(picture_.end_tick());
+  picture_table_[kPictureDivision] = picture_.division();
+  picture_table_[kPictureSmpte] = picture_.smpte() ? 1 : 0;
+  picture_table_[kPictureLowestBpm] = picture_.lowest_bpm();
+  picture_table_[kPictureHighestBpm] = picture_.highest_bpm();
+  for (std::uint32_t lane = 0; lane < Picture::kPointLanes; ++lane)
+    picture_table_[kPicturePoints + lane] = static_cast<double>(picture_.points(static_cast<Picture::PointLane>(lane)).size());
+  for (const Picture::Track& t : tracks) {
+    const auto at = static_cast<double>(picture_text_.size());
+    picture_text_ += t.number;
+    picture_text_ += t.name;
+    picture_table_.insert(picture_table_.end(),
+                          {static_cast<double>(t.notes.size()), static_cast<double>(t.lowest), static_cast<double>(t.highest),
+                           static_cast<double>(t.row), at, static_cast<double>(t.number.size()),
+                           at + static_cast<double>(t.number.size()), static_cast<double>(t.name.size())});
+  }
+  return tracks.size();
+}
+
+const std::uint32_t* View::frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows) {
+  picture_.frame(from, to, width, spacing, rows, [this](std::size_t row, std::string& scratch) { return line(row, scratch); });
+  frame_table_.assign(kFrameFields, 0);
+  frame_table_[kFrameWidth] = picture_.width();
+  frame_table_[kFrameGridSize] = static_cast<std::uint32_t>(picture_.grid().size());
+  frame_table_[kFramePoints] = static_cast<std::uint32_t>(picture_.drawn_points().size() / Picture::kPointFields);
+  frame_table_[kFrameTextSize] = static_cast<std::uint32_t>(picture_.text().size());
+  frame_table_[kFrameMarks] = static_cast<std::uint32_t>(picture_.marks().size() / Picture::kMarkFields);
+  for (std::size_t i = 0; i < picture_.tracks().size(); ++i) frame_table_.push_back(static_cast<std::uint32_t>(picture_.grid_at(i)));
+  for (std::size_t i = 0; i < picture_.tracks().size(); ++i) frame_table_.push_back(static_cast<std::uint32_t>(picture_.grid_rows(i)));
+  return frame_table_.data();
+}
+
+const Picture::Place& View::place(std::size_t row) {
+  return picture_.place(row, [this](std::size_t r, std::string& scratch) { return line(r, scratch); });
 }
 
 }  // namespace trovink::web

@@ -4,9 +4,9 @@
 // listing's own bytes are kept nowhere: a save lists the file again.
 //
 // What a call gives back stays in the View's buffers until the next call
-// of its kind (rows(), tracks(), filter(), show()): flat tables of 32-bit
-// numbers and their texts, which the worker reads out of the module's
-// memory.
+// of its kind (rows(), tracks(), filter(), show(), picture(), frame()):
+// flat tables of numbers and their texts, which the worker reads out of the
+// module's memory.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@
 #include "rebuild/messages.h"
 
 #include "edits.h"
+#include "picture.h"
 #include "shown.h"
 #include "trovink.h"
 
@@ -127,8 +128,37 @@ class View {
 
   // The summary of the file opened, as `trovink-utf8 --summary=json FILE`
   // gives it (song/summary_text.h), in the texts choice shown: one JSON
-  // object.
-  const std::string& summary();
+  // object.  With lines edited it is the summary of the MIDI file that
+  // save_midi() writes, or the rebuild's error (its listing named
+  // `listing_name`).
+  const std::string& summary(std::string_view listing_name = {});
+
+  // The picture of the song (picture.h), read from the lines shown (as
+  // edited); returns how many tracks it has.  picture_table() holds
+  // kPictureFields numbers, then kLaneFields for each track, whose texts
+  // are in picture_text().
+  enum PictureField : std::size_t {
+    kPictureTracks, kPictureLastTick, kPictureEndTick, kPictureDivision, kPictureSmpte, kPictureLowestBpm,
+    kPictureHighestBpm, kPicturePoints, kPictureFields = kPicturePoints + Picture::kPointLanes
+  };
+  enum LaneField : std::size_t {
+    kLaneNotes, kLaneLowest, kLaneHighest, kLaneRow, kLaneNumber, kLaneNumberSize, kLaneName, kLaneNameSize, kLaneFields
+  };
+  std::size_t picture();
+  const double* picture_table() const { return picture_table_.data(); }
+  const char* picture_text() const { return picture_text_.data(); }
+  // A frame of the picture (Picture::frame()); frame_table() holds
+  // kFrameFields numbers, then each track's grid's offset in frame_grid(),
+  // then each track's grid's rows.
+  enum FrameField : std::size_t { kFrameWidth, kFrameGridSize, kFramePoints, kFrameTextSize, kFrameMarks, kFrameFields };
+  const std::uint32_t* frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows = 0);
+  const Picture& drawn() const { return picture_; }
+  // Where row `row` stands (Picture::Place, its five numbers), and the row
+  // of the note of a track at a place (Picture::pick()).
+  const Picture::Place& place(std::size_t row);
+  std::int64_t pick(std::size_t track, double from, double to, double at, int low, int high, int key) const {
+    return picture_.pick(track, from, to, at, low, high, key);
+  }
 
   // The lines shown: the listing's, as edited.
   std::size_t lines() const { return edits_.rows(); }
@@ -160,6 +190,10 @@ class View {
 
  private:
   trovink::Outcome list(trovink::Sink& out) const;
+  // The MIDI file of the lines shown, as save_midi() makes it, with the
+  // rebuild's messages (and their entries, when `entries` is given).
+  int rebuild(trovink::Sink& out, std::string_view listing_name, std::string& messages,
+              std::vector<trovink::rebuild::Message>* entries);
   void forget_shown();
   // The rows that the selection keeps, in order; its selection= line to
   // `line` when given.
@@ -189,6 +223,10 @@ class View {
   std::vector<std::uint32_t> marks_;
   std::vector<std::uint32_t> track_table_;
   std::string track_text_;
+  Picture picture_;
+  std::vector<double> picture_table_;
+  std::string picture_text_;
+  std::vector<std::uint32_t> frame_table_;
   std::string scratch_;
 };
 

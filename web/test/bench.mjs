@@ -10,8 +10,11 @@
 // listing in the page's worker with its output thrown away (the listing's
 // own cost); the same listing decoded and kept for the page to show and
 // search; the page's whole run, from the file chosen to its first screen
-// shown; and the filter's search of the whole listing, ignoring case and
-// exact, from Enter to the count shown.
+// shown; the picture of the song, from that first screen to the picture
+// drawn; the filter's search of the whole listing, ignoring case and
+// exact, from Enter to the count shown; and, over 20 wheel-zooms and drags
+// of the picture (the mouse's own events), the 95th percentile of the time
+// from the event to the end of its frame's drawing.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -37,7 +40,7 @@ try {
       const page = await browser.browser.newPage();
       await page.goto(fileUrl(pagePath));
       await page.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
-      console.log(`${name}: file  listing MB  native s  wasm s  wasm+shown s  page s  filter s  exact s`);
+      console.log(`${name}: file  listing MB  native s  wasm s  wasm+shown s  page s  picture s  filter s  exact s  zoom/pan p95 ms`);
       for (const mb of sizes) {
         const file = join(data, `song-${mb}MB.mid`);
         execFileSync(genmidi, [String(mb * 1_000_000), file]);
@@ -93,8 +96,9 @@ try {
           return { measure, shown };
         }, input, runs);
 
-        // The page's whole run, and its filter.
+        // The page's whole run, its picture, and its filter.
         const whole = [];
+        const picture = [];
         const filter = { roland: [], exact: [] };
         for (let i = 0; i < Math.min(runs, 3); i++) {
           await page.reload();
@@ -104,6 +108,8 @@ try {
             timeout: 600_000,
           });
           whole.push(Number(await page.$eval('#status', (e) => e.dataset.shownMs)) / 1000);
+          await page.waitForFunction(() => document.getElementById('picture-box').dataset.drawnMs !== undefined, { timeout: 600_000 });
+          picture.push((Number(await page.$eval('#picture-box', (e) => e.dataset.drawnMs)) - whole.at(-1) * 1000) / 1000);
           for (const [needle, exact, times] of [
             ['roland', false, filter.roland],
             ['Roland', true, filter.exact],
@@ -131,11 +137,40 @@ try {
             );
           }
         }
+        // Zooms and drags of the picture, each waited for until drawn.
+        const box = await page.$eval('#picture-box', (e) => {
+          const r = e.getBoundingClientRect();
+          return { x: r.left + r.width * 0.6, y: r.top + r.height * 0.7 };
+        });
+        const latencies = [];
+        for (let i = 0; i < 20; i++) {
+          const before = await page.$eval('#picture-box', (e) => e.dataset.drawnAt);
+          await page.mouse.move(box.x, box.y);
+          // In and out, and left and right, by turns: each input moves the view.
+          if (i % 2 === 0) await page.mouse.wheel({ deltaY: i % 4 === 0 ? -300 : 200 });
+          else {
+            await page.mouse.down();
+            await page.mouse.move(box.x + (i % 4 === 1 ? -120 : 120), box.y, { steps: 3 });
+            await page.mouse.up();
+          }
+          await page.waitForFunction(
+            (before) => {
+              const d = document.getElementById('picture-box').dataset;
+              return d.drawnAt !== before && d.drawnView === d.view && d.state === 'drawn';
+            },
+            { timeout: 60_000 },
+            before,
+          );
+          latencies.push(await page.$eval('#picture-box', (e) => Number(e.dataset.drawnAt) - Number(e.dataset.inputAt)));
+        }
+        const p95 = [...latencies].sort((a, b) => a - b)[Math.ceil(latencies.length * 0.95) - 1];
         console.log(
           `${String(mb).padStart(8)} MB ${listingMB.toFixed(1).padStart(10)}  ${s(median(native))}  ${s(median(inWorker.measure), 6)}  ${s(
             median(inWorker.shown),
             12,
-          )}  ${s(median(whole), 6)}  ${s(median(filter.roland))}  ${s(median(filter.exact), 7)}`,
+          )}  ${s(median(whole), 6)}  ${s(median(picture), 9)}  ${s(median(filter.roland))}  ${s(median(filter.exact), 7)}  ${p95
+            .toFixed(1)
+            .padStart(15)}`,
         );
       }
     } finally {

@@ -350,6 +350,46 @@ for (const browserName of browsers) {
         await choose('delta', 32);
       }
 
+
+      // --- the picture -----------------------------------------------------------------
+
+      // What the picture drew (its box's data attributes), once it is drawn
+      // for the listing shown.
+      async function drawnPicture() {
+        await page.waitForFunction(
+          () => {
+            const d = document.getElementById('picture-box').dataset;
+            return d.state === 'drawn' && d.run === document.getElementById('status').dataset.run && d.drawnView === d.view;
+          },
+          { timeout: 60_000 },
+        );
+        const d = await page.$eval('#picture-box', (e) => {
+          const r = e.getBoundingClientRect();
+          return { ...e.dataset, left: r.left, top: r.top, width: r.width, height: r.height };
+        });
+        return { ...d, lanes: JSON.parse(d.lanes), from: Number(d.from), to: Number(d.to), gutter: Number(d.gutter), plot: Number(d.plot) };
+      }
+
+      // Where the picture draws a tick and a key of a track's lane, in the window.
+      function placeOf(picture, tick, track, key) {
+        const lane = picture.lanes.find((l) => l.kind === 'track' && l.track === track);
+        const keys = lane.highest - lane.lowest + 1;
+        return {
+          x: picture.left + picture.gutter + ((tick - picture.from) / (picture.to - picture.from)) * picture.plot,
+          y: picture.top + lane.y + ((lane.highest - key + 0.5) * lane.h) / keys,
+        };
+      }
+
+      // The note counts of trovink-utf8 --summary=json FILE, track by track.
+      function summaryNotes(file) {
+        const r = spawnSync(utf8Program, ['--summary=json', basename(file)], { cwd: dirname(file) });
+        assert.equal(r.status, 0, r.stderr.toString());
+        return JSON.parse(r.stdout.toString('utf8')).tracks.map((t) => t.notes);
+      }
+
+      // The line marked in the listing (1 from the top), once it is `line`.
+      const markedLine = async (line, what) => (await rowsWhen((r) => r.some((x) => x.hit && x.line === line), what)).find((x) => x.hit).line;
+
       // --- the tests -------------------------------------------------------------------
 
       test('every fixture and example: the lines shown, both saves in every mode, the track list', async () => {
@@ -524,6 +564,176 @@ for (const browserName of browsers) {
         await clearFilter();
       });
 
+      test('the picture: each track’s notes as trovink-utf8 --summary=json counts them; a click shows a line, the line selected its place', async () => {
+        const many = join(work, 'parts.mid');
+        execFileSync(genmidi, ['60000', many]);
+        for (const file of [join(root, 'examples/example.mid'), join(root, 'tests/fixtures/damage.mid'), many]) {
+          await open(file);
+          const picture = await drawnPicture();
+          assert.equal(picture.notes, summaryNotes(file).join(','), `${basename(file)}: the notes drawn, track by track`);
+          const tracks = picture.lanes.filter((l) => l.kind === 'track');
+          assert.equal(tracks.length, summaryNotes(file).length);
+        }
+
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const lines = linesOf(shownText(nativeListing(file).bytes));
+        const lineOf = (text) => lines.findIndex((l) => l.includes(text)) + 1;
+        const picture = await drawnPicture();
+        assert.deepEqual(
+          picture.lanes.map((l) => l.name),
+          ['Bars', 'Time', 'Tempo (BPM)', 'Time signatures', 'Markers', 'Lyrics', 'Exclusive', '0 trovink example', '1 ピアノとドラム'],
+        );
+        assert.equal(picture.from, 0);
+        assert.ok(picture.to >= 1920, 'the whole song fits');
+
+        // A click on the note of key 60 (3c) of track 1, which sounds from tick 0 to 960.
+        const note = placeOf(picture, 300, 1, 0x3c);
+        await page.mouse.click(note.x, note.y);
+        assert.equal(await markedLine(lineOf('nt_on k=x3c'), 'the note clicked'), lineOf('nt_on k=x3c'));
+        await page.waitForFunction(() => document.getElementById('picture-box').dataset.cursor === '0');
+        // A click on the marker and on the lyric.
+        const laneY = (kind) => {
+          const lane = picture.lanes.find((l) => l.kind === kind);
+          return picture.top + lane.y + lane.h / 2;
+        };
+        const tickX = (tick) => picture.left + picture.gutter + ((tick - picture.from) / (picture.to - picture.from)) * picture.plot;
+        await page.mouse.click(tickX(0) + 1, laneY('markers'));
+        await markedLine(lineOf('marker ='), 'the marker clicked');
+        await page.mouse.click(tickX(1920) + 1, laneY('lyrics'));
+        await markedLine(lineOf('lyric  ='), 'the lyric clicked');
+        await page.waitForFunction(() => document.getElementById('picture-box').dataset.cursor === '1920');
+        await page.mouse.click(tickX(0) + 1, laneY('exclusive'));
+        await markedLine(lineOf('F0_sts'), 'the exclusive message clicked');
+
+        // A line selected in the listing: the cursor stands at its tick.
+        await filter('c_prs');
+        await page.waitForFunction(() => document.getElementById('picture-box').dataset.cursor === '480');
+        await clearFilter();
+
+        // The keyboard zooms and pans; 0 shows the whole song again.
+        await page.focus('#picture-box');
+        const shown = async () => {
+          const p = await drawnPicture();
+          return [p.from, p.to];
+        };
+        const [from, to] = await shown();
+        await page.keyboard.press('+');
+        await page.waitForFunction((to) => Number(document.getElementById('picture-box').dataset.to) < to, {}, to);
+        const [zoomedFrom, zoomedTo] = await shown();
+        assert.ok(zoomedTo - zoomedFrom < (to - from) * 0.7, `zoomed in: ${zoomedFrom} to ${zoomedTo}`);
+        await page.keyboard.press('ArrowRight');
+        await page.waitForFunction((f) => Number(document.getElementById('picture-box').dataset.from) > f, {}, zoomedFrom);
+        await page.keyboard.press('0');
+        await page.waitForFunction((to) => Number(document.getElementById('picture-box').dataset.from) === 0 && Number(document.getElementById('picture-box').dataset.to) === to, {}, to);
+      });
+
+      test('a line put in and one taken out through the page’s controls, and both undone: the picture and the summary follow', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        assert.equal((await drawnPicture()).notes, '0,5');
+        const notesNow = async (expected) => {
+          await page.waitForFunction(
+            (expected) => {
+              const d = document.getElementById('picture-box').dataset;
+              return d.notes === expected && d.state === 'drawn';
+            },
+            { timeout: 20_000 },
+            expected,
+          );
+        };
+        const summaryNotesShown = async () => {
+          await page.waitForFunction(() => {
+            const body = document.getElementById('summary-body');
+            return body.dataset.run === document.getElementById('status').dataset.run && body.querySelector('table[data-table="tracks"]');
+          });
+          return page.$$eval('#summary-body table[data-table="tracks"] td[data-field="notes"]', (tds) => tds.map((td) => td.textContent).join(','));
+        };
+        await page.click('#summary-box summary');
+        assert.equal(await summaryNotesShown(), '0,5');
+
+        // A note put in after the drum's note-on: typed into the editor that "Insert line" opens.
+        await filter('k=x2a v=x50');
+        await page.click('#insert-line');
+        await page.waitForFunction(() => !document.getElementById('editor').hidden && !document.getElementById('edit-text').disabled);
+        await page.$eval('#edit-text', (e) => {
+          e.value = '        0 ch=0 nt_on k=x48 v=x64';
+        });
+        await page.focus('#edit-text');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.getElementById('edit-status').dataset.edited === 'true');
+        await notesNow('0,6');
+        await page.waitForFunction(
+          () => [...document.querySelectorAll('#summary-body table[data-table="tracks"] td[data-field="notes"]')].map((td) => td.textContent).join(',') === '0,6',
+        );
+
+        // The line put in, taken out again with "Delete line".
+        await filter('k=x48');
+        await page.click('#delete-line');
+        await notesNow('0,5');
+        await page.click('#undo');
+        await notesNow('0,6');
+        await page.click('#undo');
+        await notesNow('0,5');
+        await page.waitForFunction(() => document.getElementById('edit-status').dataset.edited === 'false');
+        assert.equal(await summaryNotesShown(), '0,5');
+        await page.click('#summary-box summary');
+        await clearFilter();
+      });
+
+      test('edits not saved are dropped only when the user says so: another file, or another choice', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        // An edit: a line put in before the first (no line is selected).
+        await page.click('#insert-line');
+        await page.waitForFunction(() => !document.getElementById('editor').hidden && !document.getElementById('edit-text').disabled);
+        await page.$eval('#edit-text', (e) => {
+          e.value = '# a comment';
+        });
+        await page.focus('#edit-text');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.getElementById('edit-status').dataset.edited === 'true');
+        const run = (await statusOf()).run;
+        const asked = () => page.waitForFunction(() => document.getElementById('ask').open);
+        const answer = async (button) => {
+          await page.click(button);
+          await page.waitForFunction(() => !document.getElementById('ask').open);
+        };
+        const still = async (what) => {
+          assert.equal((await statusOf()).run, run, `${what}: not listed again`);
+          assert.equal(await page.$eval('#edit-status', (e) => e.dataset.edited), 'true', `${what}: the edits kept`);
+        };
+
+        await page.click('input[name="time"][value="total"]');
+        await asked();
+        assert.match(await page.$eval('#ask-text', (e) => e.textContent), /The edits are not saved/);
+        await answer('#ask-keep');
+        assert.equal(await page.$eval('input[name="time"][value="delta"]', (e) => e.checked), true, 'the choice back as it was');
+        await still('the time mode');
+        await page.select('#texts', '2');
+        await asked();
+        await answer('#ask-keep');
+        assert.equal(await page.$eval('#texts', (e) => e.value), '0');
+        await still('the texts');
+        const input = await page.$('#file');
+        await input.uploadFile(join(root, 'tests/fixtures/damage.mid'));
+        await asked();
+        assert.match(await page.$eval('#ask-text', (e) => e.textContent), /Open damage\.mid/);
+        await answer('#ask-keep');
+        await still('another file');
+        assert.equal(await page.$eval('#rows .row .t', (e) => e.textContent), '# a comment', 'the line put in still shows');
+
+        // Told to drop them: listed again, with no edit.
+        const status = await listed(async () => {
+          await page.click('input[name="program"][value="16"]');
+          await asked();
+          await answer('#ask-drop');
+        });
+        assert.notEqual(status.run, run);
+        assert.equal(await page.$eval('#edit-status', (e) => e.dataset.edited), 'false');
+        await choose('delta', 32);
+      });
+
       test('the summary panel tells the figures of trovink-utf8 --summary=json', async () => {
         const file = join(root, 'examples/example.mid');
         await open(file);
@@ -686,8 +896,11 @@ for (const browserName of browsers) {
         assert.equal((await save()).name, 'song.txt');
       });
 
-      test('the layouts of a phone (390 x 844) and a desktop (1280 x 800), in English and Japanese', async () => {
-        await open(join(root, 'examples/example.mid'));
+      test('the layouts of a phone (390 x 844) and a desktop (1280 x 800), in English and Japanese, with the picture', async () => {
+        // A song of 16 tracks, for a picture of some notes.
+        const song = join(work, 'layout.mid');
+        execFileSync(genmidi, ['30000', song]);
+        await open(song);
         for (const [width, height, lang] of [
           [390, 844, 'en'],
           [1280, 800, 'en'],
@@ -697,6 +910,12 @@ for (const browserName of browsers) {
           if ((await page.$eval('html', (e) => e.lang)) !== lang) await page.click('#lang');
           await page.setViewport({ width, height });
           await sleep(300);
+          // Long lines in view.
+          await page.$eval('#viewport', (v) => {
+            v.scrollTop = 240;
+          });
+          await sleep(100);
+          const picture = await drawnPicture();
           const layout = await page.evaluate(() => {
             const w = window.innerWidth;
             const h = window.innerHeight;
@@ -726,6 +945,9 @@ for (const browserName of browsers) {
           assert.deepEqual(layout.outside, [], `${at}: controls outside the window`);
           assert.ok(layout.paneHeight >= 150, `${at}: the listing pane is ${layout.paneHeight} px tall`);
           if (width < 500) assert.ok(layout.paneScrolls, 'the listing scrolls sideways inside its pane');
+          assert.ok(picture.height >= 100 && picture.width >= Math.min(width - 40, 600), `${at}: the picture is ${picture.width} x ${picture.height} px`);
+          assert.equal(picture.lanes.filter((l) => l.kind === 'track').length, 16, `${at}: a lane for each track`);
+          assert.ok(picture.lanes.every((l) => l.y + l.h <= picture.height + 0.5), `${at}: every lane in the picture`);
           if (how === 'file') {
             mkdirSync(out, { recursive: true });
             await page.screenshot({ path: join(out, `web-${browserName}-${width}x${height}${lang === 'en' ? '' : `-${lang}`}.png`) });
@@ -734,6 +956,20 @@ for (const browserName of browsers) {
         // Back to English, the language the other tests read, and no choice kept.
         await page.click('#lang');
         await page.evaluate(() => localStorage.removeItem('trovink-language'));
+        // The system's dark and high-contrast schemes (Chromium emulates them).
+        if (browserName === 'chromium') {
+          const cdp = await page.createCDPSession();
+          for (const [name, value, scheme] of [
+            ['prefers-color-scheme', 'dark', 'dark'],
+            ['forced-colors', 'active', 'forced'],
+          ]) {
+            await cdp.send('Emulation.setEmulatedMedia', { features: [{ name, value }] });
+            await page.waitForFunction((scheme) => document.getElementById('picture-box').dataset.scheme === scheme, {}, scheme);
+            if (how === 'file') await page.screenshot({ path: join(out, `web-${browserName}-1280x800-${scheme}.png`) });
+          }
+          await cdp.send('Emulation.setEmulatedMedia', { features: [] });
+          await cdp.detach();
+        }
       });
 
       test('says in words why it cannot run: no WebAssembly, a worker refused, scripts off', async () => {
@@ -806,7 +1042,9 @@ for (const browserName of browsers) {
       if (how === 'served')
         test('a listing of many blocks and lines: saved, scrolled to its end, tracks and filter', async () => {
           // 2 MB of MIDI: a 23 MB listing, more lines than the page can scroll
-          // one pixel a line.
+          // one pixel a line; a window high enough for some rows under the
+          // picture.
+          await page.setViewport({ width: 1280, height: 1000 });
           const file = join(work, 'song.mid');
           execFileSync(genmidi, ['2000000', file]);
           const status = await open(file);
@@ -840,6 +1078,7 @@ for (const browserName of browsers) {
           const last = lines.findLastIndex((l) => l.toLowerCase().includes('roland')) + 1;
           await sameAsNative((r) => r.at(-1).line === last, 'the last match');
           await clearFilter();
+          await page.setViewport({ width: 1280, height: 800 });
         });
 
       test('asks nothing of any host, and reports no error', () => {

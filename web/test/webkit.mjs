@@ -132,7 +132,9 @@ const KEYS = {
   PageDown: '\uE00F',
   End: '\uE010',
   Home: '\uE011',
+  ArrowLeft: '\uE012',
   ArrowUp: '\uE013',
+  ArrowRight: '\uE014',
   ArrowDown: '\uE015',
   Tab: '\uE004',
 };
@@ -277,6 +279,26 @@ export async function launchWebKit(prefs = {}) {
         },
         down: async (key) => this.keyboard.mods.add(key),
         up: async (key) => this.keyboard.mods.delete(key),
+      };
+      // A click of the mouse at a place in the page's viewport.
+      this.mouse = {
+        click: async (x, y) => {
+          await this.focusWindow();
+          await command('POST', `${S}/actions`, {
+            actions: [
+              {
+                type: 'pointer',
+                id: 'mouse',
+                parameters: { pointerType: 'mouse' },
+                actions: [
+                  { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+                  { type: 'pointerDown', button: 0 },
+                  { type: 'pointerUp', button: 0 },
+                ],
+              },
+            ],
+          });
+        },
       };
       this.onRequest = (url) => this.emit('request', { url: () => url });
       requests.on('request', this.onRequest);

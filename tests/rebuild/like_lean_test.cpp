@@ -1,0 +1,286 @@
+// --like's lean way (like.cpp): the walk of a plain file (like_walk.h) is
+// where its own listing's rebuild puts each line; the lean way writes what
+// the way that holds both listings whole writes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "io/input.h"
+#include "listing/texts.h"
+#include "rebuild/like.h"
+#include "rebuild/like_lines.h"
+#include "rebuild/like_walk.h"
+#include "rebuild/round_trip.h"
+#include "support.h"
+
+namespace trovink::rebuild {
+namespace {
+
+std::vector<fs::path> every_file() {
+  std::vector<fs::path> files;
+  for (const char* dir : {"examples", "tests/fixtures", "tests/fixtures/fuzz", "fuzz/seeds", "tests/rebuild/fixtures",
+                          "tests/tables"})
+    for (const auto& e : fs::directory_iterator(fs::path(TROVINK_SOURCE_DIR) / dir))
+      if (e.is_regular_file() && e.path().filename() != "README") files.push_back(e.path());
+  return files;
+}
+
+// The walk and the rebuild agree on every plain file; a few of them are.
+TEST(LikeLean, TheWalkIsWhereTheRebuildPutsEachLine) {
+  int plain = 0;
+  std::vector<std::string> files;
+  for (const auto& f : every_file()) files.push_back(read_file(f));
+  files.push_back(base());
+#ifndef _WIN32
+  const fs::path dir = fs::temp_directory_path() / "trovink-midi-test-walk";
+  fs::create_directories(dir);
+  for (const int size : {3854, 40000, 400000}) {
+    const fs::path file = dir / ("gen" + std::to_string(size) + ".mid");
+    const std::string command = std::string("\"") + TROVINK_GENMIDI_BINARY + "\" " + std::to_string(size) + " \"" +
+                                file.string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    files.push_back(read_file(file));
+  }
+  fs::remove_all(dir);
+#endif
+  for (const std::string& midi : files) {
+    plain += like::Walk(midi).plain();
+    for (const bool total : {false, true}) EXPECT_EQ(walk_failure(midi, total), "") << (total ? " /t" : " /d");
+  }
+  EXPECT_GE(plain, 5);
+}
+
+}  // namespace
+}  // namespace trovink::rebuild
+
+namespace trovink::rebuild {
+namespace {
+
+struct Ran {
+  Outcome outcome;
+  std::string file, messages;
+};
+Ran lean_run(const std::string& listing, const std::string& original, const Options& options = {}) {
+  Ran r;
+  TrickleSource source(listing, 3);
+  StringSink out, err;
+  r.outcome = rebuild_like(options, "song.txt", source, original, out, err);
+  r.file = std::move(out.text);
+  r.messages = std::move(err.text);
+  return r;
+}
+Ran whole_run(const std::string& listing, const std::string& original, const Options& options = {}) {
+  Ran r;
+  StringSink out, err;
+  r.outcome = rebuild_like_whole(options, "song.txt", listing, original, out, err);
+  r.file = std::move(out.text);
+  r.messages = std::move(err.text);
+  return r;
+}
+
+// The listing's lines, each with its line end.
+std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < s.size();) {
+    const std::size_t lf = s.find('\n', at);
+    const std::size_t e = lf == std::string::npos ? s.size() : lf + 1;
+    lines.push_back(s.substr(at, e - at));
+    at = e;
+  }
+  return lines;
+}
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l;
+  return s;
+}
+
+// The edits of the tests below: each line changed at its first digit or
+// hexadecimal letter that can go up, taken out, doubled; the file's texts
+// made shorter and longer.
+std::vector<std::string> edits_of(const std::string& listing) {
+  std::vector<std::string> edits;
+  const std::vector<std::string> lines = lines_of(listing);
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    std::vector<std::string> e = lines;
+    const std::size_t at = e[k].find_first_of("012345678abcde", e[k].find_first_not_of(' '));
+    if (at != std::string::npos) {
+      ++e[k][at];
+      edits.push_back(joined(e));
+    }
+    e = lines;
+    e.erase(e.begin() + static_cast<std::ptrdiff_t>(k));
+    edits.push_back(joined(e));
+    e = lines;
+    e.insert(e.begin() + static_cast<std::ptrdiff_t>(k), lines[k]);
+    edits.push_back(joined(e));
+    for (const char* label : {"track_n=", "lyric  =", "marker =", "txt_dat="}) {
+      const std::size_t t = lines[k].find(label);
+      if (t == std::string::npos) continue;
+      const std::size_t text = t + 8, end = lines[k].find_last_not_of("\r\n") + 1;
+      e = lines;
+      if (end > text + 1) {
+        e[k] = lines[k].substr(0, end - 1) + lines[k].substr(end);
+        edits.push_back(joined(e));
+      }
+      e[k] = lines[k].substr(0, end) + "xyz" + lines[k].substr(end);
+      edits.push_back(joined(e));
+    }
+  }
+  return edits;
+}
+
+// The lean way writes what the way that holds the listings whole writes:
+// the same file, messages and outcome, for every file, unedited and with
+// each edit, in both time modes, from trovink's listing, with LF line ends,
+// trimmed, and from trovink-utf8's.
+TEST(LikeLean, WritesWhatTheWholeWayWrites) {
+  std::vector<std::string> files;
+  for (const auto& f : every_file()) files.push_back(read_file(f));
+  files.push_back(base());
+  int compared = 0;
+  for (const std::string& midi : files) {
+    for (const bool total : {false, true}) {
+      const std::string listing = list(midi, total);
+      std::vector<std::string> forms = {listing};
+      if (listing.size() < 20000) {
+        for (const std::string& e : edits_of(listing)) forms.push_back(e);
+      }
+      std::string lf, trimmed;
+      for (const std::string& l : lines_of(listing)) {
+        std::string t = l;
+        if (t.ends_with("\r\n")) t.erase(t.size() - 2, 1);
+        lf += t;
+        while (t.size() > 1 && (t[t.size() - 2] == ' ')) t.erase(t.size() - 2, 1);
+        trimmed += t;
+      }
+      forms.push_back(lf);
+      forms.push_back(trimmed);
+      forms.push_back(texts::Decoder::decode(listing));
+      for (const std::string& l : forms) {
+        const Ran a = lean_run(l, midi), b = whole_run(l, midi);
+        ++compared;
+        ASSERT_EQ(a.messages, b.messages) << l;
+        ASSERT_EQ(a.outcome.exit_code, b.outcome.exit_code) << l;
+        ASSERT_TRUE(a.file == b.file) << l << "\n" << a.messages;
+        ASSERT_EQ(a.outcome.notes, b.outcome.notes);
+        ASSERT_EQ(a.outcome.size, b.outcome.size);
+        ASSERT_EQ(known_exception(a.outcome), known_exception(b.outcome));
+      }
+    }
+  }
+  EXPECT_GE(compared, 1000);
+}
+
+}  // namespace
+}  // namespace trovink::rebuild
+
+namespace trovink::rebuild {
+namespace {
+
+// A line cut from a stream hashes as the same line on its own, whatever
+// its tail and wherever it stands against the 8-byte words.
+TEST(LikeLean, LinesHashTheSameCutFromAStreamAsAlone) {
+  const std::string texts[] = {"", "a", "abcdefg", "abcdefgh", "        0 ch=0 nt_on k=x3c v=x64  C 4",
+                               "lyric  =\x82\xB3\x82\xAD\x82\xE7", "0123456789abcdef0123"};
+  const std::string tails[] = {"", "\n", "\r\n", " \r\n", "  \r\n", "\t\r\n", "\r\r\n", " \t \n",
+                               std::string(20, ' ') + "\r\n", std::string(40, ' ') + "\n", "\r"};
+  for (const std::string& text : texts)
+    for (const std::string& tail : tails)
+      for (std::size_t lead = 0; lead < 9; ++lead) {
+        const std::string line = text + tail;
+        const std::string stream = std::string(lead, 'x') + "\n" + line + (tail.ends_with("\n") ? "" : "\n") + "next\n";
+        like::LineSplitter splitter;
+        std::vector<like::LineInfo> got;
+        std::vector<std::string> bytes;
+        splitter.feed(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), [&](const like::LineInfo& l) {
+          got.push_back(l);
+          bytes.emplace_back(reinterpret_cast<const char*>(l.p), l.size);
+        });
+        ASSERT_EQ(got.size(), 3u);
+        const like::LineInfo alone = like::describe(reinterpret_cast<const unsigned char*>(bytes[1].data()), bytes[1].size());
+        EXPECT_EQ(got[1].hash, alone.hash) << text << "|" << tail.size();
+        EXPECT_EQ(got[1].tail, alone.tail);
+        EXPECT_EQ(got[1].text, alone.text);
+        EXPECT_EQ(got[1].high, alone.high);
+        const std::size_t t = text.size();
+        EXPECT_EQ(alone.text, t);
+        EXPECT_EQ(alone.hash, like::describe(reinterpret_cast<const unsigned char*>(text.data()), t).hash);
+      }
+}
+
+}  // namespace
+}  // namespace trovink::rebuild
+
+namespace trovink::rebuild {
+namespace {
+
+#ifndef _WIN32
+// The same on files large enough for the blocks and the runs passed over,
+// with edits far apart: one line changed, taken out, put in, in a text and
+// a time; several of them at once.
+TEST(LikeLean, WritesWhatTheWholeWayWritesOnLargerFiles) {
+  const fs::path dir = fs::temp_directory_path() / "trovink-midi-test-lean";
+  fs::create_directories(dir);
+  for (const int size : {400000}) {
+    const fs::path file = dir / ("gen" + std::to_string(size) + ".mid");
+    const std::string command = std::string("\"") + TROVINK_GENMIDI_BINARY + "\" " + std::to_string(size) + " \"" +
+                                file.string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string midi = read_file(file);
+    ASSERT_TRUE(like::Walk(midi).plain());
+    for (const bool total : {false, true}) {
+      const std::string listing = list(midi, total);
+      const std::vector<std::string> lines = lines_of(listing);
+      std::vector<std::string> forms = {listing};
+      auto edited = [&](auto&& edit) {
+        std::vector<std::string> e = lines;
+        edit(e);
+        forms.push_back(joined(e));
+      };
+      for (std::size_t k = 10; k < lines.size(); k += lines.size() / 7) {
+        edited([&](std::vector<std::string>& e) { e[k].insert(e[k].find_first_not_of(' '), "1"); });
+        edited([&](std::vector<std::string>& e) { e.erase(e.begin() + static_cast<std::ptrdiff_t>(k)); });
+        edited([&](std::vector<std::string>& e) { e.insert(e.begin() + static_cast<std::ptrdiff_t>(k), lines[k + 1]); });
+      }
+      edited([&](std::vector<std::string>& e) {
+        for (std::size_t k = 100; k < e.size(); k += 997) {
+          const std::size_t v = e[k].find(" v=x");
+          if (v != std::string::npos) e[k][v + 5] = e[k][v + 5] == '1' ? '2' : '1';
+        }
+      });
+      edited([&](std::vector<std::string>& e) {
+        for (std::string& l : e)
+          if (const std::size_t t = l.find("lyric  ="); t != std::string::npos) {
+            l.insert(t + 8, "x");
+            break;
+          }
+      });
+      std::string lf, trimmed;
+      for (const std::string& l : lines) {
+        std::string t = l;
+        if (t.ends_with("\r\n")) t.erase(t.size() - 2, 1);
+        lf += t;
+        while (t.size() > 1 && t[t.size() - 2] == ' ') t.erase(t.size() - 2, 1);
+        trimmed += t;
+      }
+      forms.push_back(lf);
+      forms.push_back(trimmed);
+      forms.push_back(texts::Decoder::decode(listing));
+      for (std::size_t f = 0; f < forms.size(); ++f) {
+        const Ran a = lean_run(forms[f], midi), b = whole_run(forms[f], midi);
+        ASSERT_EQ(a.messages, b.messages) << size << " form " << f;
+        ASSERT_EQ(a.outcome.exit_code, b.outcome.exit_code) << size << " form " << f;
+        ASSERT_TRUE(a.file == b.file) << size << " form " << f << "\n" << a.messages;
+        ASSERT_EQ(a.outcome.notes, b.outcome.notes);
+        ASSERT_EQ(known_exception(a.outcome), known_exception(b.outcome));
+      }
+    }
+  }
+  fs::remove_all(dir);
+}
+#endif
+
+}  // namespace
+}  // namespace trovink::rebuild
