@@ -280,6 +280,13 @@ for (const browserName of browsers) {
         return page.$eval('#filter-status', (e) => ({ text: e.textContent, count: Number(e.dataset.count) }));
       }
 
+      // Clicks a button once it is enabled (the edit bar's follow the line
+      // selected, once its row is drawn).
+      async function clickWhenEnabled(selector) {
+        await page.waitForFunction((selector) => !document.querySelector(selector).disabled, {}, selector);
+        await page.click(selector);
+      }
+
       async function clearFilter() {
         await page.$eval('#filter', (e) => {
           e.value = '';
@@ -518,7 +525,7 @@ for (const browserName of browsers) {
 
         // Escape keeps nothing.
         await filter('k=x3c');
-        await page.click('#edit-line');
+        await clickWhenEnabled('#edit-line');
         await page.waitForFunction(() => document.getElementById('edit-text').dataset.row !== undefined);
         await page.focus('#edit-text');
         await page.keyboard.press('Escape');
@@ -669,7 +676,7 @@ for (const browserName of browsers) {
 
         // The line put in, taken out again with "Delete line".
         await filter('k=x48');
-        await page.click('#delete-line');
+        await clickWhenEnabled('#delete-line');
         await notesNow('0,5');
         await page.click('#undo');
         await notesNow('0,6');
