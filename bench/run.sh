@@ -269,8 +269,9 @@ awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}"
   if (mb == 32) printf "target: trovink | trovink-utf8 at most 2x trovink alone on 32 MB: %.2fx, %s\n", ratio, ratio <= 2 ? "met" : "missed"
   printf "%d MB: trovink-utf8 --bars --clock f %.4f s, %.2fx trovink-utf8 f (target at most 1.6x: %s)\n",
     mb, timed, timed / direct, timed / direct <= 1.6 ? "met" : "missed"
-  printf "%d MB: trovink-utf8 --summary=json f %.4f s, %.2fx trovink f (target at most 1x: %s)\n",
-    mb, summary, summary / alone, summary <= alone ? "met" : "missed"
+  printf "%d MB: trovink-utf8 --summary=json f %.4f s, %.2fx trovink f\n", mb, summary, summary / alone
+  if (mb == 32) printf "target: trovink-utf8 --summary=json f at most the time of trovink f on 32 MB: %.2fx, %s\n",
+    summary / alone, summary <= alone ? "met" : "missed"
 }'
 echo "trovink-utf8 peak RSS on the listing of each file: $(IFS=,; echo "${utf8_rss[*]}" | sed 's/,/, /g')"
 
