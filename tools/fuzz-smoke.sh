@@ -135,7 +135,9 @@ run() {
   fi
 }
 run listing_fuzzer $((runs * 2)) corpus -max_len=8192 -dict=midi.dict
-run rebuild_fuzzer "$runs" listings -max_len=65536
+# rebuild_fuzzer reads each input eleven ways (as it is, trickling, and as
+# a converted listing with each choice of texts): a fifth of the inputs.
+run rebuild_fuzzer $((runs / 5)) listings -max_len=65536
 run round_trip_fuzzer "$runs" midi -max_len=8192 -dict=midi.dict
 run like_fuzzer $((runs / 10)) midi -max_len=8192 -dict=midi.dict
 mkdir "$work/pump"
