@@ -230,8 +230,12 @@ fi
 # twice the time.  `trovink f | cat > /dev/null` beside them shows what the
 # pipe alone costs, and `trovink-utf8 f` what the same takes in one step;
 # `trovink-utf8 --bars --clock f` beside it, whose target is at most 1.6
-# times `trovink-utf8 f`; and `trovink-utf8 --summary=json f`, whose target
-# is at most the time of `trovink f`.
+# times `trovink-utf8 f`, and the same with the file on standard input
+# (`cat f | trovink-utf8 --bars --clock -`, held in a temporary file for the
+# read that shows); and `trovink-utf8 --summary=json f`, `--summary f` and
+# `cat f | trovink-utf8 --summary=json -`, whose target is at most the time
+# of `trovink f`, the first also on two cores (taskset -c 0,1, where the
+# machine has them): the summary reads the file in one thread.
 # Then trovink-utf8's peak resident memory (median of five runs) on the
 # listing of each file, which must not grow with it.
 echo
@@ -239,6 +243,8 @@ echo "== trovink-utf8"
 cmake --build "$build" -j "$jobs" --target trovink-utf8 >/dev/null
 utf8=$build/trovink-utf8
 if ((quick)); then utf8_mb=1 utf8_runs=5; else utf8_mb=32 utf8_runs=20; fi
+two=""
+if command -v taskset >/dev/null && taskset -c 0,1 true 2>/dev/null; then two="taskset -c 0,1 "; fi
 file=$data/song-${utf8_mb}MB.mid
 json=$data/times-utf8-${utf8_mb}MB.json
 log=$data/hyperfine-utf8-${utf8_mb}MB.log
@@ -248,7 +254,11 @@ if ! hyperfine --warmup 1 --runs "$utf8_runs" --style=basic --export-json "$json
   -n "trovink | cat" "'$trovink' '$file' | cat > /dev/null" \
   -n "trovink-utf8 f" "'$utf8' '$file' > /dev/null" \
   -n "trovink-utf8 --bars --clock f" "'$utf8' --bars --clock '$file' > /dev/null" \
-  -n "trovink-utf8 --summary=json f" "'$utf8' --summary=json '$file' > /dev/null" >"$log" 2>&1; then
+  -n "trovink-utf8 --summary=json f" "'$utf8' --summary=json '$file' > /dev/null" \
+  -n "trovink-utf8 --summary f" "'$utf8' --summary '$file' > /dev/null" \
+  -n "cat f | trovink-utf8 --summary=json -" "cat '$file' | '$utf8' --summary=json - > /dev/null" \
+  -n "cat f | trovink-utf8 --bars --clock -" "cat '$file' | '$utf8' --bars --clock - > /dev/null" \
+  -n "two cores: trovink-utf8 --summary=json f" "$two'$utf8' --summary=json '$file' > /dev/null" >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
@@ -262,16 +272,25 @@ for size in "${sizes[@]}"; do
   utf8_rss+=("$mb MB $(tail -qn1 "$data"/rss-utf8-[1-5].txt | sort -n | sed -n 3p) KiB")
 done
 awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}" -v cat="${utf8_medians[2]}" \
-  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" -v summary="${utf8_medians[5]}" 'BEGIN {
+  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" -v summary="${utf8_medians[5]}" \
+  -v words="${utf8_medians[6]}" -v piped_summary="${utf8_medians[7]}" -v piped_timed="${utf8_medians[8]}" \
+  -v two_summary="${utf8_medians[9]}" -v two="${two:-unpinned}" 'BEGIN {
   ratio = piped / alone
   printf "%d MB: trovink %.4f s; trovink | trovink-utf8 %.4f s, %.2fx; trovink | cat %.4f s, %.2fx; trovink-utf8 f (in one step) %.4f s, %.2fx\n",
     mb, alone, piped, ratio, cat, cat / alone, direct, direct / alone
   if (mb == 32) printf "target: trovink | trovink-utf8 at most 2x trovink alone on 32 MB: %.2fx, %s\n", ratio, ratio <= 2 ? "met" : "missed"
   printf "%d MB: trovink-utf8 --bars --clock f %.4f s, %.2fx trovink-utf8 f (target at most 1.6x: %s)\n",
     mb, timed, timed / direct, timed / direct <= 1.6 ? "met" : "missed"
-  printf "%d MB: trovink-utf8 --summary=json f %.4f s, %.2fx trovink f\n", mb, summary, summary / alone
-  if (mb == 32) printf "target: trovink-utf8 --summary=json f at most the time of trovink f on 32 MB: %.2fx, %s\n",
-    summary / alone, summary <= alone ? "met" : "missed"
+  printf "%d MB: cat f | trovink-utf8 --bars --clock - %.4f s, %.2fx trovink-utf8 --bars --clock f\n",
+    mb, piped_timed, piped_timed / timed
+  printf "%d MB: trovink-utf8 --summary=json f %.4f s, %.2fx trovink f; --summary f %.4f s, %.2fx; cat f | trovink-utf8 --summary=json - %.4f s, %.2fx; on two cores (%s) %.4f s, %.2fx\n",
+    mb, summary, summary / alone, words, words / alone, piped_summary, piped_summary / alone, two, two_summary, two_summary / alone
+  worst = summary
+  if (words > worst) worst = words
+  if (piped_summary > worst) worst = piped_summary
+  if (two_summary > worst) worst = two_summary
+  if (mb == 32) printf "target: trovink-utf8 --summary (json, words, standard input, two cores) at most the time of trovink f on 32 MB: worst %.2fx, %s\n",
+    worst / alone, worst <= alone ? "met" : "missed"
 }'
 echo "trovink-utf8 peak RSS on the listing of each file: $(IFS=,; echo "${utf8_rss[*]}" | sed 's/,/, /g')"
 

@@ -55,8 +55,10 @@ def vlq(n):
     return bytes(reversed(out))
 
 
-def random_track(r, first):
-    """One track's events, of every kind, with running status now and then."""
+def random_track(r, first, plain):
+    """One track's events, of every kind, with running status now and then;
+    `plain`: no system message and no text of two lines, which the summary
+    and the first read of the time columns read from the file's bytes."""
     out = bytearray()
     running = None
     open_notes = []
@@ -100,7 +102,7 @@ def random_track(r, first):
                 0x59: bytes([r.randrange(256), r.randrange(2)]),
                 0x21: bytes([r.randrange(5)]),
                 0x20: bytes([c]),
-            }.get(t, bytes(r.choice([b'la', b'\x82\xa0', b'text\0after', b'a\nb', b'\r\n', b'{@LATIN}\xe9'])))
+            }.get(t, bytes(r.choice([b'la', b'\x82\xa0', b'text\0after', b'a\rb' if plain else b'a\nb', b'\r\n'[:2 - plain], b'{@LATIN}\xe9'])))
             out += b'\xff' + bytes([t]) + vlq(len(body)) + body
             running = None if r.random() < 0.1 else running
             continue
@@ -111,7 +113,7 @@ def random_track(r, first):
             out += bytes([r.choice([0xF0, 0xF0, 0xF7])]) + vlq(len(body)) + body
             running = None
             continue
-        elif k < 0.92:
+        elif k < 0.92 and not plain:
             out += bytes([r.choice([0xF1, 0xF2, 0xF3, 0xF6, 0xF8, 0xFA, 0xFE])]) + bytes(r.randrange(128) for _ in range(r.randrange(3)))
             continue
         else:
@@ -119,6 +121,8 @@ def random_track(r, first):
         if status == running and r.random() < 0.7:
             out += data
         else:
+            if r.random() < 0.03:  # a data byte from 80 up after a status of its own, listed as data
+                data = bytes([0x80 | r.randrange(128)]) + data[1:]
             out += bytes([status]) + data
         running = status
     out += vlq(r.choice([0, 0, 100])) + b'\xff\x2f\x00'
@@ -129,9 +133,10 @@ def random_file(r):
     fmt = r.choice([0, 1, 1, 1, 2])
     tracks = 1 if fmt == 0 else r.randrange(1, 6)
     division = r.choice([96, 480, 480, 0, 1, 0xE728, 0xE250, 0x8001])
+    plain = r.random() < 0.6
     out = b'MThd' + struct.pack('>IHHH', 6, fmt, tracks, division)
     for i in range(tracks):
-        t = random_track(r, i == 0)
+        t = random_track(r, i == 0, plain)
         out += b'MTrk' + struct.pack('>I', len(t)) + t
     return out
 
