@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,59 +25,87 @@ namespace {
 // order of each name's first.
 class ExclusiveCounts {
  public:
-  explicit ExclusiveCounts(bool sixteen) : sixteen_(sixteen) {}
+  explicit ExclusiveCounts(bool sixteen) : sixteen_(sixteen), table_(kSlots) {}
   void add(int status, const unsigned char* capture, Summary& summary) {
-    std::string key(11, '\0');
-    key[0] = static_cast<char>(status);
-    std::memcpy(key.data() + 1, capture, 10);
-    auto [it, added] = counts_.try_emplace(std::move(key), Count{0, seen_});
-    ++it->second.count;
+    // The key: the status and the ten bytes, in two words.
+    std::uint64_t lo;
+    std::memcpy(&lo, capture, 8);
+    const std::uint32_t hi = capture[8] | std::uint32_t{capture[9]} << 8 | static_cast<std::uint32_t>(status) << 16 |
+                             1u << 24;  // (bit 24: a slot in use)
+    std::size_t i = static_cast<std::size_t>((lo ^ (std::uint64_t{hi} << 29)) * 0x9E3779B97F4A7C15ull >> 50);
+    for (;; i = (i + 1) & (kSlots - 1)) {
+      Count& c = table_[i];
+      if (c.hi == hi && c.lo == lo) {
+        ++c.count;
+        break;
+      }
+      if (c.hi == 0) {
+        c = Count{lo, hi, 1, seen_};
+        if (++used_ >= kKept) {
+          ++seen_;
+          give(summary);
+          return;
+        }
+        break;
+      }
+    }
     ++seen_;
-    if (added && counts_.size() >= kKept) give(summary);
   }
   // The counts so far, named, to the summary.
   void give(Summary& summary) {
-    if (counts_.empty()) return;
-    std::vector<std::pair<std::int64_t, const std::pair<const std::string, Count>*>> order;
-    for (const auto& c : counts_) order.emplace_back(c.second.first, &c);
-    std::sort(order.begin(), order.end());
-    std::string file;
-    for (const auto& o : order) {
-      file += '\0';  // at its delta time 0: the status, ten data bytes
-      file += o.second->first[0];
-      file += '\x0a';
-      file.append(o.second->first, 1, 10);
+    if (used_ == 0) return;
+    order_.clear();
+    for (const Count& c : table_)
+      if (c.hi != 0) order_.push_back(&c);
+    std::sort(order_.begin(), order_.end(), [](const Count* x, const Count* y) { return x->first < y->first; });
+    midi_.assign("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+    const auto length = static_cast<std::uint32_t>(13 * order_.size());
+    for (int i = 3; i >= 0; --i) midi_ += static_cast<char>(length >> (8 * i) & 0xFF);
+    for (const Count* c : order_) {
+      char event[13];
+      event[0] = '\0';  // at its delta time 0: the status, ten data bytes
+      event[1] = static_cast<char>(c->hi >> 16 & 0xFF);
+      event[2] = '\x0a';
+      std::memcpy(event + 3, &c->lo, 8);
+      event[11] = static_cast<char>(c->hi & 0xFF);
+      event[12] = static_cast<char>(c->hi >> 8 & 0xFF);
+      midi_.append(event, 13);
     }
-    const auto length = static_cast<std::uint32_t>(file.size());
-    std::string midi("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
-    for (int i = 3; i >= 0; --i) midi += static_cast<char>(length >> (8 * i) & 0xFF);
-    midi += file;
-    MemorySource source(midi);
-    StringSink listing;
+    MemorySource source(midi_);
+    listing_.text.clear();
     Options options;
     options.widths = sixteen_ ? Widths::i16 : Widths::i32;
-    list(options, "", &source, listing);
+    list(options, "", &source, listing_);
     // Each message's line, in order, after the track's header.
-    const std::string& t = listing.text;
+    const std::string& t = listing_.text;
     std::size_t at = t.find(" data length=");
     at = at == std::string::npos ? t.size() : t.find("\r\n", at) + 2;
-    for (const auto& o : order) {
+    for (const Count* c : order_) {
       const std::size_t lf = std::min(t.find("\r\n", at), t.size());
       summary.exclusive(summary.exclusive_name(reinterpret_cast<const unsigned char*>(t.data()) + at, lf - at),
-                        o.second->second.count);
+                        c->count);
       at = std::min(lf + 2, t.size());
     }
-    counts_.clear();
+    std::fill(table_.begin(), table_.end(), Count{});
+    used_ = 0;
   }
 
  private:
-  static constexpr std::size_t kKept = 8192;
+  // An open table of twice as many slots as the counts it holds at most.
+  static constexpr std::size_t kKept = 8192, kSlots = 2 * kKept;
   struct Count {
-    std::int64_t count, first;
+    std::uint64_t lo = 0;
+    std::uint32_t hi = 0;  // 0: a free slot
+    std::int64_t count = 0, first = 0;
   };
   bool sixteen_;
-  std::unordered_map<std::string, Count> counts_;
+  std::vector<Count> table_;
+  std::size_t used_ = 0;
   std::int64_t seen_ = 0;
+  // (kept from one naming to the next)
+  std::vector<const Count*> order_;
+  std::string midi_;
+  StringSink listing_;
 };
 
 // The notes still open in a track, as NotePairs pairs them: for each
