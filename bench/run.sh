@@ -274,7 +274,7 @@ done
 awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}" -v cat="${utf8_medians[2]}" \
   -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" -v summary="${utf8_medians[5]}" \
   -v words="${utf8_medians[6]}" -v piped_summary="${utf8_medians[7]}" -v piped_timed="${utf8_medians[8]}" \
-  -v two_summary="${utf8_medians[9]}" -v two="${two:-unpinned}" 'BEGIN {
+  -v two_summary="${utf8_medians[9]}" -v two="${two:+${two% }}" 'BEGIN {
   ratio = piped / alone
   printf "%d MB: trovink %.4f s; trovink | trovink-utf8 %.4f s, %.2fx; trovink | cat %.4f s, %.2fx; trovink-utf8 f (in one step) %.4f s, %.2fx\n",
     mb, alone, piped, ratio, cat, cat / alone, direct, direct / alone

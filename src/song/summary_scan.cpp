@@ -25,31 +25,22 @@ namespace {
 // order of each name's first.
 class ExclusiveCounts {
  public:
-  explicit ExclusiveCounts(bool sixteen) : sixteen_(sixteen), table_(kSlots) {}
+  explicit ExclusiveCounts(bool sixteen) : sixteen_(sixteen) {}
   void add(int status, const unsigned char* capture, Summary& summary) {
     // The key: the status and the ten bytes, in two words.
     std::uint64_t lo;
     std::memcpy(&lo, capture, 8);
     const std::uint32_t hi = capture[8] | std::uint32_t{capture[9]} << 8 | static_cast<std::uint32_t>(status) << 16 |
                              1u << 24;  // (bit 24: a slot in use)
-    std::size_t i = static_cast<std::size_t>((lo ^ (std::uint64_t{hi} << 29)) * 0x9E3779B97F4A7C15ull >> 50);
-    for (;; i = (i + 1) & (kSlots - 1)) {
-      Count& c = table_[i];
-      if (c.hi == hi && c.lo == lo) {
-        ++c.count;
-        break;
-      }
-      if (c.hi == 0) {
-        c = Count{lo, hi, 1, seen_};
-        if (++used_ >= kKept) {
-          ++seen_;
-          give(summary);
-          return;
-        }
-        break;
-      }
+    if (2 * (used_ + 1) > table_.size()) grow();
+    Count& c = find(lo, hi);
+    if (c.hi != 0) {
+      ++c.count;
+      ++seen_;
+      return;
     }
-    ++seen_;
+    c = Count{lo, hi, 1, seen_++};
+    if (++used_ >= kKept) give(summary);
   }
   // The counts so far, named, to the summary.
   void give(Summary& summary) {
@@ -91,13 +82,27 @@ class ExclusiveCounts {
   }
 
  private:
-  // An open table of twice as many slots as the counts it holds at most.
-  static constexpr std::size_t kKept = 8192, kSlots = 2 * kKept;
+  // An open table of at least twice as many slots as the counts it holds
+  // (kKept at most), made larger as they come.
+  static constexpr std::size_t kKept = 8192;
   struct Count {
     std::uint64_t lo = 0;
     std::uint32_t hi = 0;  // 0: a free slot
     std::int64_t count = 0, first = 0;
   };
+  // The slot of this key, or the free one where it goes.
+  Count& find(std::uint64_t lo, std::uint32_t hi) {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((lo ^ (std::uint64_t{hi} << 29)) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+    while (table_[i].hi != 0 && (table_[i].hi != hi || table_[i].lo != lo)) i = (i + 1) & mask;
+    return table_[i];
+  }
+  void grow() {
+    std::vector<Count> old(table_.empty() ? 128 : 2 * table_.size());
+    old.swap(table_);
+    for (const Count& c : old)
+      if (c.hi != 0) find(c.lo, c.hi) = c;
+  }
   bool sixteen_;
   std::vector<Count> table_;
   std::size_t used_ = 0;
