@@ -500,9 +500,11 @@ function followCursor() {
   if (row === cursorRow) return;
   cursorRow = row;
   if (row < 0) {
+    const ruled = frame && frame.ruler;
     cursor = null;
     delete pictureBox.dataset.cursor;
     draw();
+    if (ruled) askFrame(); // the first track's rulers again
   } else send({ type: 'place', row });
 }
 
