@@ -192,6 +192,7 @@ export function forgetPicture() {
   cursorRow = -1;
   frameAsked = again = false;
   firstDrawn = false;
+  hideTip();
   delete pictureBox.dataset.notes;
   delete pictureBox.dataset.cursor;
   pictureBox.dataset.state = 'waiting';
