@@ -277,11 +277,15 @@ void OriginalLines::finish() {
   }
   high_lines_.clear();
   high_lines_.shrink_to_fit();
+  std::sort(shown_list_.begin(), shown_list_.end(), [](const Shown& x, const Shown& y) { return x.line < y.line; });
+  fed_bytes_.clear();
+  fed_bytes_.shrink_to_fit();
 }
 
 void OriginalLines::take(const LineInfo& line) {
   const std::uint64_t k = entries_.size();
   entries_.push_back(line.hash << 8 | line.tail);
+  if (k == 0) first_line_.assign(reinterpret_cast<const char*>(line.p), line.size);
   if (k >= 1 && line.high) {
     any_high_ = true;
     block_high_ = true;
@@ -323,12 +327,20 @@ void OriginalLines::take(const LineInfo& line) {
   // it shows as they are.  A line after one whose text may run on goes in
   // too, which tells.
   const std::string_view s(reinterpret_cast<const char*>(line.p), line.text);
+  const bool fed = k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") || tagged(s);
+  if (!fed && k >= 1 && !regular(line.tail)) {
+    // Shown as it stands, its CR before the line feed left out.
+    unsigned shown_tail = line.tail & ~kTailCr;
+    keep_shown(k, line.hash, shown_tail, line.p, line.size);
+  }
   if (!(k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") || tagged(s))) return;
   std::size_t n = line.size;
   const bool ends = (line.tail & kTailLf) != 0;
   if (ends) --n;
   if (ends && n > 0 && line.p[n - 1] == '\r') --n;
-  fed_.push_back(Fed{k, line.hash});
+  if (fed_.empty()) fed_bytes_.clear();
+  fed_.push_back(Fed{k, line.hash, fed_bytes_.size(), line.size, line.tail, line.high});
+  fed_bytes_.append(reinterpret_cast<const char*>(line.p), line.size);
   shown_.resize(texts::Decoder::room(n));
   decoded(decoder_.line(line.p, n, ends, shown_.data()));
   open_ = decoder_.text_open();
@@ -359,7 +371,21 @@ void OriginalLines::decoded(const char* end) {
       decoded_.push_back(d.hash);
       if (!d.high) decoded_ascii_ = true;
     }
+    if (f.line >= 1 && (d.hash != f.hash || f.high || !regular(f.tail)))
+      keep_shown(f.line, d.hash, d.tail, reinterpret_cast<const unsigned char*>(fed_bytes_.data() + f.at), f.size);
   }
+}
+
+void OriginalLines::keep_shown(std::uint64_t line, std::uint64_t shown, unsigned shown_tail, const unsigned char* p,
+                               std::size_t n) {
+  Shown s;
+  s.line = line;
+  s.shown = shown;
+  s.at = shown_bytes_.size();
+  s.size = static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xFFFFFFFFu));
+  s.shown_tail = static_cast<std::uint8_t>(shown_tail);
+  shown_bytes_.append(reinterpret_cast<const char*>(p), s.size);
+  shown_list_.push_back(s);
 }
 
 // --- the edited listing ------------------------------------------------------

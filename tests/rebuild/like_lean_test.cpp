@@ -284,3 +284,48 @@ TEST(LikeLean, WritesWhatTheWholeWayWritesOnLargerFiles) {
 
 }  // namespace
 }  // namespace trovink::rebuild
+
+namespace trovink::rebuild {
+namespace {
+
+// trovink-utf8's listing, read in a stream through like::Utf8Listing: what
+// the whole way writes, for every file, every --texts choice, unedited and
+// with each edit, with LF and CR LF line ends and a byte order mark.
+TEST(LikeLean, WritesWhatTheWholeWayWritesFromUtf8) {
+  std::vector<std::string> files;
+  for (const auto& f : every_file()) files.push_back(read_file(f));
+  int compared = 0, streamed = 0;
+  for (const std::string& midi : files) {
+    for (const bool total : {false, true}) {
+      const std::string listing = list(midi, total);
+      for (const texts::Texts which : {texts::Texts::automatic, texts::Texts::japanese, texts::Texts::western,
+                                       texts::Texts::utf8}) {
+        const std::string shown = texts::Decoder::decode(listing, which);
+        if (shown == listing) continue;
+        std::vector<std::string> forms = {shown};
+        if (shown.size() < 20000)
+          for (const std::string& e : edits_of(shown)) forms.push_back(e);
+        std::string crlf;
+        for (const std::string& l : lines_of(shown)) crlf += l.ends_with("\n") ? l.substr(0, l.size() - 1) + "\r\n" : l;
+        forms.push_back(crlf);
+        forms.push_back("\xEF\xBB\xBF" + shown);
+        for (const std::string& l : forms) {
+          const Ran a = lean_run(l, midi), b = whole_run(l, midi);
+          ++compared;
+          streamed += a.outcome.streamed;
+          ASSERT_EQ(a.messages, b.messages) << l;
+          ASSERT_EQ(a.outcome.exit_code, b.outcome.exit_code) << l;
+          ASSERT_TRUE(a.file == b.file) << l << "\n" << a.messages;
+          ASSERT_EQ(a.outcome.notes, b.outcome.notes);
+          ASSERT_EQ(a.outcome.size, b.outcome.size);
+          ASSERT_EQ(known_exception(a.outcome), known_exception(b.outcome));
+        }
+      }
+    }
+  }
+  std::printf("compared %d, streamed %d\n", compared, streamed);
+  EXPECT_GE(compared, 1000);
+}
+
+}  // namespace
+}  // namespace trovink::rebuild
