@@ -276,7 +276,8 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
              Sink& diagnostics, bool& held) {
   std::optional<like::Utf8Listing> back;
   if (utf8) back.emplace(listing, std::move(start), a, a.first_line(), name);
-  EditedListing b(back ? static_cast<Source&>(*back) : listing, back ? std::string() : std::move(start), a);
+  EditedListing b(back ? static_cast<Source&>(*back) : listing, back ? std::string() : std::move(start), a,
+                  back ? &*back : nullptr);
   Lean lean(walk, original, b);
   Messages messages;
   FileBytes r1(options.max_output);

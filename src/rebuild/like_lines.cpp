@@ -100,11 +100,31 @@ bool regular(unsigned tail) { return (tail & kTailSpaces) != kIrregular; }
 // Whether a line of the listing is a meta event's that may hold a text
 // with a tag ("{@LATIN}", "{@JP}"): after its time column, "meta ".
 bool tagged(std::string_view s) {
-  std::size_t i = s.find_first_not_of(' ');
-  if (i == std::string_view::npos) return false;
-  if (s[i] == '-') ++i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  return s.substr(i).starts_with(" meta ") && s.find("{@", i) != std::string_view::npos;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  // The time column: its spaces, then its sign and digits up to the space
+  // after them, a word at a time (the byte that is not a space, and the
+  // next space).
+  std::size_t i = 0;
+  for (;;) {
+    if (i + 8 > n) {
+      while (i < n && p[i] == ' ') ++i;
+      break;
+    }
+    const std::uint64_t w = load(p + i) ^ 0x2020202020202020ull;
+    if (w != 0) {
+      // The first byte of w that is not 0.
+      const std::uint64_t nonzero = ((w & kLowBits) + kLowBits) | w;
+      i += first_byte(nonzero & kHighBits);
+      break;
+    }
+    i += 8;
+  }
+  if (i == n) return false;
+  if (p[i] == '-') ++i;
+  std::size_t j = i;
+  while (j < n && p[j] >= '0' && p[j] <= '9') ++j;
+  return n - j >= 6 && std::memcmp(p + j, " meta ", 6) == 0 && s.find("{@", j) != std::string_view::npos;
 }
 
 }  // namespace
@@ -390,8 +410,8 @@ void OriginalLines::keep_shown(std::uint64_t line, std::uint64_t shown, unsigned
 
 // --- the edited listing ------------------------------------------------------
 
-EditedListing::EditedListing(Source& source, std::string start, const OriginalLines& original)
-    : source_(source), start_(std::move(start)), original_(original) {}
+EditedListing::EditedListing(Source& source, std::string start, const OriginalLines& original, KnownBlocks* known)
+    : source_(source), start_(std::move(start)), original_(original), known_(known) {}
 
 std::size_t EditedListing::read(unsigned char* dst, std::size_t size) {
   std::size_t n;
@@ -506,11 +526,13 @@ bool EditedListing::take_block(const unsigned char*& p, const unsigned char* end
   if (b >= original_.blocks().size()) return false;
   const OriginalLines::Block& block = original_.blocks()[b];
   if (block.size == 0 || static_cast<std::size_t>(end - p) < block.size) return false;  // not all here: line by line
-  BytesHash h;
-  h.add(p, block.size);
-  if (h.end() != block.hash) {
-    block_tried_ = at_;  // not again until the match moves on
-    return false;
+  if (known_ == nullptr || !known_->known_block(offset, at_)) {
+    BytesHash h;
+    h.add(p, block.size);
+    if (h.end() != block.hash) {
+      block_tried_ = at_;  // not again until the match moves on
+      return false;
+    }
   }
   // The original's lines as they stand: copies with the original's tails.
   Span span;

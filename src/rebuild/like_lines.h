@@ -222,9 +222,19 @@ struct Segment {
 // does not find its place again, it looks less often: a listing of another
 // file costs its lines' bytes, not a search for each.)  The longest common
 // subsequence of like_diff.h then runs on these segments, not on lines.
+// A source that knows some of the blocks it hands on to be the original's
+// own (like_utf8.h): a block there is taken without its bytes hashed.
+class KnownBlocks {
+ public:
+  virtual ~KnownBlocks() = default;
+  // Whether the bytes from `offset` in what was handed on are the
+  // original's block that begins at line `line`.
+  virtual bool known_block(std::uint64_t offset, std::uint64_t line) = 0;
+};
+
 class EditedListing final : public Source {
  public:
-  EditedListing(Source& source, std::string start, const OriginalLines& original);
+  EditedListing(Source& source, std::string start, const OriginalLines& original, KnownBlocks* known = nullptr);
   std::size_t read(unsigned char* dst, std::size_t size) override;
   bool failed() const override { return source_.failed(); }
   std::string error() const override { return source_.error(); }
@@ -298,6 +308,7 @@ class EditedListing final : public Source {
   std::string start_;
   std::size_t start_at_ = 0;
   const OriginalLines& original_;
+  KnownBlocks* known_;
   LineSplitter splitter_;
   const unsigned char* feed_begin_ = nullptr;  // the bytes of the read being cut into lines
   const unsigned char* feed_end_ = nullptr;

@@ -122,6 +122,11 @@ texts::Encoding Utf8Listing::text_of(std::uint64_t j, bool& known, bool& text) c
   return e == texts::Encoding::ascii ? fallback_ : e;
 }
 
+bool Utf8Listing::known_block(std::uint64_t offset, std::uint64_t line) {
+  while (!blocks_.empty() && blocks_.front().offset < offset) blocks_.pop_front();
+  return !blocks_.empty() && blocks_.front().offset == offset && blocks_.front().line == line;
+}
+
 // --- reading -------------------------------------------------------------------
 
 bool Utf8Listing::next(Line& line) {
@@ -138,17 +143,97 @@ bool Utf8Listing::next(Line& line) {
     } else if (ended_) {
       return false;
     }
-    // More of the listing.
-    if (in_at_ > 0) {
-      in_.erase(0, in_at_);
-      in_at_ = 0;
-    }
-    const std::size_t had = in_.size();
-    in_.resize(had + 65536);
-    const std::size_t got = source_.read(reinterpret_cast<unsigned char*>(in_.data() + had), 65536);
-    in_.resize(had + got);
-    if (got == 0) ended_ = true;
+    more();
   }
+}
+
+// More of the listing, after what is kept of it.
+bool Utf8Listing::more() {
+  if (in_at_ > 0) {
+    in_.erase(0, in_at_);
+    in_at_ = 0;
+  }
+  const std::size_t had = in_.size();
+  in_.resize(had + 65536);
+  const std::size_t got = source_.read(reinterpret_cast<unsigned char*>(in_.data() + had), 65536);
+  in_.resize(had + got);
+  if (got == 0) ended_ = true;
+  return got != 0;
+}
+
+// The lines of a block of the original's (OriginalLines::Block) at once
+// where the match stands at its start, none of them shown otherwise than
+// its bytes: each line with a CR before its line feed, the block's bytes
+// hash as the original's do, or the block is not taken.
+std::size_t Utf8Listing::take_block(char* to, std::size_t room, std::uint64_t offset) {
+  constexpr std::uint64_t kBlock = OriginalLines::kBlock;
+  if (k_ == 0 || (at_ - 1) % kBlock != 0 || at_ == block_tried_ || original_.decoded_ascii()) return 0;
+  const std::size_t b = static_cast<std::size_t>((at_ - 1) / kBlock);
+  if (b >= original_.blocks().size()) return 0;
+  const OriginalLines::Block& block = original_.blocks()[b];
+  if (!block.passable || block.high || block.size == 0 || (to != nullptr && room < block.size)) return 0;
+  const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
+  while (next_shown_ < shown.size() && shown[next_shown_].line < at_) ++next_shown_;
+  if (next_shown_ < shown.size() && shown[next_shown_].line < at_ + kBlock) return 0;
+  // The block's bytes, or nearly (the CRs it lacks), read.
+  while (in_.size() - in_at_ < block.size && !ended_) more();
+  const std::size_t mark = out_.size();
+  if (to == nullptr) {
+    out_.resize(mark + block.size);
+    to = out_.data() + mark;
+    offset = out_base_ + mark;
+  }
+  char* o = to;
+  char* const o_end = o + block.size;
+  const char* p = in_.data() + in_at_;
+  const char* const end = in_.data() + in_.size();
+  bool fits = true;
+  for (std::uint64_t n = 0; n < kBlock && fits; ++n) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lf == nullptr) {
+      fits = false;
+      break;
+    }
+    const std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+    const bool cr = size > 0 && p[size - 1] == '\r';
+    if (static_cast<std::size_t>(o_end - o) < size + (cr ? 1 : 2)) {
+      fits = false;
+      break;
+    }
+    std::memcpy(o, p, size);
+    o += size;
+    if (!cr) *o++ = '\r';
+    *o++ = '\n';
+    p += size + 1;
+  }
+  if (fits && o == o_end) {
+    BytesHash h;
+    h.add(reinterpret_cast<const unsigned char*>(to), block.size);
+    fits = h.end() == block.hash;
+  } else {
+    fits = false;
+  }
+  if (!fits) {
+    out_.resize(mark);
+    block_tried_ = at_;  // not again until the match moves on
+    return 0;
+  }
+  const std::size_t at = static_cast<std::size_t>(p - in_.data());
+  blocks_.push_back(Block{offset, at_});
+  const std::uint64_t k = k_;
+  if (!copies_.empty() && copies_.back().line + copies_.back().count == k &&
+      copies_.back().from + copies_.back().count == at_)
+    copies_.back().count += kBlock;
+  else
+    copies_.push_back(Copies{k, at_, kBlock});
+  in_at_ = at;
+  k_ += kBlock;
+  at_ += kBlock;
+  in_text_ = false;
+  own_in_run_ = 0;
+  misses_ = 0;
+  next_search_ = 0;
+  return block.size;
 }
 
 std::size_t Utf8Listing::peek(std::uint64_t* hashes, std::size_t count) {
@@ -177,19 +262,29 @@ std::size_t Utf8Listing::peek(std::uint64_t* hashes, std::size_t count) {
 }
 
 std::size_t Utf8Listing::read(unsigned char* dst, std::size_t size) {
-  while (out_at_ == out_.size()) {
+  std::size_t n = 0;
+  while (n < size) {
+    if (out_at_ < out_.size()) {
+      const std::size_t m = std::min(size - n, out_.size() - out_at_);
+      std::memcpy(dst + n, out_.data() + out_at_, m);
+      out_at_ += m;
+      n += m;
+      continue;
+    }
+    out_base_ = handed_ + n;
     out_.clear();
     out_at_ = 0;
-    Line line;
-    for (int i = 0; i < 256 && out_.size() < 32768; ++i) {
-      if (!next(line)) break;
-      take(line);
+    // A block straight into the read where it has room, else kept.
+    if (const std::size_t b = take_block(reinterpret_cast<char*>(dst + n), size - n, handed_ + n); b != 0) {
+      n += b;
+      continue;
     }
-    if (out_.empty()) return 0;
+    if (take_block(nullptr, 0, 0) != 0) continue;
+    Line line;
+    if (!next(line)) break;
+    take(line);
   }
-  const std::size_t n = std::min(size, out_.size() - out_at_);
-  std::memcpy(dst, out_.data() + out_at_, n);
-  out_at_ += n;
+  handed_ += n;
   return n;
 }
 
@@ -250,7 +345,10 @@ std::int64_t Utf8Listing::search(std::uint64_t hash, const std::uint64_t* ahead,
 void Utf8Listing::copy(std::uint64_t from, const Line& line) {
   const LineInfo& l = line.info;
   const std::uint64_t k = k_ - 1;
-  const std::int64_t s = shown_index(from);
+  const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
+  while (next_shown_ < shown.size() && shown[next_shown_].line < from) ++next_shown_;
+  const std::int64_t s =
+      next_shown_ < shown.size() && shown[next_shown_].line == from ? static_cast<std::int64_t>(next_shown_) : -1;
   unsigned shown_tail;
   if (s >= 0) {
     const OriginalLines::Shown& x = original_.shown_lines()[static_cast<std::size_t>(s)];

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@
 
 namespace trovink::rebuild::like {
 
-class Utf8Listing final : public Source {
+class Utf8Listing final : public Source, public KnownBlocks {
  public:
   // `start`: the listing read so far, its byte order mark taken off;
   // `first_line`: the original's own listing's first line, line end
@@ -41,6 +42,7 @@ class Utf8Listing final : public Source {
   bool failed() const override { return source_.failed(); }
   std::string error() const override { return source_.error(); }
   bool close() override { return source_.close(); }
+  bool known_block(std::uint64_t offset, std::uint64_t line) override;
 
   // Whether the original's lines let a listing be read back this way: each
   // line as shown stands for one line's bytes, and the other way round.
@@ -87,6 +89,8 @@ class Utf8Listing final : public Source {
   };
 
   bool next(Line& line);
+  bool more();
+  std::size_t take_block(char* to, std::size_t room, std::uint64_t offset);
   std::size_t peek(std::uint64_t* hashes, std::size_t count);
   void take(Line& line);
   void copy(std::uint64_t from, const Line& line);
@@ -107,6 +111,12 @@ class Utf8Listing final : public Source {
   bool ended_ = false;
   std::string out_;
   std::size_t out_at_ = 0;
+  std::uint64_t out_base_ = 0;  // where out_ begins in what is handed on
+  std::uint64_t handed_ = 0;    // the bytes handed on
+  struct Block {
+    std::uint64_t offset, line;
+  };
+  std::deque<Block> blocks_;  // the blocks handed on, not yet asked about
   std::string scratch_;
 
   std::vector<std::uint32_t> by_shown_;      // shown lines by (shown hash, line)
@@ -119,6 +129,7 @@ class Utf8Listing final : public Source {
   std::uint64_t at_ = 1;  // the original's line the match stands at
   std::size_t next_shown_ = 0;
   std::uint64_t misses_ = 0, next_search_ = 0;
+  std::uint64_t block_tried_ = 0;  // where the match stood when a block last failed
   std::uint64_t own_in_run_ = 0;
   bool in_text_ = false;
   texts::Encoding text_encoding_ = texts::Encoding::shift_jis;
