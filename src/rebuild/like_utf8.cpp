@@ -315,8 +315,11 @@ void Utf8Listing::take(Line& line) {
       next_search_ = 0;
       return copy(static_cast<std::uint64_t>(q), line);
     }
-    misses_ = std::min<std::uint64_t>(misses_ + 1, 24);
-    next_search_ = k + (std::uint64_t{1} << misses_);
+    // A few lines of their own in a row are edits; more, and it looks less
+    // often (a listing of another file costs its lines, not a search for
+    // each).
+    misses_ = std::min<std::uint64_t>(misses_ + 1, 32);
+    next_search_ = misses_ <= 8 ? 0 : k + (std::uint64_t{1} << (misses_ - 8));
   }
   own(line);
 }
@@ -377,6 +380,8 @@ void Utf8Listing::copy(std::uint64_t from, const Line& line) {
   in_text_ = false;
   own_in_run_ = 0;
   at_ = from + 1;
+  misses_ = 0;
+  next_search_ = 0;
 }
 
 void Utf8Listing::own(const Line& line) {
