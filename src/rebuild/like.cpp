@@ -15,9 +15,10 @@
 // its steps is taken here on what the stream kept: the rebuild's file (the
 // file written, but for the lengths that an edit moved), where its lines
 // stand, the rebuild's messages; whatever the stream cannot tell (a
-// listing that trovink-utf8 converted, a question about an edit answered
-// other than the match does at the end) goes back to that way, with the
-// listing made again from what the stream kept.
+// question about an edit answered other than the match does at the end, a
+// listing of trovink-utf8's turned back otherwise than that way turns it,
+// like_utf8.h) goes back to that way, with the listing made again from what
+// the stream kept.
 #include "rebuild/like.h"
 
 #include <algorithm>
@@ -273,7 +274,7 @@ class Lean final : public KnownLines, public LineMap, public EditedLines {
 // into trovink's on the way.
 Outcome lean(const Options& options, std::string_view name, Source& listing, std::string start, bool bom, bool utf8,
              std::string_view original, bool total_time, const Walk& walk, const OriginalLines& a, Sink& out,
-             Sink& diagnostics, bool& held) {
+             Sink& diagnostics, bool& went_whole) {
   std::optional<like::Utf8Listing> back;
   if (utf8) back.emplace(listing, std::move(start), a, a.first_line(), name);
   EditedListing b(back ? static_cast<Source&>(*back) : listing, back ? std::string() : std::move(start), a,
@@ -294,7 +295,7 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   // What the stream cannot tell goes to the way that holds the listings
   // whole, with the listing as it was.
   auto whole = [&] {
-    held = true;
+    went_whole = true;
     std::string text;
     if (back) {
       text = back->text(list(original, total_time));
@@ -610,9 +611,10 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   if (listing.failed()) return read_failed(options, name, listing, diagnostics);
   if (utf8 && !like::Utf8Listing::serves(a)) return whole();
   if (bom) start.erase(0, 3);
-  bool held = false;
-  Outcome o = lean(options, name, listing, std::move(start), bom, utf8, original, total_time, walk, a, out, diagnostics, held);
-  o.streamed = !held;
+  bool went_whole = false;
+  Outcome o =
+      lean(options, name, listing, std::move(start), bom, utf8, original, total_time, walk, a, out, diagnostics, went_whole);
+  o.streamed = !went_whole;
   return o;
 }
 
