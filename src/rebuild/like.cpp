@@ -610,6 +610,7 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   const bool utf8 = !a.raw_differing().empty() && looks_converted(listing, start, from, a);
   if (listing.failed()) return read_failed(options, name, listing, diagnostics);
   if (utf8 && !like::Utf8Listing::serves(a)) return whole();
+  if (!utf8) a.drop_shown();
   if (bom) start.erase(0, 3);
   bool went_whole = false;
   Outcome o =

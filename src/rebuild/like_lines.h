@@ -164,6 +164,11 @@ class OriginalLines final : public Sink {
   };
   const std::vector<Shown>& shown_lines() const { return shown_list_; }
   const std::string& shown_bytes() const { return shown_bytes_; }
+  // Lets them go (a listing of trovink's does without them).
+  void drop_shown() {
+    std::vector<Shown>().swap(shown_list_);
+    std::string().swap(shown_bytes_);
+  }
   // The first line, the file name's, line end included.
   const std::string& first_line() const { return first_line_; }
 
