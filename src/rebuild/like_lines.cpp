@@ -347,13 +347,14 @@ void OriginalLines::take(const LineInfo& line) {
   // it shows as they are.  A line after one whose text may run on goes in
   // too, which tells.
   const std::string_view s(reinterpret_cast<const char*>(line.p), line.text);
-  const bool fed = k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") || tagged(s);
+  const bool fed = k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") ||
+                   (std::memchr(s.data(), '{', s.size()) != nullptr && tagged(s));
   if (!fed && k >= 1 && !regular(line.tail)) {
     // Shown as it stands, its CR before the line feed left out.
     unsigned shown_tail = line.tail & ~kTailCr;
     keep_shown(k, line.hash, shown_tail, line.p, line.size);
   }
-  if (!(k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") || tagged(s))) return;
+  if (!fed) return;
   std::size_t n = line.size;
   const bool ends = (line.tail & kTailLf) != 0;
   if (ends) --n;
