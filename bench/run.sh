@@ -491,4 +491,48 @@ awk -v mb="$midi_mb" -v plain="${like_medians[0]}" -v same="${like_medians[1]}" 
   printf "target: --like within that memory, the program'"'"'s own and a few MiB: %+d KiB beyond the file twice and 8 bytes per line, %+d KiB beyond the rebuild'"'"'s own too, %s\n",
     hi - budget, hi - budget - own, hi - budget - own <= 8192 ? "met" : "missed"
 }'
-rm -f "$edited" "$data/like.mid" "$data/like-edited.mid" "$data/rebuilt-edited.mid"
+
+# The same from trovink-utf8's listing of the file (its lyrics Shift_JIS,
+# shown as UTF-8), unedited and with the same edits: the recipe of
+# doc/rebuild.md, which reads it in a stream too, turned back into trovink's
+# listing on the way.  Beside the same rebuild without --like, and its peak
+# memory beside the same budget.
+shown=$data/song-${midi_mb}MB-utf8.txt
+shown_edited=$data/song-${midi_mb}MB-utf8-edited.txt
+"$utf8" "$file" >"$shown"
+awk -v total="$(grep -c ' v=x' "$shown")" -v edits="$edits" 'BEGIN { step = int(total / edits); if (step < 1) step = 1 }
+  / v=x/ && changed < edits && ++seen % step == 0 {
+    i = index($0, " v=x"); v = substr($0, i + 4, 2)
+    $0 = substr($0, 1, i + 3) (v == "10" ? "11" : "10") substr($0, i + 6); ++changed
+  }
+  { print }' "$shown" >"$shown_edited"
+"$midi" --like "$file" "$shown" "$data/like.mid"
+cmp "$file" "$data/like.mid" || { echo "bench: trovink-midi --like did not give back $file from trovink-utf8's listing" >&2; exit 1; }
+"$midi" --like "$file" "$shown_edited" "$data/like-edited.mid"
+cmp "$data/rebuilt-edited.mid" "$data/like-edited.mid" ||
+  { echo "bench: trovink-midi --like wrote another file from trovink-utf8's edited listing" >&2; exit 1; }
+json=$data/times-like-utf8-${midi_mb}MB.json
+log=$data/hyperfine-like-utf8-${midi_mb}MB.log
+if ! hyperfine -N --warmup 1 --runs "$midi_runs" --style=basic --export-json "$json" \
+  -n "trovink-midi" "$pin'$midi' '$edited' '$data/rebuilt.mid'" \
+  -n "trovink-midi --like, trovink-utf8's listing unedited" "$pin'$midi' --like '$file' '$shown' '$data/like.mid'" \
+  -n "trovink-midi --like, trovink-utf8's listing, $edits edits" "$pin'$midi' --like '$file' '$shown_edited' '$data/like.mid'" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+mapfile -t like_medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+like_rss=()
+rss_like --like "$file" "$shown"
+rss_like --like "$file" "$shown_edited"
+awk -v mb="$midi_mb" -v plain="${like_medians[0]}" -v same="${like_medians[1]}" -v edits="${like_medians[2]}" -v n="$edits" \
+  -v rss_same="${like_rss[0]}" -v rss_edits="${like_rss[1]}" -v bytes="$(stat -c %s "$file")" \
+  -v lines="$(wc -l <"$shown")" 'BEGIN {
+  printf "%d MB: trovink-midi %.4f s; --like trovink-utf8'"'"'s listing unedited %.4f s, %.2fx; with %d edits %.4f s, %.2fx\n",
+    mb, plain, same, same / plain, n, edits, edits / plain
+  budget = (2 * bytes + 8 * lines) / 1024
+  printf "%d MB: --like trovink-utf8'"'"'s listing peak RSS unedited %d KiB, with edits %d KiB; the file twice and 8 bytes per line: %d KiB\n",
+    mb, rss_same, rss_edits, budget
+  worst = same > edits ? same : edits
+  printf "target: --like on trovink-utf8'"'"'s listing at most 1.5x the rebuild without it: %.2fx, %s\n", worst / plain, worst / plain <= 1.5 ? "met" : "missed"
+}'
+rm -f "$edited" "$shown" "$shown_edited" "$data/like.mid" "$data/like-edited.mid" "$data/rebuilt-edited.mid"
