@@ -33,9 +33,12 @@ struct Run {
   trovink::rebuild::Outcome outcome;
   std::string file, messages;
 };
+// The file written is bounded at 1 MiB: an edited length may ask for far
+// more, and each run lists what it wrote, a byte at a time under the
+// sanitizers (at 16 MiB one input took over five seconds).
 trovink::rebuild::Options options() {
   trovink::rebuild::Options o;
-  o.max_output = std::uint64_t{1} << 24;
+  o.max_output = std::uint64_t{1} << 20;
   return o;
 }
 Run like(const std::string& listing, std::string_view original, std::size_t first_read) {
