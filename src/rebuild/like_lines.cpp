@@ -264,6 +264,58 @@ std::size_t lines_size(const unsigned char* p, std::size_t n, std::uint64_t coun
   return 0;
 }
 
+std::size_t crlf_lines(const unsigned char* p, std::size_t n, std::uint64_t count, unsigned char* to, std::size_t room,
+                       std::size_t& wrote) {
+  // A word at a time, each stored whole where 8 bytes are left (the bytes
+  // after a line feed are written over by the next line's), so that a line
+  // costs its words and one branch, not a call to memchr and one to memcpy.
+  const unsigned char* const begin = p;
+  const unsigned char* const end = p + n;
+  unsigned char* o = to;
+  unsigned char* const o_end = to + room;
+  const unsigned char* line = p;  // where the line at hand begins
+  while (count > 0) {
+    if (end - p >= 8 && o_end - o >= 8) {
+      const std::uint64_t w = load(p);
+      std::memcpy(o, &w, 8);
+      const std::uint64_t lf = line_feeds(w);
+      if (lf == 0) {
+        p += 8;
+        o += 8;
+        continue;
+      }
+      const unsigned i = first_byte(lf);
+      const bool cr = p + i > line && *(p + i - 1) == '\r';
+      o += i;
+      if (!cr) {
+        if (o_end - o < 2) return 0;
+        *o++ = '\r';
+      }
+      *o++ = '\n';
+      p += i + 1;
+      line = p;
+      --count;
+      continue;
+    }
+    // The last few bytes, one at a time.
+    if (p == end || o == o_end) return 0;
+    const unsigned char c = *p++;
+    if (c != '\n') {
+      *o++ = c;
+      continue;
+    }
+    if (p - 1 == line || p[-2] != '\r') {
+      if (o_end - o < 2) return 0;
+      *o++ = '\r';
+    }
+    *o++ = '\n';
+    line = p;
+    --count;
+  }
+  wrote = static_cast<std::size_t>(o - to);
+  return static_cast<std::size_t>(p - begin);
+}
+
 // --- the original's lines ----------------------------------------------------
 
 OriginalLines::OriginalLines(std::uint64_t lines) { entries_.reserve(static_cast<std::size_t>(lines)); }

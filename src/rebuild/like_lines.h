@@ -110,6 +110,13 @@ class BytesHash {
 // there.
 std::size_t lines_size(const unsigned char* p, std::size_t n, std::uint64_t count);
 
+// Copies the first `count` lines of [p, p + n) to [to, to + room), each
+// line feed with a CR before it (one put in where the line has none): the
+// bytes read, and in `wrote` those written; 0 where fewer lines end there
+// or they do not fit.
+std::size_t crlf_lines(const unsigned char* p, std::size_t n, std::uint64_t count, unsigned char* to, std::size_t room,
+                       std::size_t& wrote);
+
 // The original's own listing, as list() writes it: one entry per line, and
 // what the test for a listing that trovink-utf8 converted needs (like.cpp's
 // way that holds the listings whole reads it from the decoded listing).

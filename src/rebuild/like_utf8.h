@@ -91,6 +91,13 @@ class Utf8Listing final : public Source, public KnownBlocks {
   bool next(Line& line);
   bool more();
   std::size_t take_block(char* to, std::size_t room, std::uint64_t offset);
+  struct BlockLines {
+    std::size_t used = 0;          // the bytes of the listing read that they took, or 0
+    bool short_of_input = false;   // not known: the listing read ends first
+    bool high = false;             // a byte of 80 or above in them
+    std::uint64_t raw = 0, decoded = 0;  // of them among raw_differing() and decoded_differing()
+  };
+  BlockLines block_lines(unsigned char* to, std::size_t size, std::size_t last) const;
   std::size_t peek(std::uint64_t* hashes, std::size_t count);
   void take(Line& line);
   void copy(std::uint64_t from, const Line& line);
