@@ -56,22 +56,29 @@ struct Hash {
   }
 };
 
-std::uint64_t hash_text(const unsigned char* p, std::size_t n, bool& high) {
+// The bytes of a word whose low seven bits are 7B or above, each as its bit
+// 7 (no carry runs from one byte into the next).
+std::uint64_t braces(std::uint64_t w) { return (w & kLowBits) + 0x0505050505050505ull; }
+
+std::uint64_t hash_text(const unsigned char* p, std::size_t n, bool& high, bool& brace) {
   Hash h;
-  std::uint64_t any = 0;
+  std::uint64_t any = 0, b = 0;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const std::uint64_t w = load(p + i);
     any |= w;
+    b |= braces(w);
     h.add(w);
   }
   if (i < n) {
     std::uint64_t w = 0;
     std::memcpy(&w, p + i, n - i);
     any |= w;
+    b |= braces(w);
     h.add(w);
   }
   high = (any & kHighBits) != 0;
+  brace = (b & kHighBits) != 0;
   return h.end(n);
 }
 
@@ -137,7 +144,7 @@ LineInfo describe(const unsigned char* p, std::size_t size) {
   while (t > 0 && is_space(p[t - 1])) --t;
   d.text = t;
   d.tail = tail_of(p, t, size);
-  d.hash = hash_text(p, t, d.high);
+  d.hash = hash_text(p, t, d.high, d.brace);
   return d;
 }
 
@@ -148,7 +155,7 @@ std::size_t LineSplitter::cut(const unsigned char* p, std::size_t n, LineInfo& d
   // spaces, the line is hashed again).  A call to memchr costs more than
   // the short lines take this way.
   Hash h;
-  std::uint64_t any = 0, before = 0;
+  std::uint64_t any = 0, b = 0, before = 0;
   for (std::size_t j = 0; 8 * j + 8 <= n; ++j) {
     const std::uint64_t w = load(p + 8 * j);
     if (const std::uint64_t lf = line_feeds(w); lf != 0) {
@@ -158,17 +165,20 @@ std::size_t LineSplitter::cut(const unsigned char* p, std::size_t n, LineInfo& d
       if (t >= 8 * j) {
         if (j > 0) {
           any |= before;
+          b |= braces(before);
           h.add(before);
         }
         if (t > 8 * j) {
           const std::uint64_t part = first_bytes(w, t - 8 * j);
           any |= part;
+          b |= braces(part);
           h.add(part);
         }
       } else if (j > 0 && t >= 8 * j - 8) {
         if (t > 8 * j - 8) {
           const std::uint64_t part = first_bytes(before, t - (8 * j - 8));
           any |= part;
+          b |= braces(part);
           h.add(part);
         }
       } else {
@@ -180,11 +190,13 @@ std::size_t LineSplitter::cut(const unsigned char* p, std::size_t n, LineInfo& d
       d.text = t;
       d.tail = tail_of(p, t, size);
       d.high = (any & kHighBits) != 0;
+      d.brace = (b & kHighBits) != 0;
       d.hash = h.end(t);
       return size;
     }
     if (j > 0) {
       any |= before;
+      b |= braces(before);
       h.add(before);
     }
     before = w;
@@ -266,51 +278,21 @@ std::size_t lines_size(const unsigned char* p, std::size_t n, std::uint64_t coun
 
 std::size_t crlf_lines(const unsigned char* p, std::size_t n, std::uint64_t count, unsigned char* to, std::size_t room,
                        std::size_t& wrote) {
-  // A word at a time, each stored whole where 8 bytes are left (the bytes
-  // after a line feed are written over by the next line's), so that a line
-  // costs its words and one branch, not a call to memchr and one to memcpy.
   const unsigned char* const begin = p;
   const unsigned char* const end = p + n;
   unsigned char* o = to;
   unsigned char* const o_end = to + room;
-  const unsigned char* line = p;  // where the line at hand begins
-  while (count > 0) {
-    if (end - p >= 8 && o_end - o >= 8) {
-      const std::uint64_t w = load(p);
-      std::memcpy(o, &w, 8);
-      const std::uint64_t lf = line_feeds(w);
-      if (lf == 0) {
-        p += 8;
-        o += 8;
-        continue;
-      }
-      const unsigned i = first_byte(lf);
-      const bool cr = p + i > line && *(p + i - 1) == '\r';
-      o += i;
-      if (!cr) {
-        if (o_end - o < 2) return 0;
-        *o++ = '\r';
-      }
-      *o++ = '\n';
-      p += i + 1;
-      line = p;
-      --count;
-      continue;
-    }
-    // The last few bytes, one at a time.
-    if (p == end || o == o_end) return 0;
-    const unsigned char c = *p++;
-    if (c != '\n') {
-      *o++ = c;
-      continue;
-    }
-    if (p - 1 == line || p[-2] != '\r') {
-      if (o_end - o < 2) return 0;
-      *o++ = '\r';
-    }
+  for (; count > 0; --count) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lf == nullptr) return 0;
+    const std::size_t size = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+    const bool cr = size > 0 && p[size - 1] == '\r';
+    if (static_cast<std::size_t>(o_end - o) < size + (cr ? 1 : 2)) return 0;
+    std::memcpy(o, p, size);
+    o += size;
+    if (!cr) *o++ = '\r';
     *o++ = '\n';
-    line = p;
-    --count;
+    p += size + 1;
   }
   wrote = static_cast<std::size_t>(o - to);
   return static_cast<std::size_t>(p - begin);
@@ -400,7 +382,7 @@ void OriginalLines::take(const LineInfo& line) {
   // too, which tells.
   const std::string_view s(reinterpret_cast<const char*>(line.p), line.text);
   const bool fed = k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") ||
-                   (std::memchr(s.data(), '{', s.size()) != nullptr && tagged(s));
+                   (line.brace && std::memchr(s.data(), '{', s.size()) != nullptr && tagged(s));
   if (!fed && k >= 1 && !regular(line.tail)) {
     // Shown as it stands, its CR before the line feed left out.
     unsigned shown_tail = line.tail & ~kTailCr;

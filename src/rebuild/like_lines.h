@@ -37,6 +37,7 @@ struct LineInfo {
   std::uint64_t hash = 0;
   unsigned tail = 0;
   bool high = false;  // a byte of 80 or above in its text
+  bool brace = false;  // a byte whose low seven bits are 7B ('{') or above in its text
 };
 
 // The hash and tail of the line [p, p + size) (its line end included).
