@@ -317,8 +317,13 @@ void OriginalLines::finish() {
   shown_.resize(texts::Decoder::room(0));
   decoded(decoder_.finish(shown_.data()));
   if (!fed_.empty() || !part_.empty()) held_ = true;
+  // Sorted, each hash once (the texts of a song repeat): the lookups below
+  // and the edited listing's, one per line with a byte of 80 or above,
+  // search few.
   std::sort(raw_.begin(), raw_.end());
+  raw_.erase(std::unique(raw_.begin(), raw_.end()), raw_.end());
   std::sort(decoded_.begin(), decoded_.end());
+  decoded_.erase(std::unique(decoded_.begin(), decoded_.end()), decoded_.end());
   raw_.shrink_to_fit();
   decoded_.shrink_to_fit();
   for (const std::uint64_t k : high_lines_) {
