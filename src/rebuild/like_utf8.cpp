@@ -66,6 +66,7 @@ bool Utf8Listing::serves(const OriginalLines& original) {
 Utf8Listing::Utf8Listing(Source& source, std::string start, const OriginalLines& original, std::string first_line,
                          std::string_view name)
     : source_(source), original_(original), name_(name), first_line_(std::move(first_line)), in_(std::move(start)) {
+  in_end_ = in_.size();
   const std::vector<OriginalLines::Shown>& shown = original.shown_lines();
   const std::string& bytes = original.shown_bytes();
   by_shown_.resize(shown.size());
@@ -131,7 +132,7 @@ bool Utf8Listing::known_block(std::uint64_t offset, std::uint64_t line) {
 
 bool Utf8Listing::next(Line& line) {
   for (;;) {
-    const std::size_t n = in_.size() - in_at_;
+    const std::size_t n = in_end_ - in_at_;
     if (n > 0) {
       const std::size_t size = LineSplitter::cut(reinterpret_cast<const unsigned char*>(in_.data() + in_at_), n, line.info);
       if (size != 0 || ended_) {
@@ -150,13 +151,19 @@ bool Utf8Listing::next(Line& line) {
 // More of the listing, after what is kept of it.
 bool Utf8Listing::more() {
   if (in_at_ > 0) {
-    in_.erase(0, in_at_);
+    std::memmove(in_.data(), in_.data() + in_at_, in_end_ - in_at_);
+    in_end_ -= in_at_;
     in_at_ = 0;
   }
-  const std::size_t had = in_.size();
-  in_.resize(had + 65536);
-  const std::size_t got = source_.read(reinterpret_cast<unsigned char*>(in_.data() + had), 65536);
-  in_.resize(had + got);
+  return read_more();
+}
+
+// More of the listing after what is read (the buffer grows only where it
+// lacks the room, and then with no byte of it read twice).
+bool Utf8Listing::read_more() {
+  if (in_.size() - in_end_ < kRead) in_.resize(in_end_ + kRead);
+  const std::size_t got = source_.read(reinterpret_cast<unsigned char*>(in_.data() + in_end_), kRead);
+  in_end_ += got;
   if (got == 0) ended_ = true;
   return got != 0;
 }
@@ -168,7 +175,7 @@ Utf8Listing::BlockLines Utf8Listing::block_lines(unsigned char* to, std::size_t 
   const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
   const auto* const begin = reinterpret_cast<const unsigned char*>(in_.data() + in_at_);
   const unsigned char* p = begin;
-  const unsigned char* const end = reinterpret_cast<const unsigned char*>(in_.data() + in_.size());
+  const unsigned char* const end = reinterpret_cast<const unsigned char*>(in_.data() + in_end_);
   unsigned char* o = to;
   unsigned char* const o_end = to + size;
   std::uint64_t line = at_;
@@ -236,7 +243,7 @@ std::size_t Utf8Listing::take_block(char* to, std::size_t room, std::uint64_t of
   while (last < shown.size() && shown[last].line < at_ + kBlock) ++last;
   // The block's bytes, or nearly (the CRs it lacks), read; a line shown
   // otherwise may take more.
-  while (in_.size() - in_at_ < block.size && !ended_) more();
+  while (in_end_ - in_at_ < block.size && !ended_) more();
   const std::size_t mark = out_.size();
   if (to == nullptr) {
     out_.resize(mark + block.size);
@@ -248,10 +255,10 @@ std::size_t Utf8Listing::take_block(char* to, std::size_t room, std::uint64_t of
     taken = block_lines(reinterpret_cast<unsigned char*>(to), block.size, last);
     // (At most a few times the block's bytes: a block that takes more goes
     // line by line.)
-    if (taken.used != 0 || !taken.short_of_input || ended_ || in_.size() - in_at_ >= 8 * std::size_t{block.size})
+    if (taken.used != 0 || !taken.short_of_input || ended_ || in_end_ - in_at_ >= 8 * std::size_t{block.size})
       break;
-    const std::size_t want = 2 * (in_.size() - in_at_);
-    while (in_.size() - in_at_ < want && !ended_) more();
+    const std::size_t want = 2 * (in_end_ - in_at_);
+    while (in_end_ - in_at_ < want && !ended_) more();
   }
   bool fits = taken.used != 0;
   if (fits) {
@@ -288,7 +295,7 @@ std::size_t Utf8Listing::take_block(char* to, std::size_t room, std::uint64_t of
 std::size_t Utf8Listing::peek(std::uint64_t* hashes, std::size_t count) {
   std::size_t at = in_at_, n = 0;
   while (n < count) {
-    const std::size_t left = in_.size() - at;
+    const std::size_t left = in_end_ - at;
     LineInfo l;
     std::size_t size = left == 0 ? 0 : LineSplitter::cut(reinterpret_cast<const unsigned char*>(in_.data() + at), left, l);
     if (size == 0 && left > 0 && ended_) {
@@ -297,11 +304,7 @@ std::size_t Utf8Listing::peek(std::uint64_t* hashes, std::size_t count) {
     }
     if (size == 0) {
       if (ended_) break;
-      const std::size_t had = in_.size();
-      in_.resize(had + 65536);
-      const std::size_t got = source_.read(reinterpret_cast<unsigned char*>(in_.data() + had), 65536);
-      in_.resize(had + got);
-      if (got == 0) ended_ = true;
+      read_more();
       continue;
     }
     hashes[n++] = l.hash;
