@@ -384,9 +384,22 @@ std::int64_t Utf8Listing::search(std::uint64_t hash, const std::uint64_t* ahead,
       if (q + 1 + j >= na || shown_hash(q + 1 + j, m) != ahead[j]) return false;
     return true;
   };
+  // The lines up to the next one shown otherwise as their entries stand,
+  // then that one as shown.
+  const std::vector<std::uint64_t>& a = original_.entries();
+  const std::vector<OriginalLines::Shown>& shown_lines = original_.shown_lines();
   std::size_t m = next_shown_;
-  for (std::uint64_t q = at_ + 1; q < na && q <= at_ + kReach; ++q)
-    if (shown_hash(q, m) == hash && fits(q)) return static_cast<std::int64_t>(q);
+  const std::uint64_t last = std::min(na, at_ + kReach + 1);  // the lines looked at end before it
+  for (std::uint64_t q = at_ + 1; q < last;) {
+    while (m < shown_lines.size() && shown_lines[m].line < q) ++m;
+    const std::uint64_t stop = m < shown_lines.size() ? std::min(last, shown_lines[m].line) : last;
+    for (; q < stop; ++q)
+      if (OriginalLines::hash(a[static_cast<std::size_t>(q)]) == hash && fits(q)) return static_cast<std::int64_t>(q);
+    if (q < last) {
+      if (shown_lines[m].shown == hash && fits(q)) return static_cast<std::int64_t>(q);
+      ++q;
+    }
+  }
   // Farther on, a line that trovink-utf8 shows otherwise.
   const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
   auto it = std::lower_bound(by_shown_.begin(), by_shown_.end(), hash, [&](std::uint32_t i, std::uint64_t h) {
