@@ -609,13 +609,20 @@ std::int64_t EditedListing::search() const {
       if (OriginalLines::hash(a[q + j]) != pending_[j].hash) return false;
     return true;
   };
-  for (std::uint64_t d = 1; d <= kReach; ++d) {
-    const bool ahead = at_ + d < a.size(), behind = at_ > d;
-    if (ahead && fits(at_ + d)) return static_cast<std::int64_t>(at_ + d);
-    if (behind && fits(at_ - d)) return static_cast<std::int64_t>(at_ - d);
-    if (!ahead && !behind) break;
-  }
-  return -1;
+  if (c == 0) return at_ + 1 < a.size() ? static_cast<std::int64_t>(at_ + 1) : at_ > 1 ? static_cast<std::int64_t>(at_ - 1) : -1;
+  // The nearest place ahead, then a nearer one behind (at the same
+  // distance, ahead is taken): each way in a row, on the first line's hash.
+  const std::uint64_t first = pending_.front().hash;
+  std::uint64_t ahead = 0;
+  for (std::uint64_t d = 1; d <= kReach && at_ + d < a.size(); ++d)
+    if (OriginalLines::hash(a[at_ + d]) == first && fits(at_ + d)) {
+      ahead = d;
+      break;
+    }
+  const std::uint64_t reach = ahead != 0 ? ahead - 1 : kReach;
+  for (std::uint64_t d = 1; d <= reach && at_ > d; ++d)
+    if (OriginalLines::hash(a[at_ - d]) == first && fits(at_ - d)) return static_cast<std::int64_t>(at_ - d);
+  return ahead != 0 ? static_cast<std::int64_t>(at_ + ahead) : -1;
 }
 
 void EditedListing::decide() {
