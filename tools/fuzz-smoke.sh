@@ -139,7 +139,9 @@ run listing_fuzzer $((runs * 2)) corpus -max_len=8192 -dict=midi.dict
 # a converted listing with each choice of texts): a fifth of the inputs.
 run rebuild_fuzzer $((runs / 5)) listings -max_len=65536
 run round_trip_fuzzer "$runs" midi -max_len=8192 -dict=midi.dict
-run like_fuzzer $((runs / 10)) midi -max_len=8192 -dict=midi.dict
+# like_fuzzer rebuilds each input's listings some twenty times, each way
+# (in a stream and whole), about 7 inputs a second: a twentieth of them.
+run like_fuzzer $((runs / 20)) midi -max_len=8192 -dict=midi.dict
 mkdir "$work/pump"
 cp "$work"/listings/* "$work"/corpus/* "$work/pump/"
 run pump_fuzzer $((runs / 3)) pump -max_len=16384 -dict=midi.dict
