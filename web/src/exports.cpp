@@ -18,7 +18,7 @@ int trovink_show(View* v, const char* name, int total, int bits, int texts, int 
 const double* trovink_ending(View* v) { return &v->ending().exit; }
 int trovink_is_listing(View* v) { return v->is_listing() ? 1 : 0; }
 void trovink_show_listing(View* v, int texts, int sixteen, const char* name) { v->show_listing(texts, sixteen != 0, name); }
-int trovink_converted(View* v) { return v->converted() ? 1 : 0; }
+int trovink_converted(View* v) { return (v->converted() ? 1 : 0) | (v->refused() ? 2 : 0); }
 void trovink_warm_up(View* v) { v->warm_up(); }
 int trovink_save(View* v) { return trovink::web::bridge::save(*v); }
 void trovink_save_shown(View* v) { trovink::web::bridge::save_shown(*v); }

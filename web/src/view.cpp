@@ -67,7 +67,7 @@ trovink::Outcome View::list(trovink::Sink& out) const {
 void View::forget_shown() {
   shown_ = Shown();
   columns_.forget();
-  converted_ = false;
+  converted_ = refused_ = false;
   messages_.clear();
   message_list_.clear();
   edits_.reset(0);
@@ -154,7 +154,7 @@ void View::show_listing(int texts, bool sixteen, std::string_view name) {
     trovink::rebuild::Options options;
     options.messages = &message_list_;
     trovink::MemorySource source(bytes_);
-    trovink::rebuild::rebuild_read(options, {}, name, source, none, diagnostics);
+    refused_ = trovink::rebuild::rebuild_read(options, {}, name, source, none, diagnostics).exit_code != 0;
     messages_ = diagnostics.text;
   }
   listing_ = true;

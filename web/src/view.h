@@ -89,8 +89,10 @@ class View {
   // character that cannot go back) leaves its messages in messages(); one
   // that cannot go back shows its own lines as they are.
   void show_listing(int texts, bool sixteen, std::string_view name = {});
-  // The listing opened is one that trovink-utf8 wrote.
+  // The listing opened is one that trovink-utf8 wrote; trovink-midi
+  // refuses it (messages() tells why).
   bool converted() const { return converted_; }
+  bool refused() const { return refused_; }
   // Lists, shows and searches a made-up file a few times, and forgets it:
   // the browser compiles the module's hot code fully once it has run.
   void warm_up();
@@ -245,7 +247,8 @@ class View {
   Edits edits_;
   bool listing_ = false;  // the file is a listing that trovink saved
   bool sixteen_ = false;  // by trovink16
-  bool converted_ = false;  // a listing that trovink-utf8 wrote, read back
+  bool converted_ = false;  // a listing that trovink-utf8 wrote, read as trovink-midi reads it
+  bool refused_ = false;    // which trovink-midi refuses
   TimeColumns columns_;
   std::string summary_;
   std::string messages_;
