@@ -862,6 +862,14 @@ for (const browserName of browsers) {
 
       const blanks = (text) => text.toString('utf8').search(/\S/);
 
+      // The selection's panel opened or closed, and after it is closed no box checked.
+      async function pickPanel(open) {
+        await page.$eval('#pick', (e, open) => {
+          e.open = open;
+        }, open);
+        if (!open) assert.equal(await page.$$eval('#pick input:checked', (es) => es.length), 0, 'the selection cleared');
+      }
+
       test('the columns of bars and clock time are trovink-utf8 --bars and --clock, alone and both, in both time modes, selected and saved', async () => {
         for (const file of [join(root, 'examples/example.mid'), join(root, 'tests/fixtures/tempo.mid')]) {
           const what = relative(root, file);
@@ -885,7 +893,7 @@ for (const browserName of browsers) {
             const picked = utf8Of(file, ['--bars', '--clock', ...time, '--kind=note,tempo', '--channel=0']);
             const [head, ...kept] = linesOf(picked);
             assert.equal(head, 'selection=--kind=note,tempo --channel=0');
-            await page.click('#pick summary');
+            await pickPanel(true);
             for (const [group, value] of [['kinds', 0], ['kinds', 8], ['channels', 0]]) await page.click(`#pick-${group} input[value="${value}"]`);
             await page.waitForFunction(
               (n) => document.getElementById('filter-status').dataset.state === 'done' && document.getElementById('filter-status').dataset.count === String(n),
@@ -902,7 +910,8 @@ for (const browserName of browsers) {
             const selection = await save('#save-selection');
             assert.ok(selection.bytes.equals(picked), `${what} ${mode}: the selection saved: ${selection.bytes}`);
             await page.click('#pick-clear');
-            await page.click('#pick summary');
+            await clearFilter();
+            await pickPanel(false);
             await setColumns(false, false, 0);
           }
         }
@@ -915,12 +924,18 @@ for (const browserName of browsers) {
         const shown = await save('#save-shown');
         await setColumns(true, true, blanks(utf8Of(file, ['--bars', '--clock'])));
         const columns = await save('#save-shown');
-        await page.click('#pick summary');
+        const notes = linesOf(utf8Of(file, ['--bars', '--clock', '--kind=note'])).length - 1;
+        await pickPanel(true);
         await page.click('#pick-kinds input[value="0"]');
-        await page.waitForFunction(() => document.getElementById('filter-status').dataset.state === 'done');
+        await page.waitForFunction(
+          (n) => document.getElementById('filter-status').dataset.state === 'done' && document.getElementById('filter-status').dataset.count === String(n),
+          { timeout: 20_000 },
+          notes,
+        );
         const selection = await save('#save-selection');
         await page.click('#pick-clear');
-        await page.click('#pick summary');
+        await clearFilter();
+        await pickPanel(false);
         await setColumns(false, false, 0);
         for (const [name, bytes, refused] of [
           ['example.utf8.txt', shown.bytes, false],
