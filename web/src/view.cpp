@@ -28,7 +28,8 @@ trovink::texts::Texts texts_of(int texts) {
 
 // A made-up file of every common kind of event, some texts among them, for
 // warming up: the browser compiles the module's hot code fully only once it
-// has run for a while (the listing, the search, the picture's reading).
+// has run for a while (the listing, the search, the picture's reading, the
+// time columns).
 std::string warm_up_file() {
   std::string track;
   const auto put = [&track](std::initializer_list<int> bytes) {
@@ -170,6 +171,9 @@ void View::warm_up() {
     shown_.find("Roland", true);
     picture();
     frame(0, static_cast<double>(picture_.end_tick()), 1024, 64);
+    set_columns(true, true);
+    rows(lines() / 2, 256, false, false);
+    set_columns(false, false);
   }
   *this = View(progress_);
 }

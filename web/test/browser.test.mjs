@@ -847,13 +847,15 @@ for (const browserName of browsers) {
         const read = () =>
           page.$$eval('#rows .row', (rows) => rows.map((r) => ({ line: Number(r.firstChild.textContent), text: r.children[1].textContent + r.lastChild.textContent })));
         const seen = [];
-        for (let rows = await read(), top = 0; ; ) {
+        for (let rows = await read(), top = 0, end = Date.now() + 20_000; ; ) {
           if (rows.length && rows[0].line > top) {
             for (const r of rows) seen[r.line - 1] = r.text;
             top = rows[0].line;
             if (rows.at(-1).line >= count) break;
             await page.keyboard.press('PageDown');
+            end = Date.now() + 20_000;
           }
+          if (Date.now() > end) throw new Error(`rows: no page after line ${top}: ${JSON.stringify(rows.slice(0, 2))}`);
           await sleep(20);
           rows = await read();
         }
