@@ -643,6 +643,106 @@ TEST(ViewPicture, TheOverviewDrawsWhatTheNotesWould) {
     }
 }
 
+// The marks of the last frame, by kind: each one's tick and label.
+std::vector<std::pair<double, std::string>> marks_of(const Picture& p, Picture::MarkKind kind) {
+  std::vector<std::pair<double, std::string>> out;
+  for (std::size_t i = 0; i < p.marks().size(); i += Picture::kMarkFields) {
+    const auto* m = p.marks().data() + i;
+    if (m[Picture::kMarkKind] == static_cast<double>(kind))
+      out.emplace_back(m[Picture::kMarkTick], p.text().substr(static_cast<std::size_t>(m[Picture::kMarkText]),
+                                                              static_cast<std::size_t>(m[Picture::kMarkTextSize])));
+  }
+  return out;
+}
+
+// The texts of the points of a lane in the last frame.
+std::vector<std::string> point_texts(const Picture& p, Picture::PointLane lane) {
+  std::vector<std::string> out;
+  const auto& d = p.drawn_points();
+  for (std::size_t i = 0; i < d.size(); i += Picture::kPointFields)
+    if (d[i + Picture::kPointLane] == lane) out.push_back(p.text().substr(d[i + Picture::kPointText], d[i + Picture::kPointTextSize]));
+  return out;
+}
+
+// tests/fixtures/format2.mid: track 0 at 120 BPM in 4/4 and D major, track 1
+// at 60 BPM in 3/4 and B minor, then E flat major at tick 2880.  The rulers,
+// the tempo and the signatures shown are those of the ruler track's own
+// time line; the notes stand at each track's own ticks.
+TEST(ViewPicture, AFormat2RulerFollowsItsTracksOwnTimeLine) {
+  View view;
+  load(view, read_file(TROVINK_SOURCE_DIR "/tests/fixtures/format2.mid"));
+  ASSERT_EQ(view.show("format2.mid", {}), 0);
+  ASSERT_EQ(view.picture(), 2u);
+  const Picture& p = view.drawn();
+  EXPECT_EQ(view.picture_table()[View::kPicturePerTrack], 1);
+  EXPECT_EQ(p.lowest_bpm(), 60) << "the slowest of both time lines";
+  EXPECT_EQ(p.highest_bpm(), 120);
+  ASSERT_EQ(p.tracks()[1].notes.size(), 2u);
+  EXPECT_EQ(p.tracks()[1].notes[1].start, 1440);
+
+  using Marks = std::vector<std::pair<double, std::string>>;
+  struct Case {
+    std::size_t ruler, drawn;  // asked, and drawn
+    Marks bars;
+    std::pair<double, std::string> clock;  // the second clock mark
+    float bpm;
+    std::vector<std::string> signatures, keys;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, 0, {{0, "1"}, {1920, "2"}}, {480, "0:00.5"}, 120, {"4/4"}, {"D major"}},
+           {1, 1, {{0, "1"}, {1440, "2"}, {2880, "3"}}, {480, "0:01"}, 60, {"3/4"}, {"B minor", "Eb major"}},
+           {7, 0, {{0, "1"}, {1920, "2"}}, {480, "0:00.5"}, 120, {"4/4"}, {"D major"}},
+       }) {
+    SCOPED_TRACE("ruler " + std::to_string(c.ruler));
+    view.frame(0, 3840, 96, 10, 0, c.ruler);
+    EXPECT_EQ(p.ruler(), c.drawn);
+    EXPECT_EQ(marks_of(p, Picture::kBar), c.bars);
+    const Marks clock = marks_of(p, Picture::kClock);
+    ASSERT_GE(clock.size(), 2u);
+    EXPECT_EQ(clock[1], c.clock);
+    EXPECT_EQ(p.tempo()[0], c.bpm);
+    EXPECT_EQ(point_texts(p, Picture::kSignatures), c.signatures);
+    EXPECT_EQ(point_texts(p, Picture::kKeys), c.keys);
+  }
+
+  // A note told by its own track's time: A 4 of track 1 at tick 1440, bar 2
+  // of 3/4 at 60 BPM, a second long.
+  const double* note = view.note(1, 1400, 1500, 1450, 68, 70, 69);
+  EXPECT_EQ(note[View::kNoteKey], 0x45);
+  EXPECT_EQ(note[View::kNoteChannel], 1);
+  EXPECT_EQ(note[View::kNoteVelocity], 0x46);
+  EXPECT_EQ(note[View::kNoteStart], 1440);
+  EXPECT_EQ(note[View::kNoteEnd], 1920);
+  EXPECT_EQ(note[View::kNoteMs], 1000);
+  EXPECT_STREQ(view.note_text(), "A 4\t2:01:000\t0:00:03.000");
+  // Track 0's E 4 at tick 960: a second in at 120 BPM, half a second long.
+  EXPECT_EQ(view.note(0, 1000, 1100, 1050, 0, 127, 60)[View::kNoteMs], 500);
+  EXPECT_STREQ(view.note_text(), "E 4\t1:03:000\t0:00:01.000");
+}
+
+// Elsewhere one time line rules every track, whatever the ruler; a key
+// signature is named as the summary names it, and a note's tip tells it.
+TEST(ViewPicture, OneTimeLineForAllAndANotesTip) {
+  View view;
+  load(view, smf({"00ff59020000" "00ff5902fb01" "00903c64" "8360803c00" "00ff2f00", "00ff2f00"}));
+  ASSERT_EQ(view.show("keys.mid", {}), 0);
+  view.picture();
+  const Picture& p = view.drawn();
+  view.frame(0, 1000, 50, 10, 0, 1);
+  EXPECT_EQ(p.ruler(), 0u);
+  EXPECT_EQ(point_texts(p, Picture::kKeys), std::vector<std::string>{"C major"}) << "two at one tick: the first drawn";
+  view.frame(0, 1000, 50, 10, 0, 0);
+  ASSERT_EQ(p.drawn_points().size(), Picture::kPointFields);
+  EXPECT_EQ(p.drawn_points()[Picture::kPointCount], 2u);
+  EXPECT_EQ(p.points(Picture::kKeys)[1].value, -5 * 256 + 1) << "five flats, minor: Bb minor";
+  const double* note = view.note(0, 0, 10, 5, 59, 61, 60);
+  EXPECT_EQ(note[View::kNoteRow], static_cast<double>(row_holding(all_lines(view), "nt_on k=x3c")));
+  EXPECT_EQ(note[View::kNoteMs], 500);
+  EXPECT_STREQ(view.note_text(), "C 4\t1:01:000\t0:00:00.000");
+  EXPECT_EQ(view.note(0, 900, 1000, 950, 0, 127, 60)[View::kNoteRow], -1);
+  EXPECT_STREQ(view.note_text(), "");
+}
+
 }  // namespace
 
 namespace time_columns {

@@ -63,6 +63,15 @@ std::string key_name(int key) {
   return kNames[key % 12] + std::to_string(key / 12 - 1);
 }
 
+std::string key_signature_name(int sharps, int minor) {
+  static constexpr const char* kMajor[15] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
+                                             "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
+  static constexpr const char* kMinor[15] = {"Ab", "Eb", "Bb", "F", "C",  "G",  "D",  "A",
+                                             "E",  "B",  "F#", "C#", "G#", "D#", "A#"};
+  const char* name = sharps < -7 || sharps > 7 ? "?" : (minor != 0 ? kMinor : kMajor)[sharps + 7];
+  return std::string(name) + (minor != 0 ? " minor" : " major");
+}
+
 ChannelFigures& Summary::new_channel(int c) {
   channel_index_[slot(c)] = static_cast<std::int32_t>(f_.channels.size());
   ChannelFigures ch;

@@ -61,6 +61,9 @@ struct Figures {
 
 // "C4", "F#2": a key's name as the listing spells it (60 is C4).
 std::string key_name(int key);
+// "D major", "F# minor": a key signature's name, of its sharps (negative:
+// flats, -7 to 7; "?" beyond) and its minor byte (0: major).
+std::string key_signature_name(int sharps, int minor);
 
 class Summary {
  public:

@@ -73,14 +73,6 @@ std::string warning(const std::string& line) {
 
 std::string bpm(std::uint32_t us) { return number(60000000.0 / us, 3); }
 
-const char* key_signature(int sharps, int minor) {
-  static constexpr const char* kMajor[15] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
-                                             "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
-  static constexpr const char* kMinor[15] = {"Ab", "Eb", "Bb", "F", "C",  "G",  "D",  "A",
-                                             "E",  "B",  "F#", "C#", "G#", "D#", "A#"};
-  if (sharps < -7 || sharps > 7) return "?";
-  return (minor != 0 ? kMinor : kMajor)[sharps + 7];
-}
 
 // The tempo map of the file: the tempos in force from tick 0 on.
 std::vector<Timeline::Tempo> tempos_of(const Song& s) {
@@ -143,7 +135,7 @@ std::string words(const SummaryTold& t, const Figures& f, const Song& s) {
   if (f.key_signatures.empty()) o += " none";
   for (std::size_t i = 0; i < f.key_signatures.size(); ++i) {
     const auto& c = f.key_signatures[i];
-    o += std::string(i == 0 ? " " : ", ") + key_signature(c.a, c.b) + (c.b != 0 ? " minor" : " major") + " at " +
+    o += std::string(i == 0 ? " " : ", ") + key_signature_name(c.a, c.b) + " at " +
          place_text(s, 0, c.tick);
   }
   o += "\n";
@@ -235,7 +227,7 @@ std::string json(const SummaryTold& t, const Figures& f, const Song& s) {
       const auto& c = f.key_signatures[i];
       o += std::string(i == 0 ? "" : ",") + "{\"tick\":" + std::to_string(c.tick) + ",\"sharps\":" +
            std::to_string(c.a) + ",\"minor\":" + (c.b != 0 ? "true" : "false") + ",\"key\":" +
-           json_string(std::string(key_signature(c.a, c.b)) + (c.b != 0 ? " minor" : " major")) + "}";
+           json_string(key_signature_name(c.a, c.b)) + "}";
     }
     o += "],\"channels\":[";
     for (std::size_t i = 0; i < f.channels.size(); ++i) {

@@ -5,13 +5,19 @@
 // by pixel column, the points and marks with their texts); this module only
 // lays the lanes out and paints what a frame holds, zooms and pans, and
 // links the picture with the listing: a click on a note or a mark shows its
-// line, the line selected shows as the picture's cursor.
+// line, the line selected shows as the picture's cursor.  A note under the
+// pointer (or tapped) tells what it is in its tip, from the View's texts.
+// In format 2 each track has its own tempo map and signatures: the rulers,
+// the tempo and the signatures are those of the track of the line selected
+// (track 0 before one is).
 //
 // What it drew is on the canvas's box for tests: data-notes (each track's
 // notes), data-lanes (each lane's name, kind, place and keys), data-from
 // and data-to (the ticks shown), data-gutter and data-plot (where the
 // ticks are drawn, CSS pixels), data-cursor (the tick of the line
-// selected), data-state ("waiting", "drawing", "drawn"), data-run,
+// selected), data-ruler (the track whose time line the rulers show),
+// data-bars (the ticks of the bars marked),
+// data-tip (the tip's text, while it shows), data-state ("waiting", "drawing", "drawn"), data-run,
 // data-scheme ("light", "dark", "forced"); and for the benchmark
 // data-drawn-ms (from the file chosen to its first frame drawn),
 // data-read-ms (the worker's reading of the lines), data-view and
@@ -36,12 +42,13 @@ const SIGNATURES = 0;
 const MARKERS = 1;
 const LYRICS = 2;
 const EXCLUSIVE = 3;
+const KEYS = 4;
 const POINT_FIELDS = 7;
 const BAR = 0;
 const BEAT = 1;
 const CLOCK = 2;
 
-let info = null; // the worker's picture: {tracks, last, division, smpte, bpm, points}
+let info = null; // the worker's picture: {tracks, last, division, smpte, bpm, perTrack, points}
 let run = 0; // the run it is of
 let frame = null; // the last frame drawn
 let want = null; // {from, to}: the ticks to show (the frame drawn has its own)
@@ -121,6 +128,7 @@ function lay() {
   add('clock', t('lane-time'), small + 1);
   if (info && !info.smpte) add('tempo', t('lane-tempo'), narrow ? 18 : 30);
   if (info && !info.smpte) add('signatures', t('lane-signatures'), small - 1);
+  if (info && info.points[KEYS]) add('keys', t('lane-keys'), small - 1);
   if (info && info.points[MARKERS]) add('markers', t('lane-markers'), small - 1);
   if (info && info.points[LYRICS]) add('lyrics', t('lane-lyrics'), small - 1);
   if (info && info.points[EXCLUSIVE]) add('exclusive', t('lane-exclusive'), small - 3);
@@ -159,8 +167,13 @@ function frameView(v) {
     width: Math.max(1, Math.min(8192, Math.round(layout.plot * layout.dpr))),
     spacing: Math.round(64 * layout.dpr),
     rows: heights.length ? Math.max(1, Math.min(...heights)) : 0,
+    ruler: ruler(),
   };
 }
+
+// The track whose time line the rulers show: in format 2 the line
+// selected's, else (and before one is) the first.
+const ruler = () => (info && info.perTrack && cursor && cursor.track > 0 ? cursor.track : 0);
 
 function askFrame() {
   if (!info || !want) return;
@@ -179,6 +192,7 @@ export function forgetPicture() {
   cursorRow = -1;
   frameAsked = again = false;
   firstDrawn = false;
+  hideTip();
   delete pictureBox.dataset.notes;
   delete pictureBox.dataset.cursor;
   pictureBox.dataset.state = 'waiting';
@@ -286,6 +300,8 @@ function draw() {
   pictureBox.dataset.to = String(Math.round(frame.to));
   pictureBox.dataset.gutter = String(layout.gutter);
   pictureBox.dataset.plot = String(layout.plot);
+  pictureBox.dataset.ruler = String(frame.ruler || 0);
+  pictureBox.dataset.bars = frame.markTexts.map((_, i) => (frame.marks[i * 4] === BAR ? frame.marks[i * 4 + 1] : -1)).filter((k) => k >= 0).join(',');
   pictureBox.dataset.lanes = JSON.stringify(
     layout.lanes.map((l) => ({ name: l.name, kind: l.kind, y: l.y, h: l.h, ...(l.kind === 'track' ? { track: l.track, lowest: l.lowest, highest: l.highest } : {}) })),
   );
@@ -387,7 +403,7 @@ function drawMarks(c) {
   }
 }
 
-const POINT_LANES = { [SIGNATURES]: 'signatures', [MARKERS]: 'markers', [LYRICS]: 'lyrics', [EXCLUSIVE]: 'exclusive' };
+const POINT_LANES = { [SIGNATURES]: 'signatures', [MARKERS]: 'markers', [LYRICS]: 'lyrics', [EXCLUSIVE]: 'exclusive', [KEYS]: 'keys' };
 const laneOf = (kind) => layout.lanes.find((l) => l.kind === kind);
 
 // The points: a tick each, and for the texts their label where it fits
@@ -485,9 +501,11 @@ function followCursor() {
   if (row === cursorRow) return;
   cursorRow = row;
   if (row < 0) {
+    const ruled = frame && frame.ruler;
     cursor = null;
     delete pictureBox.dataset.cursor;
     draw();
+    if (ruled) askFrame(); // the first track's rulers again
   } else send({ type: 'place', row });
 }
 
@@ -500,6 +518,10 @@ export function takePlace(msg) {
   if (msg.tick >= 0 && want && (msg.tick < want.from || msg.tick > want.to)) {
     const span = want.to - want.from;
     setView(msg.tick - span / 2, span);
+  } else if (frame && ruler() !== (frame.ruler || 0)) {
+    // Another track's time line (format 2): its rulers.
+    draw();
+    askFrame();
   } else draw();
 }
 
@@ -602,7 +624,7 @@ pictureBox.addEventListener('pointerdown', (event) => {
 pictureBox.addEventListener('pointermove', (event) => {
   const p = local(event);
   if (!pointers.has(event.pointerId)) {
-    if (event.pointerType === 'mouse') hover(p);
+    if (event.pointerType === 'mouse' && !event.buttons) hover(p);
     return;
   }
   const before = pointers.get(event.pointerId);
@@ -631,7 +653,11 @@ function release(event) {
 pictureBox.addEventListener('pointerup', release);
 pictureBox.addEventListener('pointercancel', release);
 pictureBox.addEventListener('pointerleave', (event) => {
-  if (event.pointerType === 'mouse' && !pointers.size) hideTip();
+  // WebKit says the mouse leaves when a press's capture ends, though it is
+  // still over the box: only a pointer outside it has left.
+  const p = local(event);
+  const inside = p.x >= 0 && p.y >= 0 && p.x < pictureBox.clientWidth && p.y < pictureBox.clientHeight;
+  if (event.pointerType === 'mouse' && !pointers.size && !inside) hideTip();
 });
 
 const laneAt = (y) => layout.lanes.find((l) => y >= l.y && y < l.y + l.h);
@@ -652,8 +678,26 @@ function pointAt(lane, px) {
   return best;
 }
 
-let picks = 0;
-// A click on a note or a point shows its line in the listing.
+// What the worker is asked of the note nearest to a place in a track's
+// lane: a few pixels around it.
+function noteNear(lane, p) {
+  const keys = lane.highest - lane.lowest + 1;
+  const key = lane.highest - Math.floor(((p.y - lane.y) / lane.h) * keys);
+  const near = Math.max(1, Math.ceil((3 * keys) / lane.h));
+  const slack = (3 / layout.plot) * (frame.to - frame.from);
+  const at = tickAt(p.x);
+  return { track: lane.track, from: at - slack, to: at + slack, at, low: key - near, high: key + near, key };
+}
+
+let picks = 0; // the clicks' questions
+let hovers = 0; // the hovers'
+let tipAt = null; // where the note asked about was
+// A hover's question on its way, and the place of the next one.
+let hoverAsked = false;
+let hoverNext = null;
+
+// A click on a note or a point shows its line in the listing (and a note's
+// tip what it is: a tap shows it so).
 function click(p) {
   if (!frame || p.x < layout.gutter) return;
   pictureBox.focus({ preventScroll: true });
@@ -661,12 +705,8 @@ function click(p) {
   if (!lane) return;
   if (lane.kind === 'track') {
     if (lane.lowest < 0) return;
-    const keys = lane.highest - lane.lowest + 1;
-    const key = lane.highest - Math.floor(((p.y - lane.y) / lane.h) * keys);
-    const near = Math.max(1, Math.ceil((3 * keys) / lane.h));
-    const slack = (3 / layout.plot) * (frame.to - frame.from);
-    const at = tickAt(p.x);
-    send({ type: 'pick', gen: ++picks, track: lane.track, from: at - slack, to: at + slack, at, low: key - near, high: key + near, key });
+    send({ type: 'pick', gen: ++picks, ...noteNear(lane, p), tell: true });
+    tipAt = p;
   } else if (Object.values(POINT_LANES).includes(lane.kind)) {
     const i = pointAt(lane, p.x);
     if (i >= 0) showListingLine(frame.points[i * POINT_FIELDS + 3]);
@@ -674,15 +714,48 @@ function click(p) {
 }
 
 export function takePicked(msg) {
-  if (msg.gen === picks && msg.row >= 0) showListingLine(msg.row);
+  if (msg.hover) {
+    hoverAsked = false;
+    if (hoverNext) {
+      const p = hoverNext;
+      hoverNext = null;
+      hover(p);
+      return;
+    }
+    if (msg.gen !== hovers) return;
+  } else {
+    if (msg.gen !== picks) return;
+    if (msg.row >= 0) showListingLine(msg.row);
+  }
+  if (msg.note && tipAt) {
+    const n = msg.note;
+    const seconds = n.ms >= 0 ? (n.ms / 1000).toFixed(3) : '';
+    showTip(t('tip-note', n.name, n.channel.toString(16), n.velocity, n.bars, n.clock, n.end - n.start, seconds), tipAt, null);
+  } else if (msg.hover) hideTip();
 }
 
-// Hovering over a point names it, and over a lane's gutter the lane.
+// Hovering over a point names it, over a note tells what it is (the
+// worker's answer), and over a lane's gutter names the lane.
 function hover(p) {
   if (!frame) return;
   const lane = laneAt(p.y);
+  const note = lane && lane.kind === 'track' && lane.lowest >= 0 && p.x >= layout.gutter;
+  if (!note) {
+    // A note's answer still on its way is of no more use.
+    ++hovers;
+    hoverNext = null;
+  }
   if (lane && p.x < layout.gutter) {
-    tip.textContent = lane.name;
+    showTip(lane.name, p, lane);
+  } else if (note) {
+    // One question at a time: the pointer's latest place after it.
+    if (hoverAsked) {
+      hoverNext = p;
+      return;
+    }
+    hoverAsked = true;
+    tipAt = p;
+    send({ type: 'pick', gen: ++hovers, ...noteNear(lane, p), tell: true, hover: true });
   } else {
     const i = lane && Object.values(POINT_LANES).includes(lane.kind) ? pointAt(lane, p.x) : -1;
     if (i < 0) {
@@ -690,16 +763,27 @@ function hover(p) {
       return;
     }
     const count = frame.points[i * POINT_FIELDS + 2];
-    tip.textContent = frame.pointTexts[i] + (count > 1 ? ` ${t('tip-more', count - 1)}` : '');
+    showTip(frame.pointTexts[i] + (count > 1 ? ` ${t('tip-more', count - 1)}` : ''), p, lane);
   }
+}
+
+// The tip under the lane (a note's below the pointer), inside the box.
+function showTip(text, p, lane) {
+  tip.textContent = text;
   tip.hidden = false;
+  pictureBox.dataset.tip = text;
   const left = Math.min(p.x + 10, Math.max(0, layout.width - tip.offsetWidth - 2));
+  const below = lane && lane.kind !== 'track' ? lane.y + lane.h + 2 : p.y + 14;
+  const top = below + tip.offsetHeight > layout.height ? Math.max(0, p.y - tip.offsetHeight - 8) : below;
   tip.style.left = `${left}px`;
-  tip.style.top = `${lane.y + lane.h + 2}px`;
+  tip.style.top = `${top}px`;
 }
 
 function hideTip() {
   tip.hidden = true;
+  tipAt = null;
+  hoverNext = null;
+  delete pictureBox.dataset.tip;
 }
 
 // --- the box's size and the page's words -------------------------------------------------

@@ -15,8 +15,8 @@
 //      {type: 'summary', run, name}         (the file's summary, trovink-utf8 --summary=json; name: the listing's, edited)
 //      {type: 'save-midi', name, japanese}  (the MIDI file, the listing named so in messages, in Japanese or English)
 //      {type: 'picture', run, view}         (the picture read again from the lines shown, and a frame of it: whole, or view's)
-//      {type: 'frame', view}                (view: {gen, from, to, width, spacing, rows}: view.h's frame())
-//      {type: 'place', row} | {type: 'pick', gen, track, from, to, at, low, high, key}
+//      {type: 'frame', view}                (view: {gen, from, to, width, spacing, rows, ruler}: view.h's frame())
+//      {type: 'place', row} | {type: 'pick', gen, track, from, to, at, low, high, key, tell?, hover?}
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
 //      {type: 'shown', run, exit, lines, listing, tracks, message, warning, ms, utf8, said, refused}
@@ -30,7 +30,7 @@
 //      {type: 'summary', run, json}
 //      {type: 'saved-midi', exit, blob, messages}     (blob null after an error)
 //      {type: 'picture', run, info, frame, ms} | {type: 'frame', frame}  (frame: typed arrays and texts)
-//      {type: 'place', row, tick, track, key, start, end} | {type: 'picked', gen, row}
+//      {type: 'place', row, tick, track, key, start, end} | {type: 'picked', gen, row, hover, note?: {key, channel, velocity, start, end, ms, name, bars, clock}}
 
 const utf8 = new TextDecoder('utf-8');
 const encoder = new TextEncoder();
@@ -218,7 +218,7 @@ function save(msg) {
 }
 
 // The picture (view.h): its tracks and lanes, and frames of it.
-const PICTURE_FIELDS = 11;
+const PICTURE_FIELDS = 13;
 const LANE_FIELDS = 8;
 let pictureTracks = 0;
 function pictureOf() {
@@ -231,10 +231,10 @@ function pictureOf() {
     const l = f.subarray(PICTURE_FIELDS + i * LANE_FIELDS);
     tracks.push({ notes: l[0], lowest: l[1], highest: l[2], row: l[3], number: text(texts + l[4], l[5]), name: text(texts + l[6], l[7]) });
   }
-  return { tracks, last: f[1], end: f[2], division: f[3], smpte: f[4] === 1, bpm: [f[5], f[6]], points: Array.from(f.subarray(7, 11)) };
+  return { tracks, last: f[1], end: f[2], division: f[3], smpte: f[4] === 1, bpm: [f[5], f[6]], perTrack: f[7] === 1, points: Array.from(f.subarray(8, 13)) };
 }
 function frameOf(v) {
-  const at = m._trovink_frame(view, v.from, v.to, v.width, v.spacing, v.rows || 0) >> 2;
+  const at = m._trovink_frame(view, v.from, v.to, v.width, v.spacing, v.rows || 0, v.ruler || 0) >> 2;
   const [width, gridSize, points, , marks] = m.HEAPU32.slice(at, at + 5);
   const grids = Array.from(m.HEAPU32.subarray(at + 5, at + 5 + pictureTracks));
   const rows = Array.from(m.HEAPU32.subarray(at + 5 + pictureTracks, at + 5 + 2 * pictureTracks));
@@ -291,7 +291,16 @@ async function drain() {
       const [tick, track, key, start, end] = m.HEAPF64.subarray(at, at + 5);
       postMessage({ type: 'place', row: msg.row, tick, track, key, start, end });
     } else if (msg.type === 'pick') {
-      postMessage({ type: 'picked', gen: msg.gen, row: m._trovink_pick(view, msg.track, msg.from, msg.to, msg.at, msg.low, msg.high, msg.key) });
+      if (!msg.tell) {
+        postMessage({ type: 'picked', gen: msg.gen, row: m._trovink_pick(view, msg.track, msg.from, msg.to, msg.at, msg.low, msg.high, msg.key) });
+      } else {
+        // With what the note is, for its tip (view.h's note()).
+        const at = m._trovink_note(view, msg.track, msg.from, msg.to, msg.at, msg.low, msg.high, msg.key) >> 3;
+        const [row, key, channel, velocity, start, end, ms] = m.HEAPF64.slice(at, at + 7);
+        const texts = m._trovink_note_text(view);
+        const [name, bars, clock] = text(texts, m.HEAPU8.indexOf(0, texts) - texts).split('\t');
+        postMessage({ type: 'picked', gen: msg.gen, hover: !!msg.hover, row, note: row < 0 ? null : { key, channel, velocity, start, end, ms, name, bars, clock } });
+      }
     }
   }
   busy = false;

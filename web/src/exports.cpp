@@ -44,13 +44,15 @@ const char* trovink_summary(View* v, const char* listing_name) { return v->summa
 std::size_t trovink_picture(View* v) { return v->picture(); }
 const double* trovink_picture_table(View* v) { return v->picture_table(); }
 const char* trovink_picture_text(View* v) { return v->picture_text(); }
-const std::uint32_t* trovink_frame(View* v, double from, double to, unsigned width, unsigned spacing, unsigned rows) { return v->frame(from, to, width, spacing, rows); }
+const std::uint32_t* trovink_frame(View* v, double from, double to, unsigned width, unsigned spacing, unsigned rows, unsigned ruler) { return v->frame(from, to, width, spacing, rows, ruler); }
 const std::uint8_t* trovink_frame_grid(View* v) { return v->drawn().grid().data(); }
 const std::uint32_t* trovink_frame_points(View* v) { return v->drawn().drawn_points().data(); }
 const char* trovink_frame_text(View* v) { return v->drawn().text().data(); }
 const float* trovink_frame_tempo(View* v) { return v->drawn().tempo().data(); }
 const double* trovink_frame_marks(View* v) { return v->drawn().marks().data(); }
 const double* trovink_place(View* v, std::size_t row) { return &v->place(row).tick; }
+const double* trovink_note(View* v, unsigned track, double from, double to, double at, int low, int high, int key) { return v->note(track, from, to, at, low, high, key); }
+const char* trovink_note_text(View* v) { return v->note_text(); }
 double trovink_pick(View* v, unsigned track, double from, double to, double at, int low, int high, int key) { return static_cast<double>(v->pick(track, from, to, at, low, high, key)); }
 
 }  // extern "C"

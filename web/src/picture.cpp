@@ -8,6 +8,9 @@
 #include <cstring>
 #include <limits>
 
+#include "form/channel_names.h"
+#include "song/summary.h"
+
 namespace trovink::web {
 
 namespace {
@@ -258,16 +261,25 @@ void Picture::taken(const Byte* p, std::size_t n, std::size_t word) {
     if (e_.kind == Kind::note) {
       note_line(p + word, n - word, e_.tick, e_.channel);
     } else if (e_.kind == Kind::exclusive) {
-      points_[kExclusive].push_back(Point{e_.tick, static_cast<std::uint32_t>(row_), 0});
+      points_[kExclusive].push_back(Point{e_.tick, static_cast<std::uint32_t>(row_), 0, static_cast<std::uint32_t>(e_.track_index)});
     } else if (e_.kind == Kind::meta) {
       if (e_.meta_type == 3 && !named_) {
         t.name = meta_text(p, n, word);
         named_ = true;
       }
-      const Point point{e_.tick, static_cast<std::uint32_t>(row_), 0};
+      const auto track = static_cast<std::uint32_t>(e_.track_index);
+      const Point point{e_.tick, static_cast<std::uint32_t>(row_), 0, track};
       if (e_.meta_type == 5) points_[kLyrics].push_back(point);
       if (e_.meta_type == 6) points_[kMarkers].push_back(point);
-      if (e_.numerator >= 0) points_[kSignatures].push_back(Point{e_.tick, point.row, e_.numerator * 256 + e_.power});
+      if (e_.numerator >= 0) points_[kSignatures].push_back(Point{e_.tick, point.row, e_.numerator * 256 + e_.power, track});
+      // "meta t=x59 l=x 2 scale  =  2  0": sharps (a byte, negative for
+      // flats) and minor.
+      if (e_.meta_type == 0x59 && hex2(p, n, word + 14) == 2 && at(p, n, word + 16, " scale  =")) {
+        const int sharps = word + 25 < n && p[word + 25] == ' ' ? hex2(p, n, word + 26) : -1;
+        const int minor = word + 28 < n && p[word + 28] == ' ' ? hex2(p, n, word + 29) : -1;
+        if (sharps >= 0 && minor >= 0)
+          points_[kKeys].push_back(Point{e_.tick, point.row, static_cast<std::int8_t>(sharps) * 256 + (minor != 0 ? 1 : 0), track});
+      }
     }
   } else if (e_.role == Role::track_header) {
     end_track();
@@ -310,8 +322,9 @@ void Picture::finish() {
   }
   for (auto& points : points_)
     std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.tick < b.tick; });
-  const song::Timeline& time = song_.timeline(0);
-  if (!time.smpte() && division_ != 0) {
+  for (std::size_t k = 0; k < std::max<std::size_t>(1, song_.timelines()); ++k) {
+    const song::Timeline& time = song_.timeline(k);
+    if (time.smpte() || division_ == 0) break;
     const auto& tempos = time.tempos();
     for (std::size_t i = 0; i < tempos.size(); ++i) {
       if (i + 1 < tempos.size() && tempos[i + 1].tick == tempos[i].tick) continue;  // replaced where it stands
@@ -378,8 +391,9 @@ void Picture::make_overview(std::size_t rows) {
 // --- frames ------------------------------------------------------------------------------
 
 void Picture::frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows_at_most,
-                    const LineOf& line) {
+                    const LineOf& line, std::size_t ruler) {
   width_ = std::clamp<std::uint32_t>(width, 1, kMaxWidth);
+  ruler_ = song_.per_track() && ruler < tracks_.size() ? ruler : 0;
   if (!std::isfinite(from)) from = 0;
   if (!std::isfinite(to) || !(to > from)) to = from + 1;
   scale_ = width_ / (to - from);
@@ -520,7 +534,10 @@ void Picture::draw_points(double from, double to, const LineOf& line) {
     const std::vector<Point>& points = points_[lane];
     auto it = std::lower_bound(points.begin(), points.end(), from, [](const Point& p, double v) { return p.tick < v; });
     std::int64_t last = -1;
+    // In format 2 the signatures of the ruler's track alone.
+    const bool ruler_only = song_.per_track() && (lane == kSignatures || lane == kKeys);
     for (; it != points.end() && it->tick < to; ++it) {
+      if (ruler_only && it->track != ruler_) continue;
       const auto column = static_cast<std::int64_t>((it->tick - from) * scale_);
       if (column == last) {
         ++drawn_[drawn_.size() - kPointFields + kPointCount];
@@ -535,6 +552,9 @@ void Picture::draw_points(double from, double to, const LineOf& line) {
         const int n = power <= 20 ? std::snprintf(signature, sizeof signature, "%d/%d", it->value >> 8, 1 << power)
                                   : std::snprintf(signature, sizeof signature, "%d/2^%d", it->value >> 8, power);
         text = std::string_view(signature, static_cast<std::size_t>(std::max(n, 0)));
+      } else if (lane == kKeys) {
+        scratch_ = song::key_signature_name(it->value >> 8, it->value & 1);
+        text = scratch_;
       } else {
         const std::string_view l = line(it->row, scratch_);
         const std::size_t word = after_time(bytes(l), l.size());
@@ -550,7 +570,7 @@ void Picture::draw_points(double from, double to, const LineOf& line) {
 
 void Picture::draw_tempo(double from, double to) {
   tempo_.assign(std::size_t{width_} * 2, std::numeric_limits<float>::quiet_NaN());
-  const song::Timeline& time = song_.timeline(0);
+  const song::Timeline& time = ruler_time();
   if (time.smpte() || division_ == 0) return;
   const auto& tempos = time.tempos();
   const auto in_force = [&](std::size_t k) { return k + 1 == tempos.size() || tempos[k + 1].tick > tempos[k].tick; };
@@ -580,7 +600,7 @@ void Picture::mark(MarkKind kind, double tick, std::string_view label) {
 }
 
 void Picture::draw_marks(double from, double to, std::uint32_t spacing) {
-  const song::Timeline& time = song_.timeline(0);
+  const song::Timeline& time = ruler_time();
   const double start = std::max(0.0, from);
   const std::size_t most = width_ + 2;  // marks of one kind, at most
   // Bars: every `step`th, from bar 1; beats where they are far enough apart.
@@ -699,26 +719,52 @@ const Picture::Place& Picture::place(std::size_t row, const LineOf& line) {
 }
 
 std::int64_t Picture::pick(std::size_t track, double from, double to, double at, int low, int high, int key) const {
+  const std::int64_t i = pick_note(track, from, to, at, low, high, key);
+  return i < 0 ? std::int64_t{-1} : std::int64_t{tracks_[track].notes[static_cast<std::size_t>(i)].row};
+}
+
+std::int64_t Picture::pick_note(std::size_t track, double from, double to, double at, int low, int high, int key) const {
   if (track >= tracks_.size()) return -1;
   const Track& t = tracks_[track];
   std::int64_t best = -1;
   double best_score = 0;
-  const auto look = [&](const Note& note) {
+  const auto look = [&](std::size_t i) {
+    const Note& note = t.notes[i];
     const double start = note.start, end = std::max(note.end, note.start + 1);
     if (note.key < low || note.key > high || start > to || end < from) return;
     const double off = at < start ? start - at : at >= end ? at - end : 0;
     // The nearest key first, then the note sounding at `at`, then the nearest.
     const double score = std::abs(note.key - key) * 1e12 + off;
     if (best < 0 || score < best_score) {
-      best = note.row;
+      best = static_cast<std::int64_t>(i);
       best_score = score;
     }
   };
   auto it = std::lower_bound(t.notes.begin(), t.notes.end(), from - static_cast<double>(t.long_ticks),
                              [](const Note& n, double v) { return n.start < v; });
-  for (; it != t.notes.end() && it->start <= to; ++it) look(*it);
-  for (const std::uint32_t k : t.long_notes) look(t.notes[k]);
+  for (; it != t.notes.end() && it->start <= to; ++it) look(static_cast<std::size_t>(it - t.notes.begin()));
+  for (const std::uint32_t k : t.long_notes) look(k);
   return best;
+}
+
+const std::string& Picture::note_text(std::size_t track, std::size_t note, std::int64_t& length_ms) {
+  note_text_.clear();
+  length_ms = -1;
+  if (track >= tracks_.size() || note >= tracks_[track].notes.size()) return note_text_;
+  const Note& n = tracks_[track].notes[note];
+  const song::Timeline& time = song_.timeline(track);
+  char text[32];
+  note_text_.append(text, form::note_text(text, n.key));
+  note_text_.push_back('\t');
+  song::Place place;
+  if (time.place(n.start, place)) note_text_.append(text, song::bar_text(place, text));
+  note_text_.push_back('\t');
+  std::int64_t start_ms = 0, end_ms = 0;
+  if (time.clock(n.start, start_ms)) {
+    note_text_.append(text, song::clock_text(start_ms, text));
+    if (time.clock(n.end, end_ms)) length_ms = end_ms - start_ms;
+  }
+  return note_text_;
 }
 
 }  // namespace trovink::web

@@ -1,7 +1,8 @@
 // The song at a glance, as the page draws it above the listing: the notes
 // of each track at their pitch and length, the tempo map, the time
 // signatures, the markers, the lyrics and the exclusive messages, each with
-// the row of its line, from the lines shown (the listing as edited).
+// the row of its line, from the lines shown (the listing as edited), and
+// the key signatures.
 //
 // Picture reads every row once (begin(), line() for each row in order,
 // finish(); or read()), through the song module: song/quick.h reads each
@@ -21,7 +22,10 @@
 // lanes of points, the first point in each column that has any, with how
 // many it has, its row and its text; the tempo's lowest and highest BPM in
 // each column; and the marks of the rulers (bars, beats, clock time) with
-// their labels.  A song of many notes keeps an overview of them too (see
+// their labels.  The rulers and the tempo are those of one time line: in
+// format 2, where each track has its own, the ruler track's (frame()'s
+// `ruler`), and the signatures shown are that track's too; each track's
+// notes stand at its own ticks.  A song of many notes keeps an overview of them too (see
 // overview_ticks()), from which the frames of many notes to a column are
 // made.  The answers stay in the Picture's buffers until the next call of
 // their kind.
@@ -53,7 +57,7 @@ class Picture {
   static constexpr std::size_t kCheckRows = 4096;
 
   // The lanes of points, in the order the page draws them.
-  enum PointLane : std::uint32_t { kSignatures, kMarkers, kLyrics, kExclusive, kPointLanes };
+  enum PointLane : std::uint32_t { kSignatures, kMarkers, kLyrics, kExclusive, kKeys, kPointLanes };
   // The marks of the rulers.
   enum MarkKind : std::uint32_t { kBar, kBeat, kClock };
 
@@ -65,7 +69,10 @@ class Picture {
   struct Point {
     std::int32_t tick = 0;
     std::uint32_t row = 0;
-    std::int32_t value = 0;  // a time signature's numerator * 256 + the power of its denominator
+    // A time signature's numerator * 256 + the power of its denominator; a
+    // key signature's sharps (negative: flats) * 256 + 1 for minor.
+    std::int32_t value = 0;
+    std::uint32_t track = 0;  // its track's index
   };
   struct Track {
     std::string number, name;  // as the listing writes them; its first track name
@@ -100,7 +107,10 @@ class Picture {
   }
   std::uint32_t division() const { return division_; }
   bool smpte() const { return song_.timeline(0).smpte(); }
-  // The slowest and fastest tempo in force anywhere (0 with no clock).
+  // Each track has a time line of its own (format 2).
+  bool per_track() const { return song_.per_track(); }
+  // The slowest and fastest tempo in force anywhere, in any time line (0
+  // with no clock).
   double lowest_bpm() const { return lowest_bpm_; }
   double highest_bpm() const { return highest_bpm_; }
 
@@ -114,9 +124,12 @@ class Picture {
 
   // The frame of ticks [from, to) in `width` columns (at most kMaxWidth),
   // each track's grid at most `rows_at_most` rows (0: a row a key), the
-  // rulers' labels at least `spacing` columns apart.
+  // rulers' labels at least `spacing` columns apart, the rulers and the
+  // tempo of track `ruler`'s time line (in format 2; one for all else).
   static constexpr std::uint32_t kMaxWidth = 8192;
-  void frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows_at_most, const LineOf& line);
+  void frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows_at_most, const LineOf& line,
+             std::size_t ruler = 0);
+  std::size_t ruler() const { return ruler_; }
   std::uint32_t width() const { return width_; }
   // Each track's grid: grid_rows(i) rows of width() columns, at grid_at(i).
   const std::vector<std::uint8_t>& grid() const { return grid_; }
@@ -145,6 +158,15 @@ class Picture {
   // sounding in [from, to] with a key from low to high (the one sounding
   // at `at` first); -1: none.
   std::int64_t pick(std::size_t track, double from, double to, double at, int low, int high, int key) const;
+  // The same, as the note's index in its track's notes.
+  std::int64_t pick_note(std::size_t track, double from, double to, double at, int low, int high, int key) const;
+
+  // What a note is, as its tip tells it: its note name as the listing
+  // writes it ("C 4", "F#-1"), its start in bars ("2:01:000", none with an
+  // SMPTE division) and clock time ("0:00:02.000") by its track's time
+  // line, tab-separated; `length_ms` its length in milliseconds (-1: no
+  // clock).
+  const std::string& note_text(std::size_t track, std::size_t note, std::int64_t& length_ms);
 
  private:
   void end_track();
@@ -161,6 +183,7 @@ class Picture {
   void draw_tempo(double from, double to);
   void draw_marks(double from, double to, std::uint32_t spacing);
   void mark(MarkKind kind, double tick, std::string_view label);
+  const song::Timeline& ruler_time() const { return song_.timeline(ruler_); }
 
   // Reading.
   song::QuickReader reader_{song::QuickReader::Words::utf8};
@@ -200,6 +223,7 @@ class Picture {
 
   // The last frame.
   std::uint32_t width_ = 0;
+  std::size_t ruler_ = 0;
   double scale_ = 0;  // columns per tick
   std::vector<std::uint8_t> grid_;
   std::vector<std::size_t> grid_at_, grid_rows_;
@@ -208,6 +232,7 @@ class Picture {
   std::vector<double> marks_;
   std::string text_;
   std::string scratch_;
+  std::string note_text_;
   Place place_;
 };
 

@@ -426,6 +426,7 @@ std::size_t View::picture() {
   picture_table_[kPictureSmpte] = picture_.smpte() ? 1 : 0;
   picture_table_[kPictureLowestBpm] = picture_.lowest_bpm();
   picture_table_[kPictureHighestBpm] = picture_.highest_bpm();
+  picture_table_[kPicturePerTrack] = picture_.per_track() ? 1 : 0;
   for (std::uint32_t lane = 0; lane < Picture::kPointLanes; ++lane)
     picture_table_[kPicturePoints + lane] = static_cast<double>(picture_.points(static_cast<Picture::PointLane>(lane)).size());
   for (const Picture::Track& t : tracks) {
@@ -440,8 +441,9 @@ std::size_t View::picture() {
   return tracks.size();
 }
 
-const std::uint32_t* View::frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows) {
-  picture_.frame(from, to, width, spacing, rows, [this](std::size_t row, std::string& scratch) { return line(row, scratch); });
+const std::uint32_t* View::frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows,
+                                 std::size_t ruler) {
+  picture_.frame(from, to, width, spacing, rows, [this](std::size_t row, std::string& scratch) { return line(row, scratch); }, ruler);
   frame_table_.assign(kFrameFields, 0);
   frame_table_[kFrameWidth] = picture_.width();
   frame_table_[kFrameGridSize] = static_cast<std::uint32_t>(picture_.grid().size());
@@ -451,6 +453,24 @@ const std::uint32_t* View::frame(double from, double to, std::uint32_t width, st
   for (std::size_t i = 0; i < picture_.tracks().size(); ++i) frame_table_.push_back(static_cast<std::uint32_t>(picture_.grid_at(i)));
   for (std::size_t i = 0; i < picture_.tracks().size(); ++i) frame_table_.push_back(static_cast<std::uint32_t>(picture_.grid_rows(i)));
   return frame_table_.data();
+}
+
+const double* View::note(std::size_t track, double from, double to, double at, int low, int high, int key) {
+  std::fill(std::begin(note_table_), std::end(note_table_), -1.0);
+  note_text_.clear();
+  const std::int64_t i = picture_.pick_note(track, from, to, at, low, high, key);
+  if (i < 0) return note_table_;
+  const Picture::Note& n = picture_.tracks()[track].notes[static_cast<std::size_t>(i)];
+  std::int64_t ms = -1;
+  note_text_ = picture_.note_text(track, static_cast<std::size_t>(i), ms);
+  note_table_[kNoteRow] = n.row;
+  note_table_[kNoteKey] = n.key;
+  note_table_[kNoteChannel] = n.channel;
+  note_table_[kNoteVelocity] = n.velocity;
+  note_table_[kNoteStart] = n.start;
+  note_table_[kNoteEnd] = n.end;
+  note_table_[kNoteMs] = static_cast<double>(ms);
+  return note_table_;
 }
 
 const Picture::Place& View::place(std::size_t row) {

@@ -143,7 +143,7 @@ class View {
   // are in picture_text().
   enum PictureField : std::size_t {
     kPictureTracks, kPictureLastTick, kPictureEndTick, kPictureDivision, kPictureSmpte, kPictureLowestBpm,
-    kPictureHighestBpm, kPicturePoints, kPictureFields = kPicturePoints + Picture::kPointLanes
+    kPictureHighestBpm, kPicturePerTrack, kPicturePoints, kPictureFields = kPicturePoints + Picture::kPointLanes
   };
   enum LaneField : std::size_t {
     kLaneNotes, kLaneLowest, kLaneHighest, kLaneRow, kLaneNumber, kLaneNumberSize, kLaneName, kLaneNameSize, kLaneFields
@@ -153,9 +153,11 @@ class View {
   const char* picture_text() const { return picture_text_.data(); }
   // A frame of the picture (Picture::frame()); frame_table() holds
   // kFrameFields numbers, then each track's grid's offset in frame_grid(),
-  // then each track's grid's rows.
+  // then each track's grid's rows; its rulers of track `ruler`'s time line
+  // (format 2).
   enum FrameField : std::size_t { kFrameWidth, kFrameGridSize, kFramePoints, kFrameTextSize, kFrameMarks, kFrameFields };
-  const std::uint32_t* frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows = 0);
+  const std::uint32_t* frame(double from, double to, std::uint32_t width, std::uint32_t spacing, std::uint32_t rows = 0,
+                             std::size_t ruler = 0);
   const Picture& drawn() const { return picture_; }
   // Where row `row` stands (Picture::Place, its five numbers), and the row
   // of the note of a track at a place (Picture::pick()).
@@ -163,6 +165,13 @@ class View {
   std::int64_t pick(std::size_t track, double from, double to, double at, int low, int high, int key) const {
     return picture_.pick(track, from, to, at, low, high, key);
   }
+  // The same note told for its tip: kNoteFields numbers in note_table()
+  // (its row, -1 for none, key, channel, velocity, start and end ticks,
+  // length in milliseconds, -1 for none), and in note_text() its texts
+  // (Picture::note_text()), ended by a NUL.
+  enum NoteField : std::size_t { kNoteRow, kNoteKey, kNoteChannel, kNoteVelocity, kNoteStart, kNoteEnd, kNoteMs, kNoteFields };
+  const double* note(std::size_t track, double from, double to, double at, int low, int high, int key);
+  const char* note_text() const { return note_text_.c_str(); }
 
   // The columns of bars and of clock time beside the rows (rows()) and in
   // the saves of the text as shown, as trovink-utf8 --bars and --clock
@@ -268,6 +277,8 @@ class View {
   std::vector<double> picture_table_;
   std::string picture_text_;
   std::vector<std::uint32_t> frame_table_;
+  double note_table_[kNoteFields] = {};
+  std::string note_text_;
   std::string scratch_;
 };
 

@@ -635,6 +635,128 @@ for (const browserName of browsers) {
         await page.waitForFunction((to) => Number(document.getElementById('picture-box').dataset.from) === 0 && Number(document.getElementById('picture-box').dataset.to) === to, {}, to);
       });
 
+      // --- the picture: touch, a note's tip, key signatures, format 2 ---------------
+
+      // Fingers on the picture, together: each path's first place down, its
+      // places in turn, then up.  Chromium through CDP (every finger in each
+      // event), Firefox through WebDriver BiDi (puppeteer's touchscreen),
+      // WebKit through WebDriver's actions where its driver has touch.
+      async function fingers(paths) {
+        if (browserName === 'chromium') {
+          const cdp = await page.createCDPSession();
+          const points = (k) => paths.map((path, id) => ({ x: Math.round(path[k].x), y: Math.round(path[k].y), id, radiusX: 1, radiusY: 1, force: 0.5 }));
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(0) });
+          for (let k = 1; k < paths[0].length; k++) {
+            await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(k) });
+            await sleep(16);
+          }
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+          await cdp.detach();
+        } else if (browserName === 'firefox') {
+          const touches = [];
+          for (const path of paths) touches.push(await page.touchscreen.touchStart(path[0].x, path[0].y));
+          for (let k = 1; k < paths[0].length; k++) for (let i = 0; i < paths.length; i++) await touches[i].move(paths[i][k].x, paths[i][k].y);
+          for (const touch of touches) await touch.end();
+        } else await page.touch(paths);
+      }
+      // `steps` places from a to b.
+      const along = (a, b, steps) => Array.from({ length: steps + 1 }, (_, k) => ({ x: a.x + ((b.x - a.x) * k) / steps, y: a.y + ((b.y - a.y) * k) / steps }));
+      const pictureData = () => page.$eval('#picture-box', (e) => ({ ...e.dataset }));
+      const tipIs = (text) => page.waitForFunction((text) => document.getElementById('picture-box').dataset.tip === text, { timeout: 10_000 }, text);
+      // trovink-utf8 --bars --clock's columns of the line that holds `text`.
+      function columnsOf(file, text) {
+        const r = spawnSync(utf8Program, ['--bars', '--clock'], { input: nativeListing(file).bytes });
+        const line = linesOf(r.stdout).find((l) => l.includes(text));
+        return line.trim().split(/\s+/).slice(0, 2).join(' ');
+      }
+
+      test('the picture by touch: a tap tells a note and shows its line, one finger pans, two pinch', async (t) => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const lines = linesOf(shownText(nativeListing(file).bytes));
+        let picture = await drawnPicture();
+        // A tap on the note of key 60 of track 1 (0 to 960 at 120 BPM),
+        // which must reach the page as a touch.
+        const note = placeOf(picture, 300, 1, 0x3c);
+        await page.evaluate(() => {
+          const box = document.getElementById('picture-box');
+          box.addEventListener('pointerdown', (e) => (box.dataset.pointerType = e.pointerType), { once: true });
+        });
+        let refused = null;
+        try {
+          await fingers([[note]]);
+        } catch (e) {
+          refused = e.message.split('\n')[0];
+        }
+        const kind = await page.$eval('#picture-box', (e) => e.dataset.pointerType);
+        if (browserName === 'webkit' && (refused || kind !== 'touch')) {
+          const reason = `WebKitWebDriver gives no touch input: ${refused || `its touch actions reach the page as pointerType "${kind}"`}`;
+          console.log(`# ${reason}`);
+          t.skip(reason);
+          return;
+        }
+        assert.equal(refused, null);
+        assert.equal(kind, 'touch');
+        await tipIs(`C 4  ch=0  velocity 100  at ${columnsOf(file, 'nt_on k=x3c')}  length 960 ticks (1.000 s)`);
+        const on = lines.findIndex((l) => l.includes('nt_on k=x3c')) + 1;
+        assert.equal(await markedLine(on, 'the note tapped'), on);
+
+        // Two fingers apart zoom in around their middle; nearer, out again.
+        const y = picture.top + picture.lanes.find((l) => l.kind === 'tempo').y + 4;
+        const middle = picture.left + picture.gutter + picture.plot / 2;
+        await fingers([along({ x: middle - 20, y }, { x: middle - 80, y }, 6), along({ x: middle + 20, y }, { x: middle + 80, y }, 6)]);
+        await page.waitForFunction((span) => { const d = document.getElementById('picture-box').dataset; return d.to - d.from < span * 0.5; }, { timeout: 10_000 }, picture.to - picture.from);
+        picture = await drawnPicture();
+        const span = picture.to - picture.from;
+        // One finger to the left: later ticks, the span kept.
+        await fingers([along({ x: middle + 60, y }, { x: middle - 60, y }, 6)]);
+        await page.waitForFunction((from) => Number(document.getElementById('picture-box').dataset.from) > from, { timeout: 10_000 }, picture.from);
+        const panned = await drawnPicture();
+        assert.ok(Math.abs(panned.to - panned.from - span) < 1, `panned: ${panned.from} to ${panned.to}, the span ${span}`);
+        assert.ok(panned.from - picture.from > ((60 / picture.plot) * span), `panned by about 120 px of ${picture.plot}: from ${picture.from} to ${panned.from}`);
+        await fingers([along({ x: middle - 80, y }, { x: middle - 20, y }, 6), along({ x: middle + 80, y }, { x: middle + 20, y }, 6)]);
+        await page.waitForFunction((span) => { const d = document.getElementById('picture-box').dataset; return d.to - d.from > span * 1.5; }, { timeout: 10_000 }, span);
+      });
+
+      test('the picture tells a note under the pointer, names key signatures, and rules a format 2 file by each track’s time', async () => {
+        const file = join(root, 'tests/fixtures/format2.mid');
+        await open(file);
+        let picture = await drawnPicture();
+        assert.deepEqual(
+          picture.lanes.map((l) => l.kind),
+          ['ruler', 'clock', 'tempo', 'signatures', 'keys', 'track', 'track'],
+        );
+        assert.equal(picture.lanes.find((l) => l.kind === 'keys').name, 'Key signatures');
+        let data = await pictureData();
+        // Track 0's time line at first: 4/4 bars of 1,920 ticks.
+        assert.equal(data.ruler, '0');
+        assert.equal(data.bars, '0,1920,3840');
+        const tickX = (tick) => picture.left + picture.gutter + ((tick - picture.from) / (picture.to - picture.from)) * picture.plot;
+        const laneY = (kind) => picture.top + picture.lanes.find((l) => l.kind === kind).y + picture.lanes.find((l) => l.kind === kind).h / 2;
+        await page.mouse.move(tickX(0) + 1, laneY('keys'));
+        await tipIs('D major');
+
+        // Hovering track 1's A 4 (tick 1440, 60 BPM) tells it by its own time line.
+        const a4 = placeOf(picture, 1600, 1, 0x45);
+        await page.mouse.move(a4.x, a4.y);
+        await tipIs(`A 4  ch=1  velocity 70  at ${columnsOf(file, 'ch=1 nt_on k=x45')}  length 480 ticks (1.000 s)`);
+        // A click on it selects its line: the rulers, the tempo and the
+        // signatures become track 1's (3/4 bars of 1,440 ticks, B minor).
+        await page.mouse.click(a4.x, a4.y);
+        await page.waitForFunction(() => document.getElementById('picture-box').dataset.ruler === '1' && document.getElementById('picture-box').dataset.drawnView === document.getElementById('picture-box').dataset.view);
+        data = await pictureData();
+        assert.equal(data.bars, '0,1440,2880');
+        await page.mouse.move(tickX(0) + 1, laneY('keys'));
+        await tipIs('B minor');
+        await page.mouse.move(tickX(2880) + 1, laneY('keys'));
+        await tipIs('Eb major');
+        // Track 0's note: its time line again.
+        const c4 = placeOf(picture, 200, 0, 0x3c);
+        await page.mouse.click(c4.x, c4.y);
+        await page.waitForFunction(() => document.getElementById('picture-box').dataset.ruler === '0');
+        await tipIs(`C 4  ch=0  velocity 100  at ${columnsOf(file, 'ch=0 nt_on k=x3c')}  length 480 ticks (0.500 s)`);
+      });
+
       test('a line put in and one taken out through the page’s controls, and both undone: the picture and the summary follow', async () => {
         const file = join(root, 'examples/example.mid');
         await open(file);

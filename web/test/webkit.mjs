@@ -280,8 +280,22 @@ export async function launchWebKit(prefs = {}) {
         down: async (key) => this.keyboard.mods.add(key),
         up: async (key) => this.keyboard.mods.delete(key),
       };
-      // A click of the mouse at a place in the page's viewport.
+      // A click of the mouse at a place in the page's viewport, and a move
+      // of it there.
       this.mouse = {
+        move: async (x, y) => {
+          await this.focusWindow();
+          await command('POST', `${S}/actions`, {
+            actions: [
+              {
+                type: 'pointer',
+                id: 'mouse',
+                parameters: { pointerType: 'mouse' },
+                actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) }],
+              },
+            ],
+          });
+        },
         click: async (x, y) => {
           await this.focusWindow();
           await command('POST', `${S}/actions`, {
@@ -299,6 +313,24 @@ export async function launchWebKit(prefs = {}) {
             ],
           });
         },
+      };
+      // Fingers on the screen, together: each path's first place down, then
+      // its places in turn, then up (WebDriver's pointer actions of
+      // pointerType "touch", where the driver has them: else it throws).
+      this.touch = async (paths) => {
+        await this.focusWindow();
+        const actions = paths.map((path, i) => ({
+          type: 'pointer',
+          id: `finger${i}`,
+          parameters: { pointerType: 'touch' },
+          actions: [
+            { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(path[0].x), y: Math.round(path[0].y) },
+            { type: 'pointerDown', button: 0 },
+            ...path.slice(1).map((p) => ({ type: 'pointerMove', duration: 16, origin: 'viewport', x: Math.round(p.x), y: Math.round(p.y) })),
+            { type: 'pointerUp', button: 0 },
+          ],
+        }));
+        await command('POST', `${S}/actions`, { actions });
       };
       this.onRequest = (url) => this.emit('request', { url: () => url });
       requests.on('request', this.onRequest);
