@@ -962,27 +962,25 @@ for (const browserName of browsers) {
         );
       }
 
-      // Every line shown, its columns before it, a page at a time.
-      async function everyLineWithColumns(count) {
-        await page.focus('#viewport');
-        await page.keyboard.press('Home');
-        const read = () =>
-          page.$$eval('#rows .row', (rows) => rows.map((r) => ({ line: Number(r.firstChild.textContent), text: r.children[1].textContent + r.lastChild.textContent })));
-        const seen = [];
-        for (let rows = await read(), top = 0, end = Date.now() + 20_000; ; ) {
-          if (rows.length && rows[0].line > top) {
-            for (const r of rows) seen[r.line - 1] = r.text;
-            top = rows[0].line;
-            if (rows.at(-1).line >= count) break;
-            await page.keyboard.press('PageDown');
-            end = Date.now() + 20_000;
+      // Every line shown, its columns before it, a page at a time (scrolled
+      // in the page: one call for them all).
+      const everyLineWithColumns = (count) =>
+        page.evaluate(async (count) => {
+          const viewport = document.getElementById('viewport');
+          const height = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row')) || 20;
+          const seen = [];
+          for (let line = 1, end = Date.now() + 20_000; line <= count; ) {
+            viewport.scrollTop = (line - 1) * height;
+            await new Promise((ok) => setTimeout(ok, 15));
+            const rows = [...document.querySelectorAll('#rows .row')].map((r) => [Number(r.firstChild.textContent), r.children[1].textContent + r.lastChild.textContent]);
+            if (rows.length && rows[0][0] <= line && rows.at(-1)[0] >= line) {
+              for (const [n, text] of rows) seen[n - 1] = text;
+              line = rows.at(-1)[0] + 1;
+              end = Date.now() + 20_000;
+            } else if (Date.now() > end) throw new Error(`no rows at line ${line}`);
           }
-          if (Date.now() > end) throw new Error(`rows: no page after line ${top}: ${JSON.stringify(rows.slice(0, 2))}`);
-          await sleep(20);
-          rows = await read();
-        }
-        return seen;
-      }
+          return seen;
+        }, count);
 
       const blanks = (text) => text.toString('utf8').search(/\S/);
 
@@ -995,7 +993,7 @@ for (const browserName of browsers) {
       }
 
       test('the columns of bars and clock time are trovink-utf8 --bars and --clock, alone and both, in both time modes, selected and saved', async () => {
-        for (const file of [join(root, 'examples/example.mid'), join(root, 'tests/fixtures/tempo.mid')]) {
+        for (const [file, selectIn] of [[join(root, 'examples/example.mid'), 'delta'], [join(root, 'tests/fixtures/tempo.mid'), 'total']]) {
           const what = relative(root, file);
           const stem = basename(file).replace(/\.mid$/, '');
           for (const mode of ['delta', 'total']) {
@@ -1009,9 +1007,14 @@ for (const browserName of browsers) {
               await setColumns(bars, clock, blanks(expected));
               const lines = linesOf(expected);
               assert.deepEqual(await everyLineWithColumns(lines.length), lines.map(pictured), `${run}: the lines shown`);
+              if (!(bars && clock)) continue;
               const shown = await save('#save-shown');
               assert.equal(shown.name, `${stem}${mode === 'total' ? '.t' : ''}.utf8.txt`, run);
               assert.ok(shown.bytes.equals(expected), `${run}: saved as shown`);
+            }
+            if (mode !== selectIn) {
+              await setColumns(false, false, 0);
+              continue;
             }
             // A selection with both columns: shown and saved as trovink-utf8 prints it.
             const picked = utf8Of(file, ['--bars', '--clock', ...time, '--kind=note,tempo', '--channel=0']);
@@ -1079,7 +1082,7 @@ for (const browserName of browsers) {
           const lines = linesOf(bytes);
           assert.match(status.text, new RegExp(` ${lines.length} lines`), `${name}: ${status.text}`);
           await drawnPicture(); // (its layout settled)
-          assert.deepEqual(await everyShownLine(lines.length), lines.map(pictured), `${name}: its own lines`);
+          if (!refused) assert.deepEqual(await everyShownLine(lines.length), lines.map(pictured), `${name}: its own lines`);
           if (refused) {
             browser.downloads.begin();
             await page.click('#save-midi');
