@@ -103,11 +103,20 @@ class TimeColumns {
     marks_.clear();
     marks_.reserve(rows / kStride + 1);
     const auto bytes = [](std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); };
+    // (A channel event's line, once the song has begun, counts by its tick
+    // alone, as Song::take() takes it: read by its start.)
+    bool begun = false;
     for (std::size_t row = 0; row < rows; ++row) {
       if (row % kStride == 0) marks_.push_back(reader_.state());
       const std::string_view text = line(row, scratch_);
+      if (begun && reader_.channel_line(bytes(text), text.size())) {
+        song_.take_plain(reader_.track_index(), reader_.tick());
+        continue;
+      }
       reader_.read(bytes(text), text.size(), e_);
       song_.take(e_, reader_.format(), reader_.division());
+      begun = begun || e_.role == song::Role::track_header || e_.role == song::Role::event ||
+              e_.role == song::Role::event_more;
     }
     if (!song_.take_widths()) {
       song_.begin_measure();
