@@ -230,8 +230,12 @@ fi
 # twice the time.  `trovink f | cat > /dev/null` beside them shows what the
 # pipe alone costs, and `trovink-utf8 f` what the same takes in one step;
 # `trovink-utf8 --bars --clock f` beside it, whose target is at most 1.6
-# times `trovink-utf8 f`; and `trovink-utf8 --summary=json f`, whose target
-# is at most the time of `trovink f`.
+# times `trovink-utf8 f`, and the same with the file on standard input
+# (`cat f | trovink-utf8 --bars --clock -`, held in a temporary file for the
+# read that shows); and `trovink-utf8 --summary=json f`, `--summary f` and
+# `cat f | trovink-utf8 --summary=json -`, whose target is at most the time
+# of `trovink f`, the first also on two cores (taskset -c 0,1, where the
+# machine has them): the summary reads the file in one thread.
 # Then trovink-utf8's peak resident memory (median of five runs) on the
 # listing of each file, which must not grow with it.
 echo
@@ -239,6 +243,8 @@ echo "== trovink-utf8"
 cmake --build "$build" -j "$jobs" --target trovink-utf8 >/dev/null
 utf8=$build/trovink-utf8
 if ((quick)); then utf8_mb=1 utf8_runs=5; else utf8_mb=32 utf8_runs=20; fi
+two=""
+if command -v taskset >/dev/null && taskset -c 0,1 true 2>/dev/null; then two="taskset -c 0,1 "; fi
 file=$data/song-${utf8_mb}MB.mid
 json=$data/times-utf8-${utf8_mb}MB.json
 log=$data/hyperfine-utf8-${utf8_mb}MB.log
@@ -248,7 +254,11 @@ if ! hyperfine --warmup 1 --runs "$utf8_runs" --style=basic --export-json "$json
   -n "trovink | cat" "'$trovink' '$file' | cat > /dev/null" \
   -n "trovink-utf8 f" "'$utf8' '$file' > /dev/null" \
   -n "trovink-utf8 --bars --clock f" "'$utf8' --bars --clock '$file' > /dev/null" \
-  -n "trovink-utf8 --summary=json f" "'$utf8' --summary=json '$file' > /dev/null" >"$log" 2>&1; then
+  -n "trovink-utf8 --summary=json f" "'$utf8' --summary=json '$file' > /dev/null" \
+  -n "trovink-utf8 --summary f" "'$utf8' --summary '$file' > /dev/null" \
+  -n "cat f | trovink-utf8 --summary=json -" "cat '$file' | '$utf8' --summary=json - > /dev/null" \
+  -n "cat f | trovink-utf8 --bars --clock -" "cat '$file' | '$utf8' --bars --clock - > /dev/null" \
+  -n "two cores: trovink-utf8 --summary=json f" "$two'$utf8' --summary=json '$file' > /dev/null" >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
@@ -262,16 +272,25 @@ for size in "${sizes[@]}"; do
   utf8_rss+=("$mb MB $(tail -qn1 "$data"/rss-utf8-[1-5].txt | sort -n | sed -n 3p) KiB")
 done
 awk -v mb="$utf8_mb" -v alone="${utf8_medians[0]}" -v piped="${utf8_medians[1]}" -v cat="${utf8_medians[2]}" \
-  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" -v summary="${utf8_medians[5]}" 'BEGIN {
+  -v direct="${utf8_medians[3]}" -v timed="${utf8_medians[4]}" -v summary="${utf8_medians[5]}" \
+  -v words="${utf8_medians[6]}" -v piped_summary="${utf8_medians[7]}" -v piped_timed="${utf8_medians[8]}" \
+  -v two_summary="${utf8_medians[9]}" -v two="${two:+${two% }}" 'BEGIN {
   ratio = piped / alone
   printf "%d MB: trovink %.4f s; trovink | trovink-utf8 %.4f s, %.2fx; trovink | cat %.4f s, %.2fx; trovink-utf8 f (in one step) %.4f s, %.2fx\n",
     mb, alone, piped, ratio, cat, cat / alone, direct, direct / alone
   if (mb == 32) printf "target: trovink | trovink-utf8 at most 2x trovink alone on 32 MB: %.2fx, %s\n", ratio, ratio <= 2 ? "met" : "missed"
   printf "%d MB: trovink-utf8 --bars --clock f %.4f s, %.2fx trovink-utf8 f (target at most 1.6x: %s)\n",
     mb, timed, timed / direct, timed / direct <= 1.6 ? "met" : "missed"
-  printf "%d MB: trovink-utf8 --summary=json f %.4f s, %.2fx trovink f\n", mb, summary, summary / alone
-  if (mb == 32) printf "target: trovink-utf8 --summary=json f at most the time of trovink f on 32 MB: %.2fx, %s\n",
-    summary / alone, summary <= alone ? "met" : "missed"
+  printf "%d MB: cat f | trovink-utf8 --bars --clock - %.4f s, %.2fx trovink-utf8 --bars --clock f\n",
+    mb, piped_timed, piped_timed / timed
+  printf "%d MB: trovink-utf8 --summary=json f %.4f s, %.2fx trovink f; --summary f %.4f s, %.2fx; cat f | trovink-utf8 --summary=json - %.4f s, %.2fx; on two cores (%s) %.4f s, %.2fx\n",
+    mb, summary, summary / alone, words, words / alone, piped_summary, piped_summary / alone, two, two_summary, two_summary / alone
+  worst = summary
+  if (words > worst) worst = words
+  if (piped_summary > worst) worst = piped_summary
+  if (two_summary > worst) worst = two_summary
+  if (mb == 32) printf "target: trovink-utf8 --summary (json, words, standard input, two cores) at most the time of trovink f on 32 MB: worst %.2fx, %s\n",
+    worst / alone, worst <= alone ? "met" : "missed"
 }'
 echo "trovink-utf8 peak RSS on the listing of each file: $(IFS=,; echo "${utf8_rss[*]}" | sed 's/,/, /g')"
 
@@ -472,4 +491,48 @@ awk -v mb="$midi_mb" -v plain="${like_medians[0]}" -v same="${like_medians[1]}" 
   printf "target: --like within that memory, the program'"'"'s own and a few MiB: %+d KiB beyond the file twice and 8 bytes per line, %+d KiB beyond the rebuild'"'"'s own too, %s\n",
     hi - budget, hi - budget - own, hi - budget - own <= 8192 ? "met" : "missed"
 }'
-rm -f "$edited" "$data/like.mid" "$data/like-edited.mid" "$data/rebuilt-edited.mid"
+
+# The same from trovink-utf8's listing of the file (its lyrics Shift_JIS,
+# shown as UTF-8), unedited and with the same edits: the recipe of
+# doc/rebuild.md, which reads it in a stream too, turned back into trovink's
+# listing on the way.  Beside the same rebuild without --like, and its peak
+# memory beside the same budget.
+shown=$data/song-${midi_mb}MB-utf8.txt
+shown_edited=$data/song-${midi_mb}MB-utf8-edited.txt
+"$utf8" "$file" >"$shown"
+awk -v total="$(grep -c ' v=x' "$shown")" -v edits="$edits" 'BEGIN { step = int(total / edits); if (step < 1) step = 1 }
+  / v=x/ && changed < edits && ++seen % step == 0 {
+    i = index($0, " v=x"); v = substr($0, i + 4, 2)
+    $0 = substr($0, 1, i + 3) (v == "10" ? "11" : "10") substr($0, i + 6); ++changed
+  }
+  { print }' "$shown" >"$shown_edited"
+"$midi" --like "$file" "$shown" "$data/like.mid"
+cmp "$file" "$data/like.mid" || { echo "bench: trovink-midi --like did not give back $file from trovink-utf8's listing" >&2; exit 1; }
+"$midi" --like "$file" "$shown_edited" "$data/like-edited.mid"
+cmp "$data/rebuilt-edited.mid" "$data/like-edited.mid" ||
+  { echo "bench: trovink-midi --like wrote another file from trovink-utf8's edited listing" >&2; exit 1; }
+json=$data/times-like-utf8-${midi_mb}MB.json
+log=$data/hyperfine-like-utf8-${midi_mb}MB.log
+if ! hyperfine -N --warmup 1 --runs "$midi_runs" --style=basic --export-json "$json" \
+  -n "trovink-midi" "$pin'$midi' '$edited' '$data/rebuilt.mid'" \
+  -n "trovink-midi --like, trovink-utf8's listing unedited" "$pin'$midi' --like '$file' '$shown' '$data/like.mid'" \
+  -n "trovink-midi --like, trovink-utf8's listing, $edits edits" "$pin'$midi' --like '$file' '$shown_edited' '$data/like.mid'" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+mapfile -t like_medians < <(grep -o '"median": *[0-9.eE+-]*' "$json" | sed 's/.*: *//')
+like_rss=()
+rss_like --like "$file" "$shown"
+rss_like --like "$file" "$shown_edited"
+awk -v mb="$midi_mb" -v plain="${like_medians[0]}" -v same="${like_medians[1]}" -v edits="${like_medians[2]}" -v n="$edits" \
+  -v rss_same="${like_rss[0]}" -v rss_edits="${like_rss[1]}" -v bytes="$(stat -c %s "$file")" \
+  -v lines="$(wc -l <"$shown")" 'BEGIN {
+  printf "%d MB: trovink-midi %.4f s; --like trovink-utf8'"'"'s listing unedited %.4f s, %.2fx; with %d edits %.4f s, %.2fx\n",
+    mb, plain, same, same / plain, n, edits, edits / plain
+  budget = (2 * bytes + 8 * lines) / 1024
+  printf "%d MB: --like trovink-utf8'"'"'s listing peak RSS unedited %d KiB, with edits %d KiB; the file twice and 8 bytes per line: %d KiB\n",
+    mb, rss_same, rss_edits, budget
+  worst = same > edits ? same : edits
+  printf "target: --like on trovink-utf8'"'"'s listing at most 1.5x the rebuild without it: %.2fx, %s\n", worst / plain, worst / plain <= 1.5 ? "met" : "missed"
+}'
+rm -f "$edited" "$shown" "$shown_edited" "$data/like.mid" "$data/like-edited.mid" "$data/rebuilt-edited.mid"

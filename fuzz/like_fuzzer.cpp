@@ -2,8 +2,9 @@
 // with --like against itself: unedited, from trovink's listing, from
 // trovink-utf8's and from trovink16's, the file must come back byte for byte; with one byte of
 // the listing changed (where the input's last byte says), a line taken out
-// or doubled, the run must end with exit code 0 or 1 and write nothing
-// after an error.  Every run, read in a stream (a few bytes at a time), must
+// or doubled, in trovink's listing and in trovink-utf8's (with LF, and with
+// CR LF and a byte order mark), the run must end with exit code 0 or 1 and
+// write nothing after an error.  Every run, read in a stream (a few bytes at a time), must
 // write what the way that holds the listings whole writes (rebuild_like_whole)
 // byte for byte, messages and outcome too; and where the file is plain, the
 // walk of that stream must be where the rebuild of its listing puts each line
@@ -32,9 +33,12 @@ struct Run {
   trovink::rebuild::Outcome outcome;
   std::string file, messages;
 };
+// The file written is bounded at 1 MiB: an edited length may ask for far
+// more, and each run lists what it wrote, a byte at a time under the
+// sanitizers (at 16 MiB one input took over five seconds).
 trovink::rebuild::Options options() {
   trovink::rebuild::Options o;
-  o.max_output = std::uint64_t{1} << 24;
+  o.max_output = std::uint64_t{1} << 20;
   return o;
 }
 Run like(const std::string& listing, std::string_view original, std::size_t first_read) {
@@ -99,19 +103,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("an ASCII listing read back from UTF-8 gives another file", err_a.text + "---\n" + err_b.text);
     }
     if (listing.size() <= 40) continue;
-    // One byte changed, in the listing's last half where `where` picks.
-    std::string edited = listing;
-    const std::size_t at = edited.size() / 2 + (where * 7919u) % (edited.size() / 2);
-    if (edited[at] >= '0' && edited[at] <= '8') ++edited[at];
-    else if (edited[at] >= 'a' && edited[at] <= 'e') ++edited[at];
-    // The line there taken out, and doubled.
-    const std::size_t begin = listing.rfind('\n', at) + 1, end = listing.find('\n', at);
-    const std::string line = end == std::string::npos ? listing.substr(begin) : listing.substr(begin, end + 1 - begin);
-    for (const std::string& l : {edited, listing.substr(0, begin) + listing.substr(begin + line.size()),
-                                 listing.substr(0, begin) + line + listing.substr(begin)}) {
-      const Run r = checked(l, midi, where);
-      if (r.outcome.exit_code != 0 && r.outcome.exit_code != 1) fail("exit code neither 0 nor 1", r.messages);
-      if (r.outcome.exit_code != 0 && !r.file.empty()) fail("an error, and bytes written all the same", r.messages);
+    // The same edits on trovink's listing and on trovink-utf8's (read in a
+    // stream through its conversion back), that one also with CR LF line
+    // ends and a byte order mark.
+    const std::string shown = trovink::texts::Decoder::decode(listing);
+    std::string crlf = "\xEF\xBB\xBF";
+    for (const char c : shown) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    for (const std::string& source : {listing, shown, crlf}) {
+      // One byte changed, in the listing's last half where `where` picks.
+      std::string edited = source;
+      const std::size_t at = edited.size() / 2 + (where * 7919u) % (edited.size() / 2);
+      if (edited[at] >= '0' && edited[at] <= '8') ++edited[at];
+      else if (edited[at] >= 'a' && edited[at] <= 'e') ++edited[at];
+      // The line there taken out, and doubled.
+      const std::size_t begin = source.rfind('\n', at) + 1, end = source.find('\n', at);
+      const std::string line = end == std::string::npos ? source.substr(begin) : source.substr(begin, end + 1 - begin);
+      for (const std::string& l : {edited, source.substr(0, begin) + source.substr(begin + line.size()),
+                                   source.substr(0, begin) + line + source.substr(begin)}) {
+        const Run r = checked(l, midi, where);
+        if (r.outcome.exit_code != 0 && r.outcome.exit_code != 1) fail("exit code neither 0 nor 1", r.messages);
+        if (r.outcome.exit_code != 0 && !r.file.empty()) fail("an error, and bytes written all the same", r.messages);
+      }
     }
   }
   return 0;

@@ -15,21 +15,24 @@
 // its steps is taken here on what the stream kept: the rebuild's file (the
 // file written, but for the lengths that an edit moved), where its lines
 // stand, the rebuild's messages; whatever the stream cannot tell (a
-// listing that trovink-utf8 converted, a question about an edit answered
-// other than the match does at the end) goes back to that way, with the
-// listing made again from what the stream kept.
+// question about an edit answered other than the match does at the end, a
+// listing of trovink-utf8's turned back otherwise than that way turns it,
+// like_utf8.h) goes back to that way, with the listing made again from what
+// the stream kept.
 #include "rebuild/like.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "rebuild/file_bytes.h"
 #include "rebuild/like_diff.h"
 #include "rebuild/like_lines.h"
+#include "rebuild/like_utf8.h"
 #include "rebuild/like_walk.h"
 #include "rebuild/messages.h"
 #include "rebuild/round_trip.h"
@@ -265,13 +268,17 @@ class Lean final : public KnownLines, public LineMap, public EditedLines {
   std::vector<Asked> asked_;
 };
 
-// The lean way, for a plain original and a listing that does not look
-// converted by trovink-utf8; `start` is the listing read so far, its byte
-// order mark taken off (`bom`).
-Outcome lean(const Options& options, std::string_view name, Source& listing, std::string start, bool bom,
+// The lean way, for a plain original; `start` is the listing read so far,
+// its byte order mark taken off (`bom`).  A listing that trovink-utf8
+// converted (`utf8`) is read through like::Utf8Listing, which turns it back
+// into trovink's on the way.
+Outcome lean(const Options& options, std::string_view name, Source& listing, std::string start, bool bom, bool utf8,
              std::string_view original, bool total_time, const Walk& walk, const OriginalLines& a, Sink& out,
-             Sink& diagnostics) {
-  EditedListing b(listing, std::move(start), a);
+             Sink& diagnostics, bool& went_whole) {
+  std::optional<like::Utf8Listing> back;
+  if (utf8) back.emplace(listing, std::move(start), a, a.first_line(), name);
+  EditedListing b(back ? static_cast<Source&>(*back) : listing, back ? std::string() : std::move(start), a,
+                  back ? &*back : nullptr);
   Lean lean(walk, original, b);
   Messages messages;
   FileBytes r1(options.max_output);
@@ -288,8 +295,14 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   // What the stream cannot tell goes to the way that holds the listings
   // whole, with the listing as it was.
   auto whole = [&] {
-    std::string text = bom ? std::string("\xEF\xBB\xBF") : std::string();
-    text += b.text(list(original, total_time));
+    went_whole = true;
+    std::string text;
+    if (back) {
+      text = back->text(list(original, total_time));
+    } else {
+      if (bom) text = "\xEF\xBB\xBF";
+      text += b.text(list(original, total_time));
+    }
     return rebuild_like_whole(options, name, std::move(text), original, out, diagnostics);
   };
   auto write_original = [&] {
@@ -310,6 +323,28 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   };
 
   const std::uint64_t na = a.count(), nb = b.lines();
+  std::vector<like::Match> matches;
+  bool matched = false;  // matches made
+  if (back) {
+    // The listing turned back as the whole way turns it, or that way.
+    if (!back->converted() || na < 2 || nb < 2 || !like::match_lines(a, b, 4000, matches)) return whole();
+    matched = true;
+    switch (back->verify(matches, nb)) {
+      case like::Utf8Listing::Verdict::other:
+        return whole();
+      case like::Utf8Listing::Verdict::error: {
+        Message m = back->encoding_error();
+        const std::string shown = render(m, Language::english);
+        diagnostics.write(shown.data(), shown.size());
+        if (options.messages != nullptr) options.messages->push_back(std::move(m));
+        Outcome o;
+        o.exit_code = 1;
+        return o;
+      }
+      case like::Utf8Listing::Verdict::same:
+        break;
+    }
+  }
   // No edit: the original itself.
   const std::vector<like::Segment>& segments = b.segments();
   if (nb == na && b.crlf() && b.exact_tails() && segments.size() == 1 && segments[0].copy &&
@@ -325,12 +360,11 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   // file's.
   for (std::uint64_t k = 1; k <= 8; ++k)
     if (k >= nb || OriginalLines::hash(a.entries()[k]) != b.hash(k)) return without(Text::header_not_original);
-  std::vector<like::Match> matches;
-  if (!like::match_lines(a, b, 4000, matches)) return without(Text::more_than_4000_lines);
-  std::uint64_t matched = 0;
-  for (const like::Match& m : matches) matched += m.count;
-  if (matched * 2 < na - 1) return without(Text::fewer_than_half);
-  if (matched == na - 1 && matched == nb - 1) return write_original();
+  if (!matched && !like::match_lines(a, b, 4000, matches)) return without(Text::more_than_4000_lines);
+  std::uint64_t lines_matched = 0;
+  for (const like::Match& m : matches) lines_matched += m.count;
+  if (lines_matched * 2 < na - 1) return without(Text::fewer_than_half);
+  if (lines_matched == na - 1 && lines_matched == nb - 1) return write_original();
 
   // Which lines an edit changed: those of the listing not matched.
   auto changed = [&](std::uint64_t line) {  // numbered from 1
@@ -573,10 +607,16 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
     a.finish();
   }
   if (a.count() != walk.lines() || a.held()) return whole();
-  if (!a.raw_differing().empty() && looks_converted(listing, start, from, a)) return whole();
+  const bool utf8 = !a.raw_differing().empty() && looks_converted(listing, start, from, a);
   if (listing.failed()) return read_failed(options, name, listing, diagnostics);
+  if (utf8 && !like::Utf8Listing::serves(a)) return whole();
+  if (!utf8) a.drop_shown();
   if (bom) start.erase(0, 3);
-  return lean(options, name, listing, std::move(start), bom, original, total_time, walk, a, out, diagnostics);
+  bool went_whole = false;
+  Outcome o =
+      lean(options, name, listing, std::move(start), bom, utf8, original, total_time, walk, a, out, diagnostics, went_whole);
+  o.streamed = !went_whole;
+  return o;
 }
 
 }  // namespace trovink::rebuild

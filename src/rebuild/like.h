@@ -17,9 +17,10 @@
 // lines are matched, the listing is rebuilt as without --like, with a note.
 //
 // rebuild_like() reads the listing once, in a stream, and holds neither
-// listing whole where the original is plain (like_walk.h) and the listing
-// is trovink's (like.cpp tells how); it writes what rebuild_like_whole(),
-// which holds them, writes (tests/rebuild/like_lean_test.cpp, the fuzzer).
+// listing whole where the original is plain (like_walk.h), the listing
+// trovink's or trovink-utf8's (like.cpp and like_utf8.h tell how); it
+// writes what rebuild_like_whole(), which holds them, writes
+// (tests/rebuild/like_lean_test.cpp, the fuzzer).
 #pragma once
 
 #include <string_view>

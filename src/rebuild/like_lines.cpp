@@ -100,11 +100,31 @@ bool regular(unsigned tail) { return (tail & kTailSpaces) != kIrregular; }
 // Whether a line of the listing is a meta event's that may hold a text
 // with a tag ("{@LATIN}", "{@JP}"): after its time column, "meta ".
 bool tagged(std::string_view s) {
-  std::size_t i = s.find_first_not_of(' ');
-  if (i == std::string_view::npos) return false;
-  if (s[i] == '-') ++i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  return s.substr(i).starts_with(" meta ") && s.find("{@", i) != std::string_view::npos;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  // The time column: its spaces, then its sign and digits up to the space
+  // after them, a word at a time (the byte that is not a space, and the
+  // next space).
+  std::size_t i = 0;
+  for (;;) {
+    if (i + 8 > n) {
+      while (i < n && p[i] == ' ') ++i;
+      break;
+    }
+    const std::uint64_t w = load(p + i) ^ 0x2020202020202020ull;
+    if (w != 0) {
+      // The first byte of w that is not 0.
+      const std::uint64_t nonzero = ((w & kLowBits) + kLowBits) | w;
+      i += first_byte(nonzero & kHighBits);
+      break;
+    }
+    i += 8;
+  }
+  if (i == n) return false;
+  if (p[i] == '-') ++i;
+  std::size_t j = i;
+  while (j < n && p[j] >= '0' && p[j] <= '9') ++j;
+  return n - j >= 6 && std::memcmp(p + j, " meta ", 6) == 0 && s.find("{@", j) != std::string_view::npos;
 }
 
 }  // namespace
@@ -277,11 +297,15 @@ void OriginalLines::finish() {
   }
   high_lines_.clear();
   high_lines_.shrink_to_fit();
+  std::sort(shown_list_.begin(), shown_list_.end(), [](const Shown& x, const Shown& y) { return x.line < y.line; });
+  fed_bytes_.clear();
+  fed_bytes_.shrink_to_fit();
 }
 
 void OriginalLines::take(const LineInfo& line) {
   const std::uint64_t k = entries_.size();
   entries_.push_back(line.hash << 8 | line.tail);
+  if (k == 0) first_line_.assign(reinterpret_cast<const char*>(line.p), line.size);
   if (k >= 1 && line.high) {
     any_high_ = true;
     block_high_ = true;
@@ -323,12 +347,21 @@ void OriginalLines::take(const LineInfo& line) {
   // it shows as they are.  A line after one whose text may run on goes in
   // too, which tells.
   const std::string_view s(reinterpret_cast<const char*>(line.p), line.text);
-  if (!(k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") || tagged(s))) return;
+  const bool fed = k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") ||
+                   (std::memchr(s.data(), '{', s.size()) != nullptr && tagged(s));
+  if (!fed && k >= 1 && !regular(line.tail)) {
+    // Shown as it stands, its CR before the line feed left out.
+    unsigned shown_tail = line.tail & ~kTailCr;
+    keep_shown(k, line.hash, shown_tail, line.p, line.size);
+  }
+  if (!fed) return;
   std::size_t n = line.size;
   const bool ends = (line.tail & kTailLf) != 0;
   if (ends) --n;
   if (ends && n > 0 && line.p[n - 1] == '\r') --n;
-  fed_.push_back(Fed{k, line.hash});
+  if (fed_.empty()) fed_bytes_.clear();
+  fed_.push_back(Fed{k, line.hash, fed_bytes_.size(), line.size, line.tail, line.high});
+  fed_bytes_.append(reinterpret_cast<const char*>(line.p), line.size);
   shown_.resize(texts::Decoder::room(n));
   decoded(decoder_.line(line.p, n, ends, shown_.data()));
   open_ = decoder_.text_open();
@@ -359,13 +392,27 @@ void OriginalLines::decoded(const char* end) {
       decoded_.push_back(d.hash);
       if (!d.high) decoded_ascii_ = true;
     }
+    if (f.line >= 1 && (d.hash != f.hash || f.high || !regular(f.tail)))
+      keep_shown(f.line, d.hash, d.tail, reinterpret_cast<const unsigned char*>(fed_bytes_.data() + f.at), f.size);
   }
+}
+
+void OriginalLines::keep_shown(std::uint64_t line, std::uint64_t shown, unsigned shown_tail, const unsigned char* p,
+                               std::size_t n) {
+  Shown s;
+  s.line = line;
+  s.shown = shown;
+  s.at = shown_bytes_.size();
+  s.size = static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xFFFFFFFFu));
+  s.shown_tail = static_cast<std::uint8_t>(shown_tail);
+  shown_bytes_.append(reinterpret_cast<const char*>(p), s.size);
+  shown_list_.push_back(s);
 }
 
 // --- the edited listing ------------------------------------------------------
 
-EditedListing::EditedListing(Source& source, std::string start, const OriginalLines& original)
-    : source_(source), start_(std::move(start)), original_(original) {}
+EditedListing::EditedListing(Source& source, std::string start, const OriginalLines& original, KnownBlocks* known)
+    : source_(source), start_(std::move(start)), original_(original), known_(known) {}
 
 std::size_t EditedListing::read(unsigned char* dst, std::size_t size) {
   std::size_t n;
@@ -480,11 +527,13 @@ bool EditedListing::take_block(const unsigned char*& p, const unsigned char* end
   if (b >= original_.blocks().size()) return false;
   const OriginalLines::Block& block = original_.blocks()[b];
   if (block.size == 0 || static_cast<std::size_t>(end - p) < block.size) return false;  // not all here: line by line
-  BytesHash h;
-  h.add(p, block.size);
-  if (h.end() != block.hash) {
-    block_tried_ = at_;  // not again until the match moves on
-    return false;
+  if (known_ == nullptr || !known_->known_block(offset, at_)) {
+    BytesHash h;
+    h.add(p, block.size);
+    if (h.end() != block.hash) {
+      block_tried_ = at_;  // not again until the match moves on
+      return false;
+    }
   }
   // The original's lines as they stand: copies with the original's tails.
   Span span;

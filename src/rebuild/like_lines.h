@@ -151,8 +151,30 @@ class OriginalLines final : public Sink {
   // step with the listing's: the tests above do not hold then.
   bool held() const { return held_; }
 
+  // The lines from the second on that trovink-utf8 shows otherwise than
+  // their bytes, or whose bytes hold 80 and above, or whose tail is
+  // irregular: what a listing that trovink-utf8 converted is read back by
+  // (like_utf8.h).  In line order after finish().
+  struct Shown {
+    std::uint64_t line = 0;
+    std::uint64_t shown = 0;       // the hash of the line as trovink-utf8 shows it
+    std::uint64_t at = 0;          // its bytes, line end included, in shown_bytes()
+    std::uint32_t size = 0;
+    std::uint8_t shown_tail = 0;   // the tail of the line shown
+  };
+  const std::vector<Shown>& shown_lines() const { return shown_list_; }
+  const std::string& shown_bytes() const { return shown_bytes_; }
+  // Lets them go (a listing of trovink's does without them).
+  void drop_shown() {
+    std::vector<Shown>().swap(shown_list_);
+    std::string().swap(shown_bytes_);
+  }
+  // The first line, the file name's, line end included.
+  const std::string& first_line() const { return first_line_; }
+
  private:
   void take(const LineInfo& line);
+  void keep_shown(std::uint64_t line, std::uint64_t shown, unsigned shown_tail, const unsigned char* p, std::size_t n);
   void decoded(const char* end);  // the decoder's output in shown_, up to `end`
 
   LineSplitter splitter_;
@@ -161,7 +183,11 @@ class OriginalLines final : public Sink {
   texts::Decoder decoder_;
   struct Fed {
     std::uint64_t line, hash;
+    std::size_t at, size;  // its bytes in fed_bytes_
+    unsigned tail;
+    bool high;
   };
+  std::string fed_bytes_;
   std::deque<Fed> fed_;  // the lines fed to the decoder whose text is not yet out
   bool open_ = false;    // the last line fed may run on
   std::string shown_;    // what the decoder wrote
@@ -178,6 +204,9 @@ class OriginalLines final : public Sink {
   std::size_t block_size_ = 0;
   bool block_high_ = false, block_passable_ = true;
   std::vector<std::uint64_t> high_lines_;
+  std::vector<Shown> shown_list_;
+  std::string first_line_;
+  std::string shown_bytes_;
 };
 
 // The edited listing's lines, from the second on: runs of lines that are
@@ -198,9 +227,19 @@ struct Segment {
 // does not find its place again, it looks less often: a listing of another
 // file costs its lines' bytes, not a search for each.)  The longest common
 // subsequence of like_diff.h then runs on these segments, not on lines.
+// A source that knows some of the blocks it hands on to be the original's
+// own (like_utf8.h): a block there is taken without its bytes hashed.
+class KnownBlocks {
+ public:
+  virtual ~KnownBlocks() = default;
+  // Whether the bytes from `offset` in what was handed on are the
+  // original's block that begins at line `line`.
+  virtual bool known_block(std::uint64_t offset, std::uint64_t line) = 0;
+};
+
 class EditedListing final : public Source {
  public:
-  EditedListing(Source& source, std::string start, const OriginalLines& original);
+  EditedListing(Source& source, std::string start, const OriginalLines& original, KnownBlocks* known = nullptr);
   std::size_t read(unsigned char* dst, std::size_t size) override;
   bool failed() const override { return source_.failed(); }
   std::string error() const override { return source_.error(); }
@@ -274,6 +313,7 @@ class EditedListing final : public Source {
   std::string start_;
   std::size_t start_at_ = 0;
   const OriginalLines& original_;
+  KnownBlocks* known_;
   LineSplitter splitter_;
   const unsigned char* feed_begin_ = nullptr;  // the bytes of the read being cut into lines
   const unsigned char* feed_end_ = nullptr;

@@ -160,6 +160,8 @@ struct Outcome {
   // (an event line, a track-end line, a line beginning with "trovink"): the
   // text held a line feed, and that line is its own.
   bool text_taken_short = false;
+  // --like read the listing in a stream (like.h), not held whole.
+  bool streamed = false;
 };
 
 // One run.  `name` is the listing's name in messages ("-" for standard

@@ -29,6 +29,8 @@
 //                                            hundred at a time
 //   c.exclusive(tick, status, capture)       F0 or F7, the capture buffer after it
 //   c.meta(tick, type, length, capture)      FF, the capture buffer after it
+// (A consumer with a channel_run(in, t) of its own reads the channel
+// messages itself, as midi_scan::channel_run() reads them below.)
 // Each tick is the running total of the track's delta times (32 bits, as
 // the listing's total time column shows it).  Nothing is kept of an event
 // once it is given, so memory does not grow with the file.
@@ -200,10 +202,11 @@ inline bool event(MidiBytes& in, Track& t, Capture& capture, bool sixteen, Consu
 // The channel messages from here on while 16 bytes of the track's data or
 // more stand in the buffer, with no check on each byte; up to the first
 // other event, which event() then reads.  False where the file is not plain.
-// They go to the consumer a few hundred at a time, so that its steps and
-// these each keep their values in registers.
-template <typename Consumer>
-inline bool channel_run(MidiBytes& in, Track& t, Consumer& c) {
+// Each goes to `step(m)` (a ChannelMessage), inlined into the loop, so that
+// the values that a caller's steps carry from one message to the next can
+// stay in registers where they are its locals.
+template <typename Step>
+[[gnu::always_inline]] inline bool read_channels(MidiBytes& in, Track& t, Step&& step) {
   const unsigned char* p = in.at();
   const unsigned char* const last = in.ready_end() - 16;
   std::uint32_t total = t.total;
@@ -258,14 +261,19 @@ inline bool channel_run(MidiBytes& in, Track& t, Consumer& c) {
     running = status;
     total += delta;
     p = q;
-    const ChannelMessage m{static_cast<std::int32_t>(total), static_cast<std::uint8_t>(status),
-                           static_cast<std::uint8_t>(a), static_cast<std::int16_t>(b), !own};
-    c.channels(&m, 1);
+    step(ChannelMessage{static_cast<std::int32_t>(total), static_cast<std::uint8_t>(status),
+                        static_cast<std::uint8_t>(a), static_cast<std::int16_t>(b), !own});
   }
   in.move_to(p);
   t.total = total;
   t.running = running;
   return plain;
+}
+
+// read_channels() into the consumer's channels(), one message at a time.
+template <typename Consumer>
+inline bool channel_run(MidiBytes& in, Track& t, Consumer& c) {
+  return read_channels(in, t, [&](const ChannelMessage& m) { c.channels(&m, 1); });
 }
 
 }  // namespace midi_scan
@@ -294,7 +302,11 @@ bool scan_midi(Source& source, bool sixteen, Consumer& c) {
     midi_scan::Track t;
     while (!in.track_done()) {
       if (in.ready() >= 16) {
-        if (!midi_scan::channel_run(in, t, c)) return false;
+        if constexpr (requires { c.channel_run(in, t); }) {
+          if (!c.channel_run(in, t)) return false;
+        } else if (!midi_scan::channel_run(in, t, c)) {
+          return false;
+        }
         if (in.ready() >= 16) {
           if (!midi_scan::event<true>(in, t, capture, sixteen, c)) return false;
           continue;

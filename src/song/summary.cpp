@@ -78,6 +78,7 @@ ChannelFigures& Summary::new_channel(int c) {
   ch.port = port_;
   ch.channel = c;
   f_.channels.push_back(ch);
+  seen_.emplace_back();
   return f_.channels.back();
 }
 
@@ -127,11 +128,28 @@ void Summary::control(int c, int controller, int value) {
 void Summary::program(int c, int program) {
   const auto& bank = banks_[slot(c)];
   ChannelFigures& ch = channel(c);
-  const auto same = [&](const ProgramUse& u) {
-    return u.program == program && u.bank_msb == bank.first && u.bank_lsb == bank.second;
-  };
-  if (std::none_of(ch.programs.begin(), ch.programs.end(), same))
-    ch.programs.push_back(ProgramUse{program, bank.first, bank.second, program_name(program)});
+  // The programs of the channel under this bank, known from the last
+  // program change under it (where the bank changed, made again).
+  Seen& seen = seen_[static_cast<std::size_t>(channel_index_[slot(c)])];
+  if (seen.msb != bank.first || seen.lsb != bank.second) {
+    seen = Seen{bank.first, bank.second, {}};
+    for (const ProgramUse& u : ch.programs)
+      if (u.bank_msb == bank.first && u.bank_lsb == bank.second && u.program >= 0 && u.program < 256)
+        seen.programs[static_cast<std::size_t>(u.program) / 64] |= std::uint64_t{1} << (u.program % 64);
+  }
+  if (program < 0 || program > 255) {
+    const auto same = [&](const ProgramUse& u) {
+      return u.program == program && u.bank_msb == bank.first && u.bank_lsb == bank.second;
+    };
+    if (std::none_of(ch.programs.begin(), ch.programs.end(), same))
+      ch.programs.push_back(ProgramUse{program, bank.first, bank.second, program_name(program)});
+    return;
+  }
+  std::uint64_t& word = seen.programs[static_cast<std::size_t>(program) / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (program % 64);
+  if ((word & bit) != 0) return;
+  word |= bit;
+  ch.programs.push_back(ProgramUse{program, bank.first, bank.second, program_name(program)});
 }
 
 std::string_view Summary::exclusive_name(const Byte* p, std::size_t n) {

@@ -119,6 +119,26 @@ class Summary {
     Note ended;
     if (pairs_.note(tick, c, key, velocity, on, ended)) ch.longest = std::max(ch.longest, ended.length());
   }
+  // What the channel messages of a stretch of one track under one port
+  // add to a channel, added up by a reader of the file itself
+  // (summary_scan.h) and given at once: note-ons of velocity 1 or more, the
+  // lowest and highest of their keys (a key's byte, 0 to 255; highest -1: none), the longest note
+  // ended, and whether a message names the channel as used (note() does,
+  // for a note-on or note-off; control(), program(), used()).
+  struct ChannelTally {
+    std::int64_t notes = 0;
+    int lowest = 256, highest = -1;
+    std::int64_t longest = 0;
+  };
+  void tally(int c, const ChannelTally& t) {
+    ChannelFigures& ch = channel(c);
+    ch.notes += t.notes;
+    if (t.highest >= 0) {
+      if (ch.lowest < 0 || t.lowest < ch.lowest) ch.lowest = t.lowest;
+      ch.highest = std::max(ch.highest, t.highest);
+    }
+    ch.longest = std::max(ch.longest, t.longest);
+  }
   void control(int channel, int controller, int value);
   void program(int channel, int program);
   void used(int channel) { this->channel(channel); }  // channel pressure, pitch bend
@@ -159,6 +179,13 @@ class Summary {
   // its bank MSB and LSB.
   std::vector<std::int32_t> channel_index_ = std::vector<std::int32_t>(257 * 16, -1);
   std::vector<std::pair<int, int>> banks_ = std::vector<std::pair<int, int>>(257 * 16);
+  // For each channel of f_.channels, the programs it has used under one
+  // bank (those of 0 to 255, bit p: program p): its last program change's.
+  struct Seen {
+    int msb = -1, lsb = -1;
+    std::uint64_t programs[4] = {};
+  };
+  std::vector<Seen> seen_;
   bool in_track_ = false;
   bool named_ = false;
   char note_word_[5] = {'n', 't', '_', 'o', 'n'};  // the note status in force

@@ -19,6 +19,7 @@
 #include "utf8/summary_run.h"
 #include "utf8/peeked.h"
 #include "utf8/relay.h"
+#include "utf8/spool.h"
 
 #include "song/lines.h"
 
@@ -31,29 +32,6 @@ using song::EventLine;
 using song::Role;
 
 using song::Lines;
-
-// A temporary file that holds an input for the reads after the first.
-class Spool {
- public:
-  Spool() : f_(std::tmpfile()) {}
-  ~Spool() {
-    if (f_ != nullptr) std::fclose(f_);
-  }
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
-  bool ok() const { return f_ != nullptr && !failed_; }
-  void write(const void* p, std::size_t n) {
-    if (f_ != nullptr && std::fwrite(p, 1, n, f_) != n) failed_ = true;
-  }
-  void rewind() {
-    if (f_ != nullptr) std::rewind(f_);
-  }
-  std::size_t read(Byte* dst, std::size_t n) { return f_ == nullptr ? 0 : std::fread(dst, 1, n, f_); }
-
- private:
-  std::FILE* f_;
-  bool failed_ = false;
-};
 
 // The output, in a buffer of its own.
 class Output {
@@ -245,35 +223,6 @@ class OneFile final : public Files {
  private:
   std::unique_ptr<Source> source_;
   const Files& files_;
-};
-
-// A Source over the temporary file.
-class SpoolSource final : public Source {
- public:
-  explicit SpoolSource(Spool& spool) : spool_(spool) { spool.rewind(); }
-  std::size_t read(unsigned char* dst, std::size_t size) override { return spool_.read(dst, size); }
-  bool close() override { return true; }
-
- private:
-  Spool& spool_;
-};
-
-// A Source read through, what it gives kept in the temporary file too.
-class Keeping final : public Source {
- public:
-  Keeping(Source& source, Spool* spool) : source_(source), spool_(spool) {}
-  std::size_t read(unsigned char* dst, std::size_t size) override {
-    const std::size_t k = source_.read(dst, size);
-    if (spool_ != nullptr) spool_->write(dst, k);
-    return k;
-  }
-  bool failed() const override { return source_.failed(); }
-  std::string error() const override { return source_.error(); }
-  bool close() override { return true; }
-
- private:
-  Source& source_;
-  Spool* spool_;
 };
 
 const char* texts_option(texts::Texts t) {

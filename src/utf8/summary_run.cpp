@@ -8,12 +8,27 @@
 #include "io/files.h"
 #include "song/summary_text.h"
 #include "utf8/peeked.h"
+#include "utf8/spool.h"
 
 namespace trovink::utf8 {
 
 namespace {
 
 using Byte = unsigned char;
+
+// An input read once, again from its temporary file: failed where the
+// input failed, as the input itself is (utf8/peeked.h) to a listing of it.
+class Replay final : public Source {
+ public:
+  Replay(Spool& spool, const Source& input) : spool_(spool), input_(input) {}
+  std::size_t read(unsigned char* dst, std::size_t size) override { return spool_.read(dst, size); }
+  bool failed() const override { return !input_.error().empty(); }
+  bool close() override { return true; }
+
+ private:
+  SpoolSource spool_;
+  const Source& input_;
+};
 
 }  // namespace
 
@@ -39,23 +54,44 @@ int run_summary(bool as_json, const ListingChoice& choice, const std::vector<std
     } else {
       peek();
       bool scanned = false;
-      // A MIDI file that opens again is read from its own bytes first; where
-      // it is not a plain one (song/midi_scan.h), it is opened again and
-      // listed as any other.
-      if (listing::is_midi_file(peeked, n) && files.rereadable(name)) {
-        PeekedSource midi(*source, peeked, n);
+      // A MIDI file is read from its own bytes first; where it is not a
+      // plain one (song/midi_scan.h), it is listed as any other: opened
+      // again, or where it can be read but once (standard input, a pipe),
+      // from the temporary file that has held what the scan read, and the
+      // rest of it after (without a temporary file, it is listed as it
+      // comes).
+      const bool midi_file = listing::is_midi_file(peeked, n);
+      std::unique_ptr<Spool> spool;
+      if (midi_file && !files.rereadable(name)) {
+        spool = std::make_unique<Spool>();
+        if (!spool->ok()) spool.reset();
+      }
+      std::unique_ptr<Replay> replay;
+      if (midi_file && (spool != nullptr || files.rereadable(name))) {
+        if (spool) spool->write(peeked, n);
+        Keeping kept(*source, spool.get());
+        PeekedSource midi(kept, peeked, n);
         scanned = gather->midi(midi, files.listed_name(name)) && source->error().empty();
         if (!scanned) {
           gather = std::make_unique<song::SummaryGather>(choice.sixteen, choice.texts);
-          source = files.open(name, reason);
-          if (source == nullptr)
-            told.error = reason.empty() ? "can't open" : reason;
-          else
-            peek();
+          if (spool) {
+            while (source->error().empty() && kept.read(buf.data(), buf.size()) != 0) {
+            }
+            if (source->error().empty() && !spool->ok()) told.error = "can't hold the input in a temporary file";
+            replay = std::make_unique<Replay>(*spool, *source);
+          } else {
+            source = files.open(name, reason);
+            if (source == nullptr)
+              told.error = reason.empty() ? "can't open" : reason;
+            else
+              peek();
+          }
         }
       }
-      if (scanned || source == nullptr) {
+      if (scanned || source == nullptr || !told.error.empty()) {
         // (the figures are gathered, or the file is gone)
+      } else if (replay != nullptr) {
+        song::gather_midi(*replay, files.listed_name(name), name, choice.sixteen, *gather, told);
       } else if (listing::is_midi_file(peeked, n)) {
         PeekedSource midi(*source, peeked, n);
         song::gather_midi(midi, files.listed_name(name), name, choice.sixteen, *gather, told);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "io/input.h"
@@ -279,6 +280,168 @@ TEST(LikeLean, WritesWhatTheWholeWayWritesOnLargerFiles) {
     }
   }
   fs::remove_all(dir);
+}
+#endif
+
+}  // namespace
+}  // namespace trovink::rebuild
+
+namespace trovink::rebuild {
+namespace {
+
+// trovink-utf8's listing, read in a stream through like::Utf8Listing: what
+// the whole way writes, for every file, every --texts choice, unedited and
+// with each edit, with LF and CR LF line ends and a byte order mark.
+TEST(LikeLean, WritesWhatTheWholeWayWritesFromUtf8) {
+  std::vector<std::string> files;
+  for (const auto& f : every_file()) files.push_back(read_file(f));
+  int compared = 0, streamed = 0;
+  for (const std::string& midi : files) {
+    for (const bool total : {false, true}) {
+      const std::string listing = list(midi, total);
+      for (const texts::Texts which : {texts::Texts::automatic, texts::Texts::japanese, texts::Texts::western,
+                                       texts::Texts::utf8}) {
+        const std::string shown = texts::Decoder::decode(listing, which);
+        if (shown == listing) continue;
+        std::vector<std::string> forms = {shown};
+        if (shown.size() < 20000)
+          for (const std::string& e : edits_of(shown)) forms.push_back(e);
+        std::string crlf;
+        for (const std::string& l : lines_of(shown)) crlf += l.ends_with("\n") ? l.substr(0, l.size() - 1) + "\r\n" : l;
+        forms.push_back(crlf);
+        forms.push_back("\xEF\xBB\xBF" + shown);
+        for (const std::string& l : forms) {
+          const Ran a = lean_run(l, midi), b = whole_run(l, midi);
+          ++compared;
+          streamed += a.outcome.streamed;
+          ASSERT_EQ(a.messages, b.messages) << l;
+          ASSERT_EQ(a.outcome.exit_code, b.outcome.exit_code) << l;
+          ASSERT_TRUE(a.file == b.file) << l << "\n" << a.messages;
+          ASSERT_EQ(a.outcome.notes, b.outcome.notes);
+          ASSERT_EQ(a.outcome.size, b.outcome.size);
+          ASSERT_EQ(known_exception(a.outcome), known_exception(b.outcome));
+        }
+      }
+    }
+  }
+  EXPECT_GE(compared, 1000);
+  EXPECT_GT(streamed, compared / 10);  // (the others: files that are not plain, --texts that the whole way does not convert)
+}
+
+}  // namespace
+}  // namespace trovink::rebuild
+
+namespace trovink::rebuild {
+namespace {
+
+#ifndef _WIN32
+// The recipe of doc/rebuild.md, `trovink-utf8 song.mid > song.txt`, edit,
+// `trovink-midi --like song.mid song.txt new.mid`, reads the listing in a
+// stream: unedited, and with the edits of an editor's (a key, a lyric in
+// Japanese and one in a western language, a line taken out and one put in,
+// a text made shorter, trailing spaces trimmed, the line ends made CR LF),
+// each alone and all at once, it writes what the whole way writes.
+TEST(LikeLean, TheRecipeOnTrovinkUtf8sListingTakesTheStream) {
+  const fs::path dir = fs::temp_directory_path() / "trovink-midi-test-recipe";
+  fs::create_directories(dir);
+  const fs::path file = dir / "gen.mid";
+  const std::string command =
+      std::string("\"") + TROVINK_GENMIDI_BINARY + "\" 100000 \"" + file.string() + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string generated = read_file(file);
+  fs::remove_all(dir);
+  // A song of lyrics in Shift_JIS and texts in Windows-1252 between its notes.
+  using namespace trovink::test;
+  auto meta = [](int type, const std::string& text) {
+    return std::string("\x00\xFF", 2) + static_cast<char>(type) + vlq(text.size()) + text;
+  };
+  std::string jp = meta(3, sjis("\xE3\x81\x86\xE3\x81\x9F")), we = meta(3, "Voix");  // うた
+  for (int i = 0; i < 200; ++i) {
+    const std::string on = vlq(static_cast<unsigned long>(60 + i % 7)) + "\x90" + static_cast<char>(48 + i % 24) + "\x50";
+    const std::string off = vlq(120) + "\x80" + static_cast<char>(48 + i % 24) + "\x40";
+    jp += meta(5, sjis(i % 2 == 0 ? "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89" : "\xE7\xA9\xBA")) + on + off;  // さくら, 空
+    we += meta(1, i % 2 == 0 ? "Caf\xE9" : "Cr\xE8" "me br\xFB" "l\xE9" "e") + on + off;
+  }
+  const std::string texts = smf_file({track_chunk(jp + meta(0x2F, "")), track_chunk(we + meta(0x2F, ""))});
+  for (const std::string& midi : {texts, generated}) {
+    ASSERT_TRUE(like::Walk(midi).plain());
+    const std::string shown = texts::Decoder::decode(list(midi, false));
+    const std::vector<std::string> lines = lines_of(shown);
+    // The edits stand apart: the lyric's first, the note's a third in,
+    // the western text's after it.
+    auto find = [&](std::size_t from, auto&& fits) {
+      for (std::size_t k = from; k < lines.size(); ++k)
+        if (fits(lines[k])) return k;
+      return std::size_t{0};
+    };
+    auto high = [](const std::string& l) {
+      for (const char c : l)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+      return false;
+    };
+    using Edit = std::function<void(std::vector<std::string>&)>;
+    const std::size_t third = lines.size() / 3;
+    const std::size_t note = find(third, [](const std::string& l) { return l.find(" nt_on k=x") != std::string::npos; });
+    const std::size_t text = find(1, [&](const std::string& l) { return l.find(" lyric  =") != std::string::npos && high(l); });
+    const std::size_t western = find(note + 10, [](const std::string& l) { return l.find("=Caf\xC3\xA9") != std::string::npos; });
+    ASSERT_NE(note, 0u);
+    ASSERT_NE(text, 0u);
+    const std::vector<Edit> edits = {
+        [&](auto& e) { e[note][e[note].find(" k=x") + 5] ^= 1; },
+        [&](auto& e) { e[text] = e[text].substr(0, e[text].find('=') + 1) + "\xE3\x81\xAF\xE3\x82\x8B\n"; },  // はる
+        [&](auto& e) {
+          if (western != 0) e[western] = e[western].substr(0, e[western].find('=') + 1) + "Cr\xC3\xA8me\n";  // Crème
+        },
+        [&](auto& e) { e.erase(e.begin() + static_cast<std::ptrdiff_t>(note + 3)); },
+        [&](auto& e) {
+          std::string l = lines[note];
+          l[l.find(" k=x") + 6] ^= 1;
+          e.insert(e.begin() + static_cast<std::ptrdiff_t>(note + 1), l);
+        },
+        [&](auto& e) {
+          const std::size_t end = e[text].size() - 1;
+          std::size_t cut = end - 1;
+          while ((static_cast<unsigned char>(e[text][cut]) & 0xC0) == 0x80) --cut;
+          e[text].erase(cut, end - cut);
+        },
+        [&](auto& e) {
+          for (std::string& l : e)
+            while (l.size() > 1 && l[l.size() - 2] == ' ') l.erase(l.size() - 2, 1);
+        },
+        [&](auto& e) {
+          for (std::string& l : e) l.insert(l.size() - 1, 1, '\r');
+        },
+    };
+    std::vector<std::string> forms = {shown, "\xEF\xBB\xBF" + shown};
+    // A character that the lyric's Shift_JIS can't hold: the error, and
+    // nothing written.
+    {
+      std::vector<std::string> e = lines;
+      e[text].insert(e[text].size() - 1, "\xC3\xA9");  // é
+      forms.push_back(joined(e));
+    }
+    std::vector<std::string> all = lines;
+    for (std::size_t i = edits.size(); i-- > 0;) {
+      std::vector<std::string> e = lines;
+      edits[i](e);
+      forms.push_back(joined(e));
+      edits[i](all);
+    }
+    forms.push_back(joined(all));
+    for (std::size_t f = 0; f < forms.size(); ++f) {
+      const Ran a = lean_run(forms[f], midi), b = whole_run(forms[f], midi);
+      EXPECT_TRUE(a.outcome.streamed) << "form " << f << "\n" << a.messages;
+      ASSERT_EQ(a.messages, b.messages) << "form " << f;
+      ASSERT_EQ(a.outcome.exit_code, b.outcome.exit_code) << "form " << f;
+      ASSERT_TRUE(a.file == b.file) << "form " << f << "\n" << a.messages;
+      ASSERT_EQ(a.outcome.notes, b.outcome.notes);
+      if (f == 2) {
+        EXPECT_EQ(a.outcome.exit_code, 1);
+        EXPECT_NE(a.messages.find("U+00E9 can't be written in Shift_JIS"), std::string::npos) << a.messages;
+        EXPECT_EQ(a.file, "");
+      }
+    }
+  }
 }
 #endif
 

@@ -487,6 +487,12 @@ TEST(Utf8Song, AMidiFileFromItsBytesTellsWhatItsListingTells) {
       {"a division of 0", smf(0, 0, {"60 90 3c 64" + end})},
       {"wide columns, measured event by event", smf(0, 480, {"00 ff 58 04 c8 00 18 08  8b 5c 90 3c 64  8b c1 24 80 3c 40" + end})},
       {"data bytes from 80 up, as they are listed", smf(0, 96, {"00 90 a0 ff  10 b0 80 90  00 c0 c8  00 d0 ff  00 e0 90 a0" + end})},
+      {"key pressure of keys 0 and 32 (no bank select), a channel of key pressure alone, on two ports",
+       smf(0, 96, {"00 a1 00 40  00 b0 00 05  00 a0 20 40  00 c0 07  00 ff 21 01 01  00 a1 00 10  00 c1 02" + end})},
+      {"a key struck again before it ends, notes left open at the track's end, a port changed between",
+       smf(1, 96, {"00 90 3c 64  10 90 3c 50  10 90 3c 40  10 80 3c 00  05 90 3c 00  00 ff 21 01 01  20 80 3c 00"
+                   "  00 91 40 64  00 91 40 64  00 e1 00 40" + end,
+                   "00 90 3c 64  30 92 3d 64  7f 90 bc 00" + end})},
       {"exclusive messages, F7 and long ones, after and before short metas",
        smf(1, 96, {"00 f0 05 7e 7f 09 01 f7  00 f7 01 f7  00 ff 7f 02 43 10  00 f0 02 43 10  00 f0 82 2c" + bytes300 +
                        "  00 f0 00  00 f7 03 41 10 42" + end})},
@@ -522,8 +528,14 @@ TEST(Utf8Song, AMidiFileFromItsBytesTellsWhatItsListingTells) {
       }
     }
     for (const char* summary : {"--summary", "--summary=json"}) {
-      // Standard input, which is not read again, is read through its listing.
+      // The summary of the file's listing, and of the file on standard
+      // input (held in a temporary file where it is not plain), which tell
+      // the same; the listing tells no warning of a cut file.
       const Result midi = filter({summary, "x.mid"}, {{"x.mid", {c.midi}}});
+      const Result listed = filter({summary, "x.mid"}, {{"x.mid", {listing_of(c.midi, false, false, "x.mid")}}});
+      if (midi.out.find("warning: ") == std::string::npos && midi.out.find("\"warnings\":[\"") == std::string::npos) {
+        EXPECT_EQ(midi.out, listed.out) << c.what << " " << summary;
+      }
       const Result piped = filter({summary, "-"}, {{"-", {c.midi}}});
       std::string named;
       for (const std::string& line : lines_of(piped.out)) {
