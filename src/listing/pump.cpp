@@ -177,15 +177,48 @@ void Pump::compact() {
   drop(history_, from);
 }
 
+namespace {
+
+// The last "{@" in [p, p + n): where a text's tag ({@LATIN}, {@JP}) may
+// stand.
+const Byte* last_tag(const Byte* p, std::size_t n) {
+  while (n >= 2) {
+    const Byte* const b = last_of(p, '{', n - 1);
+    if (b == nullptr) return nullptr;
+    if (b[1] == '@') return b;
+    n = static_cast<std::size_t>(b - p);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Whether the lines passed over before `line` hold a tag.
+bool Pump::tag_before(const Byte* line) const {
+  const Byte* const floor = in_.data() + seen_;
+  for (const Byte* b = floor; b < line; ++b) {
+    b = static_cast<const Byte*>(std::memchr(b, '{', static_cast<std::size_t>(line - b)));
+    if (b == nullptr) return false;
+    if (b + 1 < line && b[1] == '@') return true;
+  }
+  return false;
+}
+
 // Before the decoder reads the line at `line` (or the bytes before it are
 // dropped): the lines passed over since the last it read, from the last
 // event line among them (where the decoder is right again whatever came
-// before), read for the state they leave.
+// before), read for the state they leave.  A tagged text decides the texts
+// of its track after it, though its bytes are all below 0x80: the lines are
+// read from the last event line at or before the last tag among them.
 void Pump::catch_up(const Byte* line) {
   const Byte* const floor = in_.data() + seen_;
   if (floor >= line) return;
   const Byte* from = floor;
-  for (const Byte* q = line; q > floor;) {
+  const Byte* q = line;
+  if (const Byte* const tag = tag_before(line) ? last_tag(floor, static_cast<std::size_t>(line - floor)) : nullptr;
+      tag != nullptr)
+    q = static_cast<const Byte*>(std::memchr(tag, '\n', static_cast<std::size_t>(line - tag))) + 1;
+  while (q > floor) {
     const Byte* const lf = q - 1;
     const Byte* const before = last_of(floor, '\n', static_cast<std::size_t>(lf - floor));
     const Byte* const s = before == nullptr ? floor : before + 1;
@@ -236,7 +269,7 @@ std::size_t Pump::lines(std::size_t pos, const bool at_end) {
         lf_only_ = lf == p || lf[-1] != '\r';
       }
       const auto n = lf == end ? static_cast<std::size_t>(end - p) : without_cr(p, lf);
-      if (!fresh_line(p, n)) catch_up(p);
+      if (!fresh_line(p, n) || tag_before(p)) catch_up(p);
       room(Decoder::room(n));
       o_ = dec_.line(p, n, lf != end, o_, written_);
       written_ = 0;

@@ -94,6 +94,7 @@ class Pump {
   };
   std::size_t lines(std::size_t pos, bool at_end);
   void catch_up(const Byte* line);
+  bool tag_before(const Byte* line) const;
   void replay(const Byte* from, const Byte* to);
   void compact();
   std::size_t line_start(Known& known, std::size_t at) const;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "listing/texts.h"
@@ -81,8 +82,30 @@ TEST(Pump, LinesPassedOverBeyondTheHistory) {
   expect_as_decoded(in, "spaces after an open text");
 }
 
+// A tagged text is all below 0x80, so the steps pass over it, yet it
+// decides the undecided texts after it in its track (a UTF-8 "Â©" reads
+// as Windows-1252 after {@LATIN}): the decoder reads it before the next
+// text it decides, whether that line is read as it is or not, and before
+// it is dropped from the buffer.
+TEST(Pump, ATaggedTextPassedOverStillDecides) {
+  const std::string head = "filename=a\r\nstandard MIDI file\r\ntrack   =1\r\n----------\r\ntrack 0 data length=99\r\n";
+  const std::string tagged = "        0 meta t=x 1 l=x d txt_dat={@LATIN}rk\r\n";
+  const std::string after = "        0 meta t=x 1 l=x d txt_dat=\xc2\xa9 202 1998\r\n";
+  const std::string error = "        0 ---- -----running status error 15\r\n";
+  std::string far = head + tagged;
+  for (int i = 0; i < 400; ++i) far += error;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {head + error + tagged + after, "the tag just before"},
+      {head + error + tagged + error + error + after, "event lines between"},
+      {head + error + "        0 meta t=x 1 l=x d txt_dat={@JP}x\r\n" + tagged + after, "two tags"},
+      {far + after, "beyond the history"},
+  };
+  for (const auto& [in, what] : cases) expect_as_decoded(in, what);
+}
+
 TEST(Pump, EveryFixturesListingAsDecoded) {
-  for (const char* name : {"examples/example.mid", "tests/fixtures/texts.mid", "tests/fixtures/damage.mid"}) {
+  for (const char* name : {"examples/example.mid", "tests/fixtures/texts.mid", "tests/fixtures/damage.mid",
+                           "tests/fixtures/fuzz/tag-passed-over.mid"}) {
     const std::string file = read_project_file(name);
     trovink::MemorySource source(file);
     const Listing r = list_source(Program::trovink, &source, name);
