@@ -2,8 +2,8 @@
 // with --like against itself: unedited, from trovink's listing, from
 // trovink-utf8's and from trovink16's, the file must come back byte for byte; with one byte of
 // the listing changed (where the input's last byte says), a line taken out
-// or doubled, in trovink's listing and in trovink-utf8's (with LF, and with
-// CR LF and a byte order mark), the run must end with exit code 0 or 1 and
+// or doubled, in trovink's listing or in trovink-utf8's (with LF, or with
+// CR LF and a byte order mark; the last byte picks), the run must end with exit code 0 or 1 and
 // write nothing after an error.  Every run, read in a stream (a few bytes at a time), must
 // write what the way that holds the listings whole writes (rebuild_like_whole)
 // byte for byte, messages and outcome too; and where the file is plain, the
@@ -112,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (c == '\n') crlf += '\r';
       crlf += c;
     }
-    for (const std::string& source : {listing, shown, crlf}) {
+    // One of the three for each input (the input's last byte picks), to keep
+    // each run short.
+    {
+      const std::string& source = (where >> 5) % 3 == 0 ? listing : (where >> 5) % 3 == 1 ? shown : crlf;
       // One byte changed, in the listing's last half where `where` picks.
       std::string edited = source;
       const std::size_t at = edited.size() / 2 + (where * 7919u) % (edited.size() / 2);

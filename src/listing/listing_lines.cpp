@@ -2,6 +2,7 @@
 #include "form/numbers.h"
 #include "form/words.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace trovink::listing {
@@ -337,8 +338,8 @@ void LineReader::read_event(const Byte* p, std::size_t n, std::size_t i, Line& o
       resume_ = Resume::fields;
     } else if (starts(p, n, i, kChannel) && i + 4 <= n && hex(p[i + 3]) >= 0) {
       out.channel = static_cast<std::int8_t>(hex(p[i + 3]));
-      i += 5;  // "ch=N "
-      out.word_begin = static_cast<std::uint32_t>(i > n ? n : i);
+      i = std::min(i + 5, n);  // "ch=N " (a line may end after the N)
+      out.word_begin = static_cast<std::uint32_t>(i);
       std::size_t w = 0;
       if (starts(p, n, i, kRunning)) {
         w = kRunning.n;

@@ -56,22 +56,29 @@ struct Hash {
   }
 };
 
-std::uint64_t hash_text(const unsigned char* p, std::size_t n, bool& high) {
+// The bytes of a word whose low seven bits are 7B or above, each as its bit
+// 7 (no carry runs from one byte into the next).
+std::uint64_t braces(std::uint64_t w) { return (w & kLowBits) + 0x0505050505050505ull; }
+
+std::uint64_t hash_text(const unsigned char* p, std::size_t n, bool& high, bool& brace) {
   Hash h;
-  std::uint64_t any = 0;
+  std::uint64_t any = 0, b = 0;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const std::uint64_t w = load(p + i);
     any |= w;
+    b |= braces(w);
     h.add(w);
   }
   if (i < n) {
     std::uint64_t w = 0;
     std::memcpy(&w, p + i, n - i);
     any |= w;
+    b |= braces(w);
     h.add(w);
   }
   high = (any & kHighBits) != 0;
+  brace = (b & kHighBits) != 0;
   return h.end(n);
 }
 
@@ -137,7 +144,7 @@ LineInfo describe(const unsigned char* p, std::size_t size) {
   while (t > 0 && is_space(p[t - 1])) --t;
   d.text = t;
   d.tail = tail_of(p, t, size);
-  d.hash = hash_text(p, t, d.high);
+  d.hash = hash_text(p, t, d.high, d.brace);
   return d;
 }
 
@@ -148,7 +155,7 @@ std::size_t LineSplitter::cut(const unsigned char* p, std::size_t n, LineInfo& d
   // spaces, the line is hashed again).  A call to memchr costs more than
   // the short lines take this way.
   Hash h;
-  std::uint64_t any = 0, before = 0;
+  std::uint64_t any = 0, b = 0, before = 0;
   for (std::size_t j = 0; 8 * j + 8 <= n; ++j) {
     const std::uint64_t w = load(p + 8 * j);
     if (const std::uint64_t lf = line_feeds(w); lf != 0) {
@@ -158,17 +165,20 @@ std::size_t LineSplitter::cut(const unsigned char* p, std::size_t n, LineInfo& d
       if (t >= 8 * j) {
         if (j > 0) {
           any |= before;
+          b |= braces(before);
           h.add(before);
         }
         if (t > 8 * j) {
           const std::uint64_t part = first_bytes(w, t - 8 * j);
           any |= part;
+          b |= braces(part);
           h.add(part);
         }
       } else if (j > 0 && t >= 8 * j - 8) {
         if (t > 8 * j - 8) {
           const std::uint64_t part = first_bytes(before, t - (8 * j - 8));
           any |= part;
+          b |= braces(part);
           h.add(part);
         }
       } else {
@@ -180,11 +190,13 @@ std::size_t LineSplitter::cut(const unsigned char* p, std::size_t n, LineInfo& d
       d.text = t;
       d.tail = tail_of(p, t, size);
       d.high = (any & kHighBits) != 0;
+      d.brace = (b & kHighBits) != 0;
       d.hash = h.end(t);
       return size;
     }
     if (j > 0) {
       any |= before;
+      b |= braces(before);
       h.add(before);
     }
     before = w;
@@ -264,6 +276,28 @@ std::size_t lines_size(const unsigned char* p, std::size_t n, std::uint64_t coun
   return 0;
 }
 
+std::size_t crlf_lines(const unsigned char* p, std::size_t n, std::uint64_t count, unsigned char* to, std::size_t room,
+                       std::size_t& wrote) {
+  const unsigned char* const begin = p;
+  const unsigned char* const end = p + n;
+  unsigned char* o = to;
+  unsigned char* const o_end = to + room;
+  for (; count > 0; --count) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lf == nullptr) return 0;
+    const std::size_t size = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+    const bool cr = size > 0 && p[size - 1] == '\r';
+    if (static_cast<std::size_t>(o_end - o) < size + (cr ? 1 : 2)) return 0;
+    std::memcpy(o, p, size);
+    o += size;
+    if (!cr) *o++ = '\r';
+    *o++ = '\n';
+    p += size + 1;
+  }
+  wrote = static_cast<std::size_t>(o - to);
+  return static_cast<std::size_t>(p - begin);
+}
+
 // --- the original's lines ----------------------------------------------------
 
 OriginalLines::OriginalLines(std::uint64_t lines) { entries_.reserve(static_cast<std::size_t>(lines)); }
@@ -283,8 +317,13 @@ void OriginalLines::finish() {
   shown_.resize(texts::Decoder::room(0));
   decoded(decoder_.finish(shown_.data()));
   if (!fed_.empty() || !part_.empty()) held_ = true;
+  // Sorted, each hash once (the texts of a song repeat): the lookups below
+  // and the edited listing's, one per line with a byte of 80 or above,
+  // search few.
   std::sort(raw_.begin(), raw_.end());
+  raw_.erase(std::unique(raw_.begin(), raw_.end()), raw_.end());
   std::sort(decoded_.begin(), decoded_.end());
+  decoded_.erase(std::unique(decoded_.begin(), decoded_.end()), decoded_.end());
   raw_.shrink_to_fit();
   decoded_.shrink_to_fit();
   for (const std::uint64_t k : high_lines_) {
@@ -348,7 +387,7 @@ void OriginalLines::take(const LineInfo& line) {
   // too, which tells.
   const std::string_view s(reinterpret_cast<const char*>(line.p), line.text);
   const bool fed = k < 9 || line.high || open_ || s.starts_with("track ") || s.starts_with("----------") ||
-                   (std::memchr(s.data(), '{', s.size()) != nullptr && tagged(s));
+                   (line.brace && std::memchr(s.data(), '{', s.size()) != nullptr && tagged(s));
   if (!fed && k >= 1 && !regular(line.tail)) {
     // Shown as it stands, its CR before the line feed left out.
     unsigned shown_tail = line.tail & ~kTailCr;
@@ -570,13 +609,20 @@ std::int64_t EditedListing::search() const {
       if (OriginalLines::hash(a[q + j]) != pending_[j].hash) return false;
     return true;
   };
-  for (std::uint64_t d = 1; d <= kReach; ++d) {
-    const bool ahead = at_ + d < a.size(), behind = at_ > d;
-    if (ahead && fits(at_ + d)) return static_cast<std::int64_t>(at_ + d);
-    if (behind && fits(at_ - d)) return static_cast<std::int64_t>(at_ - d);
-    if (!ahead && !behind) break;
-  }
-  return -1;
+  if (c == 0) return at_ + 1 < a.size() ? static_cast<std::int64_t>(at_ + 1) : at_ > 1 ? static_cast<std::int64_t>(at_ - 1) : -1;
+  // The nearest place ahead, then a nearer one behind (at the same
+  // distance, ahead is taken): each way in a row, on the first line's hash.
+  const std::uint64_t first = pending_.front().hash;
+  std::uint64_t ahead = 0;
+  for (std::uint64_t d = 1; d <= kReach && at_ + d < a.size(); ++d)
+    if (OriginalLines::hash(a[at_ + d]) == first && fits(at_ + d)) {
+      ahead = d;
+      break;
+    }
+  const std::uint64_t reach = ahead != 0 ? ahead - 1 : kReach;
+  for (std::uint64_t d = 1; d <= reach && at_ > d; ++d)
+    if (OriginalLines::hash(a[at_ - d]) == first && fits(at_ - d)) return static_cast<std::int64_t>(at_ - d);
+  return ahead != 0 ? static_cast<std::int64_t>(at_ + ahead) : -1;
 }
 
 void EditedListing::decide() {

@@ -37,6 +37,7 @@ struct LineInfo {
   std::uint64_t hash = 0;
   unsigned tail = 0;
   bool high = false;  // a byte of 80 or above in its text
+  bool brace = false;  // a byte whose low seven bits are 7B ('{') or above in its text
 };
 
 // The hash and tail of the line [p, p + size) (its line end included).
@@ -109,6 +110,13 @@ class BytesHash {
 // The bytes of the first `count` lines of [p, p + n), or 0 where fewer end
 // there.
 std::size_t lines_size(const unsigned char* p, std::size_t n, std::uint64_t count);
+
+// Copies the first `count` lines of [p, p + n) to [to, to + room), each
+// line feed with a CR before it (one put in where the line has none): the
+// bytes read, and in `wrote` those written; 0 where fewer lines end there
+// or they do not fit.
+std::size_t crlf_lines(const unsigned char* p, std::size_t n, std::uint64_t count, unsigned char* to, std::size_t room,
+                       std::size_t& wrote);
 
 // The original's own listing, as list() writes it: one entry per line, and
 // what the test for a listing that trovink-utf8 converted needs (like.cpp's

@@ -66,6 +66,7 @@ bool Utf8Listing::serves(const OriginalLines& original) {
 Utf8Listing::Utf8Listing(Source& source, std::string start, const OriginalLines& original, std::string first_line,
                          std::string_view name)
     : source_(source), original_(original), name_(name), first_line_(std::move(first_line)), in_(std::move(start)) {
+  in_end_ = in_.size();
   const std::vector<OriginalLines::Shown>& shown = original.shown_lines();
   const std::string& bytes = original.shown_bytes();
   by_shown_.resize(shown.size());
@@ -131,7 +132,7 @@ bool Utf8Listing::known_block(std::uint64_t offset, std::uint64_t line) {
 
 bool Utf8Listing::next(Line& line) {
   for (;;) {
-    const std::size_t n = in_.size() - in_at_;
+    const std::size_t n = in_end_ - in_at_;
     if (n > 0) {
       const std::size_t size = LineSplitter::cut(reinterpret_cast<const unsigned char*>(in_.data() + in_at_), n, line.info);
       if (size != 0 || ended_) {
@@ -150,20 +151,84 @@ bool Utf8Listing::next(Line& line) {
 // More of the listing, after what is kept of it.
 bool Utf8Listing::more() {
   if (in_at_ > 0) {
-    in_.erase(0, in_at_);
+    std::memmove(in_.data(), in_.data() + in_at_, in_end_ - in_at_);
+    in_end_ -= in_at_;
     in_at_ = 0;
   }
-  const std::size_t had = in_.size();
-  in_.resize(had + 65536);
-  const std::size_t got = source_.read(reinterpret_cast<unsigned char*>(in_.data() + had), 65536);
-  in_.resize(had + got);
+  return read_more();
+}
+
+// More of the listing after what is read (the buffer grows only where it
+// lacks the room, and then with no byte of it read twice).
+bool Utf8Listing::read_more() {
+  if (in_.size() - in_end_ < kRead) in_.resize(in_end_ + kRead);
+  const std::size_t got = source_.read(reinterpret_cast<unsigned char*>(in_.data() + in_end_), kRead);
+  in_end_ += got;
   if (got == 0) ended_ = true;
   return got != 0;
 }
 
+// The block's lines from the listing read into [to, to + size), the shown
+// lines before `last` among them: what take_block() needs of them.
+Utf8Listing::BlockLines Utf8Listing::block_lines(unsigned char* to, std::size_t size, std::size_t last) const {
+  BlockLines r;
+  const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
+  const auto* const begin = reinterpret_cast<const unsigned char*>(in_.data() + in_at_);
+  const unsigned char* p = begin;
+  const unsigned char* const end = reinterpret_cast<const unsigned char*>(in_.data() + in_end_);
+  unsigned char* o = to;
+  unsigned char* const o_end = to + size;
+  std::uint64_t line = at_;
+  for (std::size_t s = next_shown_;; ++s) {
+    const std::uint64_t upto = s < last ? shown[s].line : at_ + OriginalLines::kBlock;
+    if (upto > line) {
+      std::size_t wrote = 0;
+      const std::size_t used = crlf_lines(p, static_cast<std::size_t>(end - p), upto - line, o,
+                                          static_cast<std::size_t>(o_end - o), wrote);
+      if (used == 0) {
+        // (Short of the listing where it ended before the block could.)
+        r.short_of_input = static_cast<std::size_t>(end - p) < static_cast<std::size_t>(o_end - o);
+        return r;
+      }
+      p += used;
+      o += wrote;
+      line = upto;
+    }
+    if (s == last) break;
+    // A line shown otherwise: the original's bytes where it is the line
+    // shown, its spaces those shown.
+    LineInfo l;
+    const std::size_t n = LineSplitter::cut(p, static_cast<std::size_t>(end - p), l);
+    if (n == 0) {
+      r.short_of_input = true;
+      return r;
+    }
+    const OriginalLines::Shown& x = shown[s];
+    if (l.hash != x.shown || (l.tail & kTailLf) == 0 || !regular_tail(l.tail) || !regular_tail(x.shown_tail) ||
+        (l.tail & kTailSpaces) != (x.shown_tail & kTailSpaces) || static_cast<std::size_t>(o_end - o) < x.size)
+      return r;
+    std::memcpy(o, original_.shown_bytes().data() + x.at, x.size);
+    o += x.size;
+    p += n;
+    ++line;
+    if (l.high) {
+      r.high = true;
+      if (!original_.raw_differing().empty()) {
+        r.raw += std::binary_search(original_.raw_differing().begin(), original_.raw_differing().end(), l.hash);
+        r.decoded +=
+            std::binary_search(original_.decoded_differing().begin(), original_.decoded_differing().end(), l.hash);
+      }
+    }
+  }
+  if (o != o_end) return r;
+  r.used = static_cast<std::size_t>(p - begin);
+  return r;
+}
+
 // The lines of a block of the original's (OriginalLines::Block) at once
-// where the match stands at its start, none of them shown otherwise than
-// its bytes: each line with a CR before its line feed, the block's bytes
+// where the match stands at its start: each line shown otherwise than its
+// bytes the one shown (its text and spaces), which gives the original's
+// bytes, each other line with a CR before its line feed, the block's bytes
 // hash as the original's do, or the block is not taken.
 std::size_t Utf8Listing::take_block(char* to, std::size_t room, std::uint64_t offset) {
   constexpr std::uint64_t kBlock = OriginalLines::kBlock;
@@ -171,54 +236,45 @@ std::size_t Utf8Listing::take_block(char* to, std::size_t room, std::uint64_t of
   const std::size_t b = static_cast<std::size_t>((at_ - 1) / kBlock);
   if (b >= original_.blocks().size()) return 0;
   const OriginalLines::Block& block = original_.blocks()[b];
-  if (!block.passable || block.high || block.size == 0 || (to != nullptr && room < block.size)) return 0;
+  if (!block.passable || block.size == 0 || (to != nullptr && room < block.size)) return 0;
   const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
   while (next_shown_ < shown.size() && shown[next_shown_].line < at_) ++next_shown_;
-  if (next_shown_ < shown.size() && shown[next_shown_].line < at_ + kBlock) return 0;
-  // The block's bytes, or nearly (the CRs it lacks), read.
-  while (in_.size() - in_at_ < block.size && !ended_) more();
+  std::size_t last = next_shown_;
+  while (last < shown.size() && shown[last].line < at_ + kBlock) ++last;
+  // The block's bytes, or nearly (the CRs it lacks), read; a line shown
+  // otherwise may take more.
+  while (in_end_ - in_at_ < block.size && !ended_) more();
   const std::size_t mark = out_.size();
   if (to == nullptr) {
     out_.resize(mark + block.size);
     to = out_.data() + mark;
     offset = out_base_ + mark;
   }
-  char* o = to;
-  char* const o_end = o + block.size;
-  const char* p = in_.data() + in_at_;
-  const char* const end = in_.data() + in_.size();
-  bool fits = true;
-  for (std::uint64_t n = 0; n < kBlock && fits; ++n) {
-    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (lf == nullptr) {
-      fits = false;
+  BlockLines taken;
+  for (;;) {
+    taken = block_lines(reinterpret_cast<unsigned char*>(to), block.size, last);
+    // (At most a few times the block's bytes: a block that takes more goes
+    // line by line.)
+    if (taken.used != 0 || !taken.short_of_input || ended_ || in_end_ - in_at_ >= 8 * std::size_t{block.size})
       break;
-    }
-    const std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
-    const bool cr = size > 0 && p[size - 1] == '\r';
-    if (static_cast<std::size_t>(o_end - o) < size + (cr ? 1 : 2)) {
-      fits = false;
-      break;
-    }
-    std::memcpy(o, p, size);
-    o += size;
-    if (!cr) *o++ = '\r';
-    *o++ = '\n';
-    p += size + 1;
+    const std::size_t want = 2 * (in_end_ - in_at_);
+    while (in_end_ - in_at_ < want && !ended_) more();
   }
-  if (fits && o == o_end) {
+  bool fits = taken.used != 0;
+  if (fits) {
     BytesHash h;
     h.add(reinterpret_cast<const unsigned char*>(to), block.size);
     fits = h.end() == block.hash;
-  } else {
-    fits = false;
   }
   if (!fits) {
     out_.resize(mark);
     block_tried_ = at_;  // not again until the match moves on
     return 0;
   }
-  const std::size_t at = static_cast<std::size_t>(p - in_.data());
+  const std::size_t at = in_at_ + taken.used;
+  any_high_ = any_high_ || taken.high;
+  in_raw_ += taken.raw;
+  in_decoded_ += taken.decoded;
   blocks_.push_back(Block{offset, at_});
   const std::uint64_t k = k_;
   if (!copies_.empty() && copies_.back().line + copies_.back().count == k &&
@@ -239,7 +295,7 @@ std::size_t Utf8Listing::take_block(char* to, std::size_t room, std::uint64_t of
 std::size_t Utf8Listing::peek(std::uint64_t* hashes, std::size_t count) {
   std::size_t at = in_at_, n = 0;
   while (n < count) {
-    const std::size_t left = in_.size() - at;
+    const std::size_t left = in_end_ - at;
     LineInfo l;
     std::size_t size = left == 0 ? 0 : LineSplitter::cut(reinterpret_cast<const unsigned char*>(in_.data() + at), left, l);
     if (size == 0 && left > 0 && ended_) {
@@ -248,11 +304,7 @@ std::size_t Utf8Listing::peek(std::uint64_t* hashes, std::size_t count) {
     }
     if (size == 0) {
       if (ended_) break;
-      const std::size_t had = in_.size();
-      in_.resize(had + 65536);
-      const std::size_t got = source_.read(reinterpret_cast<unsigned char*>(in_.data() + had), 65536);
-      in_.resize(had + got);
-      if (got == 0) ended_ = true;
+      read_more();
       continue;
     }
     hashes[n++] = l.hash;
@@ -332,9 +384,22 @@ std::int64_t Utf8Listing::search(std::uint64_t hash, const std::uint64_t* ahead,
       if (q + 1 + j >= na || shown_hash(q + 1 + j, m) != ahead[j]) return false;
     return true;
   };
+  // The lines up to the next one shown otherwise as their entries stand,
+  // then that one as shown.
+  const std::vector<std::uint64_t>& a = original_.entries();
+  const std::vector<OriginalLines::Shown>& shown_lines = original_.shown_lines();
   std::size_t m = next_shown_;
-  for (std::uint64_t q = at_ + 1; q < na && q <= at_ + kReach; ++q)
-    if (shown_hash(q, m) == hash && fits(q)) return static_cast<std::int64_t>(q);
+  const std::uint64_t last = std::min(na, at_ + kReach + 1);  // the lines looked at end before it
+  for (std::uint64_t q = at_ + 1; q < last;) {
+    while (m < shown_lines.size() && shown_lines[m].line < q) ++m;
+    const std::uint64_t stop = m < shown_lines.size() ? std::min(last, shown_lines[m].line) : last;
+    for (; q < stop; ++q)
+      if (OriginalLines::hash(a[static_cast<std::size_t>(q)]) == hash && fits(q)) return static_cast<std::int64_t>(q);
+    if (q < last) {
+      if (shown_lines[m].shown == hash && fits(q)) return static_cast<std::int64_t>(q);
+      ++q;
+    }
+  }
   // Farther on, a line that trovink-utf8 shows otherwise.
   const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
   auto it = std::lower_bound(by_shown_.begin(), by_shown_.end(), hash, [&](std::uint32_t i, std::uint64_t h) {

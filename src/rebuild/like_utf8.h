@@ -90,7 +90,16 @@ class Utf8Listing final : public Source, public KnownBlocks {
 
   bool next(Line& line);
   bool more();
+  bool read_more();
+  static constexpr std::size_t kRead = 65536;  // the bytes read at a time
   std::size_t take_block(char* to, std::size_t room, std::uint64_t offset);
+  struct BlockLines {
+    std::size_t used = 0;          // the bytes of the listing read that they took, or 0
+    bool short_of_input = false;   // not known: the listing read ends first
+    bool high = false;             // a byte of 80 or above in them
+    std::uint64_t raw = 0, decoded = 0;  // of them among raw_differing() and decoded_differing()
+  };
+  BlockLines block_lines(unsigned char* to, std::size_t size, std::size_t last) const;
   std::size_t peek(std::uint64_t* hashes, std::size_t count);
   void take(Line& line);
   void copy(std::uint64_t from, const Line& line);
@@ -106,7 +115,8 @@ class Utf8Listing final : public Source, public KnownBlocks {
   const OriginalLines& original_;
   std::string name_;
   std::string first_line_, read_first_;
-  std::string in_;
+  std::string in_;            // the listing read, to in_end_ (its size the buffer's)
+  std::size_t in_end_ = 0;
   std::size_t in_at_ = 0;
   bool ended_ = false;
   std::string out_;

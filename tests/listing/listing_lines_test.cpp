@@ -126,6 +126,19 @@ TEST(ListingLines, TrackEndsInsideEvents) {
                 "track_end\n");
 }
 
+// An event whose pieces go on after a track-end line, cut short anywhere
+// (a damaged file, or a hand-edited listing): the rest of it is read, and
+// nothing past the line's end.
+TEST(ListingLines, EventRestCutShort) {
+  const std::string listing = list(Program::trovink, smf_file({mtrk("00 ff 2f 00")})).out;
+  const std::string head = listing.substr(0, listing.find("\r\n", listing.find("track 0 data")) + 2) +
+                           "        0 ---------- track 0 end\r\n";
+  for (const char* line : {"ch=9", "ch=9 ", "ch=9 nt_o", "meta", "meta t=x", "F0_sts l="}) {
+    const std::string d = describe(head + line + "\r\n");
+    EXPECT_EQ(d.substr(d.rfind('\n', d.size() - 2) + 1), "event_rest\n") << line;
+  }
+}
+
 // Where a text that shows fewer bytes than its length stops: at the next
 // line when that is plainly the listing's, or too long to be the text's.
 TEST(ListingLines, WhereARunningTextStops) {

@@ -184,7 +184,7 @@ namespace {
 // its tail and wherever it stands against the 8-byte words.
 TEST(LikeLean, LinesHashTheSameCutFromAStreamAsAlone) {
   const std::string texts[] = {"", "a", "abcdefg", "abcdefgh", "        0 ch=0 nt_on k=x3c v=x64  C 4",
-                               "lyric  =\x82\xB3\x82\xAD\x82\xE7", "0123456789abcdef0123"};
+                               "lyric  =\x82\xB3\x82\xAD\x82\xE7", "0123456789abcdef0123", "text   ={@LATIN}Caf\xE9"};
   const std::string tails[] = {"", "\n", "\r\n", " \r\n", "  \r\n", "\t\r\n", "\r\r\n", " \t \n",
                                std::string(20, ' ') + "\r\n", std::string(40, ' ') + "\n", "\r"};
   for (const std::string& text : texts)
@@ -205,10 +205,48 @@ TEST(LikeLean, LinesHashTheSameCutFromAStreamAsAlone) {
         EXPECT_EQ(got[1].tail, alone.tail);
         EXPECT_EQ(got[1].text, alone.text);
         EXPECT_EQ(got[1].high, alone.high);
+        EXPECT_EQ(got[1].brace, alone.brace);
+        if (text.find('{') != std::string::npos) {
+          EXPECT_TRUE(alone.brace) << text;
+        }
         const std::size_t t = text.size();
         EXPECT_EQ(alone.text, t);
         EXPECT_EQ(alone.hash, like::describe(reinterpret_cast<const unsigned char*>(text.data()), t).hash);
       }
+}
+
+// A block of trovink-utf8's lines copied with a CR before each line feed:
+// the line that ends a word or begins one, a CR that is there already, the
+// lines asked for and no more; none where they do not end or fit.
+TEST(LikeLean, CrlfLinesPutACrBeforeEachLineFeed) {
+  struct Case {
+    std::string in;
+    std::uint64_t count;
+    std::size_t room;
+    std::string out;  // "" where none are copied
+    std::size_t used;
+  };
+  const Case cases[] = {
+      {"ab\ncd\n", 2, 8, "ab\r\ncd\r\n", 6},
+      {"ab\r\ncd\n", 2, 8, "ab\r\ncd\r\n", 7},
+      {"\n\n\r\n", 3, 6, "\r\n\r\n\r\n", 4},
+      {"0123456\n89abcdef\nx", 2, 64, "0123456\r\n89abcdef\r\n", 17},
+      {"01234567\n", 1, 10, "01234567\r\n", 9},
+      {"abc\ndef\n", 1, 64, "abc\r\n", 4},
+      {"abc\ndef", 2, 64, "", 0},
+      {"abc\n", 1, 4, "", 0},
+      {"abc\r\n", 1, 4, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string to(c.room, '?');
+    std::size_t wrote = 0;
+    const std::size_t used = like::crlf_lines(reinterpret_cast<const unsigned char*>(c.in.data()), c.in.size(), c.count,
+                                              reinterpret_cast<unsigned char*>(to.data()), c.room, wrote);
+    EXPECT_EQ(used, c.used) << c.in;
+    if (used != 0) {
+      EXPECT_EQ(to.substr(0, wrote), c.out) << c.in;
+    }
+  }
 }
 
 }  // namespace
