@@ -11,19 +11,6 @@ namespace trovink::rebuild::like {
 
 namespace {
 
-// Where the text of a meta text line begins after its label, or npos (as
-// the whole way finds it).
-std::size_t text_begin(std::string_view line) {
-  if (line.find(" meta t=x") == std::string_view::npos) return std::string_view::npos;
-  std::size_t best = std::string_view::npos;
-  for (const form::MetaLabel& l : form::kMetaLabels) {
-    if (!l.text) continue;
-    const std::size_t at = line.find(l.label);
-    if (at != std::string_view::npos && at < best) best = at + l.label.size();
-  }
-  return best;
-}
-
 // A line without its line feed and one CR before it.
 std::string_view without_end(std::string_view s) {
   if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
@@ -34,6 +21,17 @@ std::string_view without_end(std::string_view s) {
 bool regular_tail(unsigned tail) { return (tail & kTailSpaces) != kIrregular; }
 
 }  // namespace
+
+std::size_t text_begin(std::string_view line) {
+  if (line.find(" meta t=x") == std::string_view::npos) return std::string_view::npos;
+  std::size_t best = std::string_view::npos;
+  for (const form::MetaLabel& l : form::kMetaLabels) {
+    if (!l.text) continue;
+    const std::size_t at = line.find(l.label);
+    if (at != std::string_view::npos && at < best) best = at + l.label.size();
+  }
+  return best;
+}
 
 bool Utf8Listing::serves(const OriginalLines& original) {
   const std::vector<OriginalLines::Shown>& shown = original.shown_lines();

@@ -31,6 +31,10 @@
 
 namespace trovink::rebuild::like {
 
+// Where the text of a meta text line of a listing begins, after its label,
+// or npos.
+std::size_t text_begin(std::string_view line);
+
 class Utf8Listing final : public Source, public KnownBlocks {
  public:
   // `start`: the listing read so far, its byte order mark taken off;

@@ -17,6 +17,7 @@
 #include "listing/encode.h"
 #include "listing/listing_lines.h"
 #include "listing/texts.h"
+#include "rebuild/like_utf8.h"
 #include "rebuild/round_trip.h"
 #include "trovink.h"
 
@@ -316,18 +317,7 @@ bool text_event(std::string_view bytes, std::size_t& data, std::uint32_t& length
   return true;
 }
 
-// The text of a meta text line of the original's listing [p, p + n): where
-// it begins after its label, or npos.
-std::size_t text_begin(std::string_view line) {
-  if (line.find(" meta t=x") == std::string_view::npos) return std::string_view::npos;
-  std::size_t best = std::string_view::npos;
-  for (const form::MetaLabel& l : form::kMetaLabels) {
-    if (!l.text) continue;
-    const std::size_t at = line.find(l.label);
-    if (at != std::string_view::npos && at < best) best = at + l.label.size();
-  }
-  return best;
-}
+using like::text_begin;
 
 std::string_view line_of(std::string_view s, const Lines& l, std::size_t k, bool with_end) {
   std::size_t e = l.begin[k + 1];
