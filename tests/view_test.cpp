@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 
 #include "listing/texts.h"
 #include "support.h"
+#include "rebuild/from_utf8.h"
+#include "utf8/filter.h"
 
 namespace {
 
@@ -740,3 +744,176 @@ TEST(ViewPicture, OneTimeLineForAllAndANotesTip) {
 }
 
 }  // namespace
+
+namespace time_columns {
+
+// trovink-utf8 in-process over one file held in memory, named `name`.
+std::string utf8_of(const std::string& bytes, const std::string& name, std::vector<std::string> options) {
+  struct OneFile final : trovink::utf8::Files {
+    const std::string& bytes;
+    explicit OneFile(const std::string& b) : bytes(b) {}
+    std::unique_ptr<trovink::Source> open(const std::string&, std::string&) override {
+      return std::make_unique<trovink::MemorySource>(bytes);
+    }
+    std::string listed_name(const std::string& n) const override { return n; }
+    bool rereadable(const std::string&) const override { return true; }
+  } files(bytes);
+  std::vector<const char*> argv{"trovink-utf8"};
+  for (const std::string& o : options) argv.push_back(o.c_str());
+  argv.push_back(name.c_str());
+  Bytes out, err;
+  trovink::utf8::run(static_cast<int>(argv.size()), argv.data(), files, out, err);
+  return out.bytes;
+}
+
+// The rows asked for as the page asks (windows, and one row at a time
+// backwards): each its columns, then its text, a line feed after it.
+std::string shown_with_columns(View& view, bool filtered) {
+  const std::size_t total = filtered ? view.found().size() : view.lines();
+  std::vector<std::string> texts(total);
+  const auto take = [&](std::size_t first, std::size_t count) {
+    const std::size_t n = view.rows(first, count, filtered, false);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t* r = view.row_table() + i * View::kRowFields;
+      texts[r[View::kRowIndex]] = std::string(view.row_text() + r[View::kRowColumns], r[View::kRowColumnsSize]) +
+                                  std::string(view.row_text() + r[View::kRowText], r[View::kRowTextSize]);
+    }
+  };
+  for (std::size_t at = total / 2; at < total; at += 7) take(at, 7);
+  for (std::size_t at = total / 2; at-- > 0;) take(at, 1);
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  return all;
+}
+
+std::string saved_shown(View& view) {
+  std::string text;
+  view.save_shown([&text](const char* p, std::size_t n) { text.append(p, n); });
+  return text;
+}
+
+// The columns of bars and clock time beside the rows, and in both saves
+// of the text, are trovink-utf8's --bars and --clock, each alone and both,
+// in delta and total time, over example.mid, a file of tempo and
+// signature changes (a text over two lines among its events) and one of
+// ten thousand lines (rows read on from the states kept every 1,024
+// lines); so is a selection's.
+TEST(ViewColumns, AreTrovinkUtf8sBarsAndClock) {
+  for (const char* file : {"examples/example.mid", "tests/fixtures/tempo.mid", "tests/tables/tables.mid"}) {
+    const std::string bytes = read_file(std::string(TROVINK_SOURCE_DIR "/") + file);
+    for (const bool total : {false, true}) {
+      View view;
+      load(view, bytes);
+      ASSERT_EQ(view.show("song.mid", {total, 32, 0}), 0);
+      const std::string plain = saved_shown(view);
+      for (const auto& [bars, clock] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(file) + (total ? " /t" : "") + (bars ? " --bars" : "") + (clock ? " --clock" : ""));
+        std::vector<std::string> options;
+        if (bars) options.push_back("--bars");
+        if (clock) options.push_back("--clock");
+        if (total) options.push_back("/t");
+        view.set_columns(bars, clock);
+        const std::string expected = utf8_of(bytes, "song.mid", options);
+        ASSERT_NE(expected.find(clock ? "0:00:00.000 " : "1:01:000 "), std::string::npos);
+        EXPECT_EQ(shown_with_columns(view, false), expected);
+        EXPECT_EQ(saved_shown(view), expected);
+
+        options.push_back("--kind=note,tempo");
+        options.push_back("--channel=0");
+        std::string selection;
+        view.save_selection({1 | 1u << 8, 1, ""}, [](const char* p, std::size_t n, void* to) { static_cast<std::string*>(to)->append(p, n); },
+                            &selection);
+        const std::string kept = utf8_of(bytes, "song.mid", options);
+        EXPECT_EQ(selection, kept);
+        view.filter("", false, {1 | 1u << 8, 1, ""});
+        EXPECT_EQ("selection=--kind=note,tempo --channel=0\n" + shown_with_columns(view, true), kept);
+      }
+      view.set_columns(false, false);
+      EXPECT_EQ(saved_shown(view), plain) << "the columns off";
+    }
+  }
+}
+
+// After an edit the columns are those of the song as edited: a tempo and a
+// signature taken out, the columns of every line are those that
+// trovink-utf8 gives the MIDI file that "Save MIDI file" writes.
+TEST(ViewColumns, FollowTheEdits) {
+  View view;
+  load(view, read_file(TROVINK_SOURCE_DIR "/tests/fixtures/tempo.mid"));
+  ASSERT_EQ(view.show("tempo.mid", {}), 0);
+  view.set_columns(true, true);
+  const std::string before = shown_with_columns(view, false);
+  std::vector<std::string> lines = all_lines(view);
+  ASSERT_TRUE(view.edit(View::kErase, row_holding(lines, "(666667)"), ""));
+  lines = all_lines(view);
+  ASSERT_TRUE(view.edit(View::kErase, row_holding(lines, "beat   =  3"), ""));
+  Bytes midi;
+  ASSERT_EQ(view.save_midi(midi, "tempo.utf8.txt"), 0);
+  const std::string after = shown_with_columns(view, false);
+  EXPECT_NE(after, before);
+  // The columns alone: the lines of the track's header name its new length.
+  const auto columns = [](const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t lf = text.find('\n', at);
+      out += text.substr(at, 22) + "\n";
+      at = lf + 1;
+    }
+    return out;
+  };
+  EXPECT_EQ(columns(after), columns(utf8_of(midi.bytes, "tempo.mid", {"--bars", "--clock"})));
+}
+
+}  // namespace time_columns
+
+// A listing that the page saved as shown (UTF-8, LF) opened again reads as
+// trovink-midi reads it: its own lines, and the MIDI file and the messages
+// that trovink-midi makes of it; so does one that trovink-midi refuses (a
+// Shift_JIS listing read as UTF-8 by an editor, each byte that is not
+// UTF-8 lost; the time columns; a selection), its messages told as it
+// opens.
+TEST_F(ExampleView, OpensAListingSavedAsShown) {
+  std::string shown, listing_lost, columns, selection;
+  view.save_shown([&shown](const char* p, std::size_t n) { shown.append(p, n); });
+  Bytes listing;
+  ASSERT_EQ(view.save(listing), 0);
+  for (const char c : listing.bytes) listing_lost += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
+  View tables;
+  load(tables, read_file(TROVINK_SOURCE_DIR "/tests/tables/tables.mid"));
+  ASSERT_EQ(tables.show("tables.mid", {}), 0);
+  Bytes tables_listing;
+  ASSERT_EQ(tables.save(tables_listing), 0);
+  std::string tables_lost;
+  for (const char c : tables_listing.bytes)
+    if (c != '\r') tables_lost += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
+  view.set_columns(true, true);
+  view.save_shown([&columns](const char* p, std::size_t n) { columns.append(p, n); });
+  view.save_selection({1, 0, ""}, [](const char* p, std::size_t n, void* to) { static_cast<std::string*>(to)->append(p, n); },
+                      &selection);
+  int refused = 0;
+  for (const std::string* text : {&shown, &listing_lost, &tables_lost, &columns, &selection}) {
+    View again;
+    load(again, *text);
+    ASSERT_TRUE(again.is_listing());
+    again.show_listing(0, false, "song.txt");
+    EXPECT_TRUE(again.converted() || text == &listing_lost) << "CR LF: a listing of trovink's";
+    std::string lines_shown;
+    for (const std::string& l : all_lines(again)) lines_shown += l + "\n";
+    std::string lf = *text;
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    if (again.converted()) {
+      EXPECT_EQ(lines_shown, lf);
+    }
+    Bytes midi, said, rebuilt;
+    trovink::MemorySource source(*text);
+    const int exit = trovink::rebuild::rebuild_read({}, {}, "song.txt", source, rebuilt, said).exit_code;
+    refused += exit;
+    if (again.converted()) {
+      EXPECT_EQ(again.messages(), said.bytes) << "as it opens";
+    }
+    EXPECT_EQ(again.save_midi(midi, "song.txt"), exit);
+    EXPECT_EQ(again.messages(), said.bytes);
+    EXPECT_EQ(midi.bytes, exit == 0 ? rebuilt.bytes : "");
+  }
+  EXPECT_EQ(refused, 3) << "the lost bytes of tables.mid's words, the columns, the selection";
+}

@@ -55,6 +55,9 @@ class Converted final : public Source {
   std::string error() const override { return in_.error(); }
   bool close() override { return in_.close(); }
   std::uint64_t notes() const { return notes_; }
+  bool converted() const { return mode_ == Mode::converted; }
+  bool as_bytes() const { return mode_ == Mode::bytes; }
+  bool undecided() const { return undecided_; }
 
  private:
   enum class Mode { probing, converted, bytes };
@@ -137,6 +140,7 @@ class Converted final : public Source {
   // Not told: read as bytes, with the note where a text may be a converted one.
   void decide_bytes() {
     mode_ = Mode::bytes;
+    undecided_ = true;
     if (utf8_line_ == 0) return;
     Message m{std::string(name_), utf8_line_, utf8_column_, Kind::note, Phrase(Text::text_as_bytes)};
     const std::string shown = render(m, Language::english);
@@ -218,9 +222,29 @@ class Converted final : public Source {
   Phrase failure_{Text::error};
   std::uint64_t failure_line_ = 0, failure_column_ = 0;
   std::uint64_t notes_ = 0;
+  bool undecided_ = false;  // read as bytes for want of a line that tells
+};
+
+// Takes nothing.
+class Nowhere final : public Sink {
+ public:
+  bool write(const char*, std::size_t) override { return true; }
 };
 
 }  // namespace
+
+ReadAs read_as(const TextsRead& read, Source& listing) {
+  Nowhere diagnostics;
+  Converted converted(listing, read, {}, diagnostics, nullptr);
+  unsigned char buf[65536];
+  try {
+    while (!converted.as_bytes() && converted.read(buf, sizeof buf) != 0) {
+    }
+  } catch (const detail::ListingError&) {
+    return ReadAs::stopped;
+  }
+  return converted.converted() ? ReadAs::converted : converted.undecided() ? ReadAs::undecided : ReadAs::bytes;
+}
 
 Outcome rebuild_read(const Options& options, const TextsRead& read, std::string_view name, Source& listing, Sink& out,
                      Sink& diagnostics) {

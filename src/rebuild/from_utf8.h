@@ -35,4 +35,10 @@ struct TextsRead {
 Outcome rebuild_read(const Options& options, const TextsRead& read, std::string_view name, Source& listing, Sink& out,
                      Sink& diagnostics);
 
+// How rebuild_read() reads a listing: as bytes (told by a line of it, or
+// undecided: nothing in it tells), or as a converted listing, whole, or up
+// to a character that cannot go back (stopped).
+enum class ReadAs { bytes, undecided, converted, stopped };
+ReadAs read_as(const TextsRead& read, Source& listing);
+
 }  // namespace trovink::rebuild

@@ -175,6 +175,37 @@ class QuickReader {
   }
   std::size_t track_index() const { return track_index_; }
 
+  // What the reader knows of the lines read so far (its words aside): a
+  // reader set to it reads the lines after them as this one would.
+  struct State {
+    bool in_header = true, total = false, any_track = false;
+    Kind running = Kind::none, kind = Kind::none;
+    std::int8_t channel = -1;
+    std::int32_t meta_type = -1, tick = 0;
+    std::uint32_t division = 0, total_tick = 0;
+    std::int64_t format = 1, track = -1;
+    std::size_t track_index = 0;
+  };
+  State state() const {
+    return {in_header_, total_, any_track_, running_, kind_, channel_, meta_type_, tick_,
+            division_, total_tick_, format_, track_, track_index_};
+  }
+  void set(const State& s) {
+    in_header_ = s.in_header;
+    total_ = s.total;
+    any_track_ = s.any_track;
+    running_ = s.running;
+    kind_ = s.kind;
+    channel_ = s.channel;
+    meta_type_ = s.meta_type;
+    tick_ = s.tick;
+    division_ = s.division;
+    total_tick_ = s.total_tick;
+    format_ = s.format;
+    track_ = s.track;
+    track_index_ = s.track_index;
+  }
+
   std::int64_t format() const { return format_; }
   std::uint32_t division() const { return division_; }
 

@@ -3,12 +3,12 @@
 // starts when a file is opened or a choice changes, and ends when the
 // worker has shown it.
 import { $ } from './dom.js';
-import { t } from './strings.js';
+import { currentLanguage, t } from './strings.js';
 import { dropWorker, hasWorker, sendShow, startWorker } from './link.js';
 import { afterListing, forgetFilter, sayFilter, setMoves } from './filter.js';
-import { hasRows, render, resetRows, setGutter } from './rows.js';
+import { columnsChosen, hasRows, render, resetRows, setGutter } from './rows.js';
 import { clearTracks, showTracks } from './tracks.js';
-import { askToDrop, forgetEdits, unsavedEdits } from './edit.js';
+import { askToDrop, forgetEdits, tellListing, unsavedEdits } from './edit.js';
 import { forgetSummary, summaryAfterListing } from './summary.js';
 import { forgetPicture, pictureAfterListing } from './picture.js';
 
@@ -93,7 +93,11 @@ export function list() {
   setGutter(String(file.size + 100).length);
   delete statusBox.dataset.exit;
   const run = current.run;
-  sendShow({ type: 'show', run: id, name: file.name, total: run.total, bits: run.bits, texts: run.texts }, file, id);
+  sendShow(
+    { type: 'show', run: id, name: file.name, total: run.total, bits: run.bits, texts: run.texts, japanese: currentLanguage() === 'ja', ...columnsChosen() },
+    file,
+    id,
+  );
 }
 
 // The worker's messages about runs.
@@ -130,20 +134,22 @@ function finishRun(msg) {
   current.shown = msg;
   $('rows').setAttribute('aria-rowcount', String(msg.lines));
   setGutter(Math.max(String(file.size + 100).length, String(msg.lines).length));
-  for (const f of document.querySelectorAll('.controls fieldset')) f.disabled = msg.listing;
+  for (const f of document.querySelectorAll('.controls fieldset:not(#columns)')) f.disabled = msg.listing;
   showTracks();
   saveButton.disabled = saveShownButton.disabled = saveMidiButton.disabled = saveSelectionButton.disabled = false;
   const program = run.bits === 16 ? 'trovink16' : 'trovink';
   statusBox.dataset.exit = String(msg.exit);
   statusBox.dataset.listMs = msg.ms.toFixed(1);
   statusBox.dataset.run = String(run.id);
-  if (msg.listing) setStatus('ok', 'saved-listing', file.name, msg.lines);
+  if (msg.listing) setStatus(msg.refused ? 'error' : 'ok', msg.utf8 ? 'saved-utf8' : 'saved-listing', file.name, msg.lines);
   else if (msg.exit !== 0) setStatus('error', 'error', file.name, msg.message, msg.exit, msg.lines);
   else if (msg.warning && msg.warning.tracks) {
     const w = msg.warning;
     setStatus('warning', 'cut', file.name, w.track, w.tracks, w.read, w.length);
   } else if (msg.warning && msg.warning.after) setStatus('warning', 'trailing', file.name, msg.warning.after);
   else setStatus('ok', 'ok', file.name, msg.lines, program, msg.ms);
+  // What trovink-midi says of a listing that trovink-utf8 wrote.
+  if (msg.said) tellListing(msg.said, msg.refused);
   afterListing();
   summaryAfterListing();
   pictureAfterListing();

@@ -144,6 +144,11 @@ function showMessages(text, error) {
   messagesBox.classList.toggle('error', error);
 }
 
+// What trovink-midi says of a listing opened (an error: it refuses it).
+export function tellListing(text, error) {
+  showMessages(text, error);
+}
+
 // The worker's MIDI file, or the rebuild's messages on why there is none.
 export function savedMidi(msg) {
   const name = current.file ? current.file.name : '';

@@ -9,6 +9,8 @@ import { backToMatches, matches, selectedMatch, setMoves, showContext } from './
 const viewport = $('viewport');
 const spacer = $('spacer');
 const rowsBox = $('rows');
+const barsBox = $('bars');
+const clockBox = $('clock');
 
 const MAX_HEIGHT = 8_000_000; // px: taller content is scrolled in proportion
 
@@ -37,6 +39,17 @@ export function setOnRowOpen(f) {
 export function onRender(f) {
   afterRender.push(f);
 }
+
+// The columns of bars and clock time beside the rows: the worker's View
+// makes them as trovink-utf8 --bars and --clock print them, and puts them
+// in the saves of the text as shown.
+export const columnsChosen = () => ({ bars: barsBox.checked, clock: clockBox.checked });
+function columnsChanged() {
+  send({ type: 'columns', ...columnsChosen() });
+  refreshRows();
+}
+barsBox.addEventListener('change', columnsChanged);
+clockBox.addEventListener('change', columnsChanged);
 
 export function setHighlight(line) {
   highlight = line;
@@ -183,10 +196,13 @@ function rowElement(i) {
     const n = document.createElement('span');
     n.className = 'n';
     n.setAttribute('role', 'rowheader');
+    const columns = document.createElement('span');
+    columns.className = 'c';
+    columns.setAttribute('role', 'cell');
     const text = document.createElement('span');
     text.className = 't';
     text.setAttribute('role', 'cell');
-    row.append(n, text);
+    row.append(n, columns, text);
     // A click shows a match in context, or marks a line of the listing; a
     // double-click on a line of the listing edits it.
     row.addEventListener('click', () => {
@@ -266,6 +282,8 @@ export function render() {
     const row = rowElement(i);
     row.firstChild.textContent = String(r.line + 1);
     row.setAttribute('aria-rowindex', String(r.line + 1));
+    row.children[1].textContent = r.columns;
+    row.children[1].hidden = !r.columns;
     fillText(row.lastChild, r.parts);
     row.classList.toggle('hit', mode !== 'matches' && r.line === highlight);
     row.classList.toggle('selected', mode === 'matches' && top + i === selected);

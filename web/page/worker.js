@@ -6,6 +6,7 @@
 //
 // In:  {type: 'show', run, file?: ArrayBuffer, name, total, bits, texts, measure}
 //      {type: 'rows', gen, first, count, filtered, marked}
+//      {type: 'columns', bars, clock}       (the time columns beside the rows and in the saves as shown)
 //      {type: 'filter', gen, needle, exact, kinds, channels, tracks}  (a selection: view.h's Picked)
 //      {type: 'save', shown, selection}     (a file's listing, the text as shown, or a selection of it as
 //                                            trovink-utf8 prints it: {kinds, channels, tracks}, shown true)
@@ -18,8 +19,10 @@
 //      {type: 'place', row} | {type: 'pick', gen, track, from, to, at, low, high, key, tell?, hover?}
 // Out: {type: 'ready'} | {type: 'failed', message}          (the module started, or did not)
 //      {type: 'progress', run, lines}
-//      {type: 'shown', run, exit, lines, listing, tracks, message, warning, ms}
-//      {type: 'rows', gen, rows: [{index, line, parts}]}  (parts: text, mark, text, …)
+//      {type: 'shown', run, exit, lines, listing, tracks, message, warning, ms, utf8, said, refused}
+//                                           (utf8: a listing that trovink-utf8 wrote, read as trovink-midi reads it;
+//                                            said: what trovink-midi says of it, refused: an error among it)
+//      {type: 'rows', gen, rows: [{index, line, parts, columns}]}  (parts: text, mark, text, …; columns: bars, clock)
 //      {type: 'found', gen, lines, ms}
 //      {type: 'saved', blob, shown}
 //      {type: 'edited', done, lines, tracks, edits}  (edits: {edited, undo, redo})
@@ -74,11 +77,14 @@ function show(msg) {
     msg.file = null; // the module's copy is the one kept, and the listing runs without this one
   }
   progressRun = msg.run;
+  m._trovink_columns(view, msg.bars ? 1 : 0, msg.clock ? 1 : 0);
   const t0 = performance.now();
   let exit = 0;
   if (listing && !msg.measure) {
     // A listing of trovink16 is named so when the page saved it.
-    m._trovink_show_listing(view, msg.texts, /\.16(\.utf8)?\.txt$/i.test(msg.name) ? 1 : 0);
+    const name = cString(msg.name);
+    m._trovink_show_listing(view, msg.texts, /\.16(\.utf8)?\.txt$/i.test(msg.name) ? 1 : 0, name);
+    m._free(name);
   } else {
     const name = cString(msg.name);
     exit = m._trovink_show(view, name, msg.total ? 1 : 0, msg.bits, msg.texts, msg.measure ? 1 : 0);
@@ -98,7 +104,12 @@ function show(msg) {
     if (code === 0 && inside) warning = { track, tracks: count, read, length };
     else if (code === 0 && after > 0) warning = { after };
   }
-  postMessage({ type: 'shown', run: msg.run, exit, lines, listing, tracks, message, warning, ms, edits: editsOf() });
+  const read = listing && !msg.measure ? m._trovink_converted(view) : 0;
+  const said = listing && !msg.measure ? cText(m._trovink_messages(view, msg.japanese ? 1 : 0)) : '';
+  postMessage({
+    type: 'shown', run: msg.run, exit, lines, listing, tracks, message, warning, ms, edits: editsOf(),
+    utf8: (read & 1) !== 0, said, refused: (read & 2) !== 0,
+  });
 }
 
 // Whether lines are edited, and whether there is an edit to undo, to redo.
@@ -138,7 +149,7 @@ const text = (at, size) => utf8.decode(m.HEAPU8.subarray(at, at + size));
 
 // Each row: its place, its line, and its text in parts, the filter's
 // matches at the odd places.
-const ROW_FIELDS = 6;
+const ROW_FIELDS = 8;
 function rowsOf(first, count, filtered, marked) {
   const n = m._trovink_rows(view, first, count, filtered ? 1 : 0, marked ? 1 : 0);
   const table = m._trovink_row_table(view) >> 2;
@@ -157,7 +168,7 @@ function rowsOf(first, count, filtered, marked) {
       from = at + u32[k + 1];
     }
     parts.push(text(from, end - from));
-    rows.push({ index: u32[r], line: u32[r + 1], parts });
+    rows.push({ index: u32[r], line: u32[r + 1], parts, columns: text(texts + u32[r + 6], u32[r + 7]) });
   }
   return rows;
 }
@@ -254,6 +265,7 @@ async function drain() {
     else if (msg.type === 'rows')
       postMessage({ type: 'rows', gen: msg.gen, rows: rowsOf(msg.first, msg.count, msg.filtered, msg.marked) });
     else if (msg.type === 'filter') filter(msg);
+    else if (msg.type === 'columns') m._trovink_columns(view, msg.bars ? 1 : 0, msg.clock ? 1 : 0);
     else if (msg.type === 'save') save(msg);
     else if (msg.type === 'edit') edit(msg);
     else if (msg.type === 'line') postMessage({ type: 'line', row: msg.row, text: rowsOf(msg.row, 1, false, false).map((r) => r.parts.join(''))[0] ?? '' });

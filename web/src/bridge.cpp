@@ -56,7 +56,7 @@ int save(const View& view) {
   return exit;
 }
 
-void save_shown(const View& view) {
+void save_shown(View& view) {
   view.save_shown([](const char* data, std::size_t size) { page_output(3, data, size); });
 }
 

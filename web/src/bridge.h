@@ -14,7 +14,7 @@ void progress(std::size_t lines);
 // The listing's bytes again, in blocks (kind 1); returns the exit code.
 int save(const View& view);
 // The text as shown, UTF-8 with LF line ends, in blocks (kind 3).
-void save_shown(const View& view);
+void save_shown(View& view);
 // What trovink-utf8 prints for the selection, in blocks (kind 3).
 void save_selection(View& view, const Picked& picked);
 // The MIDI file rebuilt from the lines shown, in blocks (kind 4); returns

@@ -17,11 +17,13 @@ char* trovink_file(View* v, std::size_t size) { return v->file(size); }
 int trovink_show(View* v, const char* name, int total, int bits, int texts, int measure) { return v->show(name, {total != 0, bits, texts}, measure != 0); }
 const double* trovink_ending(View* v) { return &v->ending().exit; }
 int trovink_is_listing(View* v) { return v->is_listing() ? 1 : 0; }
-void trovink_show_listing(View* v, int texts, int sixteen) { v->show_listing(texts, sixteen != 0); }
+void trovink_show_listing(View* v, int texts, int sixteen, const char* name) { v->show_listing(texts, sixteen != 0, name); }
+int trovink_converted(View* v) { return (v->converted() ? 1 : 0) | (v->refused() ? 2 : 0); }
 void trovink_warm_up(View* v) { v->warm_up(); }
 int trovink_save(View* v) { return trovink::web::bridge::save(*v); }
 void trovink_save_shown(View* v) { trovink::web::bridge::save_shown(*v); }
 void trovink_save_selection(View* v, unsigned kinds, unsigned channels, const char* tracks) { trovink::web::bridge::save_selection(*v, {kinds, channels, tracks}); }
+void trovink_columns(View* v, int bars, int clock) { v->set_columns(bars != 0, clock != 0); }
 std::size_t trovink_lines(View* v) { return v->lines(); }
 std::size_t trovink_tracks(View* v) { return v->tracks(); }
 const std::uint32_t* trovink_track_table(View* v) { return v->track_table(); }

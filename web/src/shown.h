@@ -50,6 +50,8 @@ class Shown {
   void finish(bool ended);
 
   std::size_t lines() const { return starts_.size(); }
+  // Whether the last line had a line feed.
+  bool ended() const { return ended_; }
   // Line i without its line feed; `scratch` holds it when its leading
   // spaces are to be put back.
   std::string_view line(std::size_t i, std::string& scratch) const;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "listing/texts.h"
+#include "rebuild/from_utf8.h"
 #include "rebuild/like.h"
 #include "song/line_selection.h"
 #include "song/summary_text.h"
@@ -27,7 +28,8 @@ trovink::texts::Texts texts_of(int texts) {
 
 // A made-up file of every common kind of event, some texts among them, for
 // warming up: the browser compiles the module's hot code fully only once it
-// has run for a while (the listing, the search, the picture's reading).
+// has run for a while (the listing, the search, the picture's reading, the
+// time columns).
 std::string warm_up_file() {
   std::string track;
   const auto put = [&track](std::initializer_list<int> bytes) {
@@ -65,6 +67,10 @@ trovink::Outcome View::list(trovink::Sink& out) const {
 
 void View::forget_shown() {
   shown_ = Shown();
+  columns_.forget();
+  converted_ = refused_ = false;
+  messages_.clear();
+  message_list_.clear();
   edits_.reset(0);
   found_.clear();
   needle_.clear();
@@ -106,13 +112,52 @@ int View::show(std::string_view name, const Choices& choices, bool measure) {
   return o.exit_code;
 }
 
-void View::show_listing(int texts, bool sixteen) {
+void View::show_listing(int texts, bool sixteen, std::string_view name) {
   choices_.texts = texts;
   forget_shown();
   ending_ = Ending();
-  ShownSink shown(shown_, texts_of(texts), sixteen, progress_);
-  shown.write(bytes_.data(), bytes_.size());
-  shown.finish();
+  // A listing that trovink-utf8 wrote: read as trovink-midi reads it, its
+  // lines shown as they are.  (One that tells neither way is taken for one
+  // where its line ends are trovink-utf8's.)
+  trovink::rebuild::ReadAs as;
+  {
+    trovink::MemorySource source(bytes_);
+    as = trovink::rebuild::read_as({}, source);
+  }
+  const std::size_t first_end = bytes_.find('\n');
+  converted_ = as == trovink::rebuild::ReadAs::converted || as == trovink::rebuild::ReadAs::stopped ||
+               (as == trovink::rebuild::ReadAs::undecided && first_end != std::string::npos &&
+                (first_end == 0 || bytes_[first_end - 1] != '\r'));
+  if (converted_) {
+    std::string_view rest = bytes_;
+    while (!rest.empty()) {
+      const std::size_t lf = rest.find('\n');
+      std::string_view l = rest.substr(0, lf);
+      if (lf != std::string_view::npos && l.ends_with('\r')) l.remove_suffix(1);
+      shown_.add(l);
+      rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+    }
+    shown_.finish(bytes_.empty() || bytes_.back() == '\n');
+  } else {
+    ShownSink shown(shown_, texts_of(texts), sixteen, progress_);
+    shown.write(bytes_.data(), bytes_.size());
+    shown.finish();
+  }
+  // What trovink-midi says of a listing that trovink-utf8 wrote (that it
+  // refuses a selection or time columns, that a character cannot go back,
+  // that its texts are read as bytes): told as the listing opens.
+  const std::string_view start(bytes_.data(), std::min<std::size_t>(bytes_.size(), 64));
+  const std::size_t spaces = start.find_first_not_of(' ');
+  if (converted_ || start.starts_with("selection=") ||
+      (spaces != 0 && spaces != std::string_view::npos && start.substr(spaces).starts_with("filename="))) {
+    NullSink none;
+    trovink::StringSink diagnostics;
+    trovink::rebuild::Options options;
+    options.messages = &message_list_;
+    trovink::MemorySource source(bytes_);
+    refused_ = trovink::rebuild::rebuild_read(options, {}, name, source, none, diagnostics).exit_code != 0;
+    messages_ = diagnostics.text;
+  }
   listing_ = true;
   sixteen_ = sixteen;
   edits_.reset(shown_.lines());
@@ -126,6 +171,9 @@ void View::warm_up() {
     shown_.find("Roland", true);
     picture();
     frame(0, static_cast<double>(picture_.end_tick()), 1024, 64);
+    set_columns(true, true);
+    rows(lines() / 2, 256, false, false);
+    set_columns(false, false);
   }
   *this = View(progress_);
 }
@@ -198,8 +246,10 @@ void View::save_selection(const Picked& picked, void (*take)(const char* data, s
   const std::vector<std::uint32_t> kept = selected(picked, &piece);
   if (piece.empty()) return;
   piece += '\n';
+  if (columns_.on()) begin_columns();
   std::string scratch;
   for (const std::uint32_t row : kept) {
+    if (columns_.on()) columns_.append(row, line_of(), piece);
     piece += line(row, scratch);
     piece += '\n';
     if (piece.size() >= (1u << 20)) {
@@ -247,16 +297,20 @@ std::size_t View::rows(std::size_t first, std::size_t count, bool filtered, bool
   row_text_.clear();
   row_marks_.clear();
   const std::size_t total = filtered ? found_.size() : edits_.rows();
+  if (columns_.on()) begin_columns();
   std::size_t n = 0;
   for (std::size_t i = first; i < total && i - first < count; ++i, ++n) {
     const std::size_t line = filtered ? found_[i] : i;
     const std::string_view text = this->line(line, scratch_);
     marks_.clear();
     if (marked) matches_in(text, needle_, exact_, marks_);
+    const auto columns = static_cast<std::uint32_t>(row_text_.size());
+    if (columns_.on()) columns_.append(line, line_of(), row_text_);
+    const auto at = static_cast<std::uint32_t>(row_text_.size());
     row_table_.insert(row_table_.end(),
-                      {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(line),
-                       static_cast<std::uint32_t>(row_text_.size()), static_cast<std::uint32_t>(text.size()),
-                       static_cast<std::uint32_t>(row_marks_.size()), static_cast<std::uint32_t>(marks_.size())});
+                      {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(line), at,
+                       static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(row_marks_.size()),
+                       static_cast<std::uint32_t>(marks_.size()), columns, at - columns});
     row_text_ += text;
     row_marks_.insert(row_marks_.end(), marks_.begin(), marks_.end());
   }
@@ -264,6 +318,12 @@ std::size_t View::rows(std::size_t first, std::size_t count, bool filtered, bool
 }
 
 bool View::edit(int kind, std::size_t row, std::string_view text) {
+  const bool changed = edit_lines(kind, row, text);
+  if (changed) lines_changed();
+  return changed;
+}
+
+bool View::edit_lines(int kind, std::size_t row, std::string_view text) {
   switch (kind) {
     case kReplace: {
       if (row >= edits_.rows() || line(row, scratch_) == text) return false;
@@ -295,14 +355,16 @@ int View::rebuild(trovink::Sink& out, std::string_view listing_name, std::string
   trovink::rebuild::Options options;
   options.messages = entries;
   if (listing_ && !edits_.edited()) {
+    // The listing opened, as trovink-midi reads it.
     trovink::MemorySource source(bytes_);
-    o = trovink::rebuild::rebuild(options, listing_name, source, file, diagnostics);
+    o = trovink::rebuild::rebuild_read(options, {}, listing_name, source, file, diagnostics);
   } else {
     // The listing: the lines shown as edited, or with none edited trovink's
     // own listing of the file, which gives back the file itself.
     trovink::StringSink text;
     if (edits_.edited()) {
-      save_shown([&text](const char* data, std::size_t size) { text.write(data, size); });
+      auto take = [&text](const char* data, std::size_t size) { text.write(data, size); };
+      each_shown(take, false);
     } else {
       Choices plain;
       std::swap(plain, choices_);
@@ -310,7 +372,9 @@ int View::rebuild(trovink::Sink& out, std::string_view listing_name, std::string
       std::swap(plain, choices_);
     }
     trovink::MemorySource source(text.text);
-    o = listing_ ? trovink::rebuild::rebuild(options, listing_name, source, file, diagnostics)
+    // (The lines shown as edited, UTF-8, are read as trovink-midi reads the
+    // text that "Save as shown" saves.)
+    o = listing_ ? trovink::rebuild::rebuild_read(options, {}, listing_name, source, file, diagnostics)
                  : trovink::rebuild::rebuild_like(options, listing_name, source, bytes_, file, diagnostics);
   }
   messages = diagnostics.text;
@@ -328,8 +392,9 @@ const std::string& View::summary(std::string_view listing_name) {
   trovink::song::SummaryGather gather(sixteen_, texts_of(choices_.texts));
   trovink::song::SummaryTold told;
   told.file = name_;
-  if (edits_.edited()) {
-    // The song as edited: the MIDI file that "Save MIDI file" writes.
+  if (edits_.edited() || converted_) {
+    // The song as edited (or as trovink-midi reads a listing that
+    // trovink-utf8 wrote): the MIDI file that "Save MIDI file" writes.
     trovink::StringSink midi;
     std::string messages;
     if (rebuild(midi, listing_name, messages, nullptr) != 0) {

@@ -18,6 +18,7 @@
 #include "listing/midi_or_listing.h"
 #include "rebuild/messages.h"
 
+#include "columns.h"
 #include "edits.h"
 #include "picture.h"
 #include "shown.h"
@@ -59,7 +60,9 @@ struct Ending {
 class View {
  public:
   // The fields of a row in rows()'s table, and of a track in tracks()'s.
-  enum RowField : std::size_t { kRowIndex, kRowLine, kRowText, kRowTextSize, kRowMarks, kRowMarkCount, kRowFields };
+  enum RowField : std::size_t {
+    kRowIndex, kRowLine, kRowText, kRowTextSize, kRowMarks, kRowMarkCount, kRowColumns, kRowColumnsSize, kRowFields
+  };
   enum TrackField : std::size_t { kTrackLine, kTrackLines, kTrackNumber, kTrackNumberSize, kTrackName, kTrackNameSize, kTrackFields };
 
   // `progress` (may be null) is told the lines shown so far, now and then.
@@ -79,8 +82,17 @@ class View {
   // `measure` the listing goes nowhere, and nothing is shown.
   int show(std::string_view name, const Choices& choices, bool measure = false);
   // Shows the file as a listing that trovink wrote (a saved listing; by
-  // trovink16 when `sixteen`).
-  void show_listing(int texts, bool sixteen);
+  // trovink16 when `sixteen`), named `name`.  A listing that trovink-utf8
+  // wrote (UTF-8, as "Save as shown" saves it) is read as trovink-midi
+  // reads it (rebuild/from_utf8.h): back in trovink's bytes, shown from
+  // those.  One that trovink-midi refuses (a selection, time columns, a
+  // character that cannot go back) leaves its messages in messages(); one
+  // that cannot go back shows its own lines as they are.
+  void show_listing(int texts, bool sixteen, std::string_view name = {});
+  // The listing opened is one that trovink-utf8 wrote; trovink-midi
+  // refuses it (messages() tells why).
+  bool converted() const { return converted_; }
+  bool refused() const { return refused_; }
   // Lists, shows and searches a made-up file a few times, and forgets it:
   // the browser compiles the module's hot code fully once it has run.
   void warm_up();
@@ -90,22 +102,14 @@ class View {
   // What trovink-utf8 prints for the selection (its selection= line, then
   // the lines the selection keeps, each with a line feed), in pieces:
   // `trovink-utf8 --kind=K --channel=C --track=T FILE`, the options in that
-  // order, each given when picked.  Nothing when nothing is picked.
+  // order, each given when picked, after --bars and --clock where the time
+  // columns are on.  Nothing when nothing is picked.
   void save_selection(const Picked& picked, void (*take)(const char* data, std::size_t size, void* to), void* to);
-  // The text as shown, UTF-8 with LF line ends, in pieces.
+  // The text as shown, UTF-8 with LF line ends, in pieces; with the time
+  // columns on (set_columns()), what trovink-utf8 --bars and --clock print.
   template <class F>
-  void save_shown(F&& take) const {
-    if (!edits_.edited()) return shown_.each_piece(take);
-    std::string piece, scratch;
-    for (std::size_t row = 0; row < edits_.rows(); ++row) {
-      piece += line(row, scratch);
-      piece += '\n';
-      if (piece.size() >= (1u << 20)) {
-        take(piece.data(), piece.size());
-        piece.clear();
-      }
-    }
-    if (!piece.empty()) take(piece.data(), piece.size());
+  void save_shown(F&& take) {
+    each_shown(take, columns_.on());
   }
 
   // Edits of the lines shown (edits.h), by kind: a line replaced, put in
@@ -169,6 +173,12 @@ class View {
   const double* note(std::size_t track, double from, double to, double at, int low, int high, int key);
   const char* note_text() const { return note_text_.c_str(); }
 
+  // The columns of bars and of clock time beside the rows (rows()) and in
+  // the saves of the text as shown, as trovink-utf8 --bars and --clock
+  // print them (columns.h); both off: none.
+  void set_columns(bool bars, bool clock) { columns_.set(bars, clock); }
+  const TimeColumns& columns() const { return columns_; }
+
   // The lines shown: the listing's, as edited.
   std::size_t lines() const { return edits_.rows(); }
   const Ending& ending() const { return ending_; }
@@ -191,7 +201,8 @@ class View {
   // ranges (start, end) where the filter's needle matches.  Each row is
   // kRowFields numbers in row_table(): its place among the rows, its line,
   // its text's offset and size in row_text(), its marks' offset and
-  // count (of numbers) in row_marks().  Returns how many rows.
+  // count (of numbers) in row_marks(), its time columns' offset and size
+  // in row_text() (size 0 with the columns off).  Returns how many rows.
   std::size_t rows(std::size_t first, std::size_t count, bool filtered, bool marked);
   const std::uint32_t* row_table() const { return row_table_.data(); }
   const char* row_text() const { return row_text_.data(); }
@@ -204,11 +215,38 @@ class View {
   int rebuild(trovink::Sink& out, std::string_view listing_name, std::string& messages,
               std::vector<trovink::rebuild::Message>* entries);
   void forget_shown();
+  bool edit_lines(int kind, std::size_t row, std::string_view text);
   // The rows that the selection keeps, in order; its selection= line to
   // `line` when given.
   std::vector<std::uint32_t> selected(const Picked& picked, std::string* line = nullptr);
   // Row `row` of the lines shown; `scratch` may hold it.
   std::string_view line(std::size_t row, std::string& scratch) const;
+  auto line_of() const {
+    return [this](std::size_t row, std::string& scratch) { return line(row, scratch); };
+  }
+  // The time columns read, for rows asked for from here on.
+  void begin_columns() { columns_.begin(edits_.rows(), line_of()); }
+  // The text as shown to `take`, in pieces; with `columns` the time
+  // columns before each line.
+  template <class F>
+  void each_shown(F& take, bool columns) {
+    if (!edits_.edited() && !columns) return shown_.each_piece(take);
+    if (columns) begin_columns();
+    std::string piece, scratch;
+    for (std::size_t row = 0; row < edits_.rows(); ++row) {
+      if (columns) columns_.append(row, line_of(), piece);
+      piece += line(row, scratch);
+      if (row + 1 < edits_.rows() || shown_.ended() || edits_.edited()) piece += '\n';
+      if (piece.size() >= (1u << 20)) {
+        take(piece.data(), piece.size());
+        piece.clear();
+      }
+    }
+    if (!piece.empty()) take(piece.data(), piece.size());
+  }
+
+  // The lines changed: what was made of them is let go.
+  void lines_changed() { columns_.forget(); }
 
   void (*progress_)(std::size_t);
   std::string bytes_;  // the file
@@ -218,6 +256,9 @@ class View {
   Edits edits_;
   bool listing_ = false;  // the file is a listing that trovink saved
   bool sixteen_ = false;  // by trovink16
+  bool converted_ = false;  // a listing that trovink-utf8 wrote, read as trovink-midi reads it
+  bool refused_ = false;    // which trovink-midi refuses
+  TimeColumns columns_;
   std::string summary_;
   std::string messages_;
   std::vector<trovink::rebuild::Message> message_list_;  // the same as the table's entries

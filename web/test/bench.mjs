@@ -14,7 +14,11 @@
 // drawn; the filter's search of the whole listing, ignoring case and
 // exact, from Enter to the count shown; and, over 20 wheel-zooms and drags
 // of the picture (the mouse's own events), the 95th percentile of the time
-// from the event to the end of its frame's drawing.
+// from the event to the end of its frame's drawing.  In the worker, too:
+// the columns of bars and clock time turned on, from the message to the
+// first rows drawn with them (the read of every line, then a window of 256
+// rows in the middle of the listing), and a window of rows elsewhere after
+// it.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -40,7 +44,7 @@ try {
       const page = await browser.browser.newPage();
       await page.goto(fileUrl(pagePath));
       await page.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
-      console.log(`${name}: file  listing MB  native s  wasm s  wasm+shown s  page s  picture s  filter s  exact s  zoom/pan p95 ms`);
+      console.log(`${name}: file  listing MB  native s  wasm s  wasm+shown s  page s  picture s  filter s  exact s  zoom/pan p95 ms  columns s  rows ms`);
       for (const mb of sizes) {
         const file = join(data, `song-${mb}MB.mid`);
         execFileSync(genmidi, [String(mb * 1_000_000), file]);
@@ -80,20 +84,38 @@ try {
               };
               worker.postMessage(msg);
             });
+          // A message, and the worker's answer of this type.
+          const ask = (msg, type) =>
+            new Promise((ok) => {
+              worker.onmessage = ({ data }) => data.type === type && ok(data);
+              worker.postMessage(msg);
+            });
           const measure = [];
           const shown = [];
+          const columns = [];
+          const rows = [];
           for (let i = 0; i <= runs; i++) {
             const common = { type: 'show', run: i, file: bytes.slice(0), name: 'song.mid', total: false, bits: 32, texts: 0 };
             const a = await once({ ...common, measure: true });
             const b = await once(common);
             if (a.exit !== 0 || b.exit !== 0) throw new Error(`exit ${a.exit} ${b.exit}`);
+            const window = (at) => ({ type: 'rows', gen: 0, first: Math.floor(b.lines * at), count: 256, filtered: false, marked: false });
+            const t0 = performance.now();
+            worker.postMessage({ type: 'columns', bars: true, clock: true });
+            await ask(window(0.5), 'rows');
+            const t1 = performance.now();
+            await ask(window(0.3), 'rows');
+            const t2 = performance.now();
+            worker.postMessage({ type: 'columns', bars: false, clock: false });
             if (i) {
               measure.push(a.ms / 1000);
               shown.push(b.ms / 1000);
+              columns.push((t1 - t0) / 1000);
+              rows.push(t2 - t1);
             }
           }
           worker.terminate();
-          return { measure, shown };
+          return { measure, shown, columns, rows };
         }, input, runs);
 
         // The page's whole run, its picture, and its filter.
@@ -170,7 +192,7 @@ try {
             12,
           )}  ${s(median(whole), 6)}  ${s(median(picture), 9)}  ${s(median(filter.roland))}  ${s(median(filter.exact), 7)}  ${p95
             .toFixed(1)
-            .padStart(15)}`,
+            .padStart(15)}  ${s(median(inWorker.columns), 9)}  ${median(inWorker.rows).toFixed(1).padStart(7)}`,
         );
       }
     } finally {

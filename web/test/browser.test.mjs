@@ -937,6 +937,187 @@ for (const browserName of browsers) {
         await page.click('#pick summary');
       });
 
+      // --- the columns of bars and clock time ----------------------------------------
+
+      // trovink-utf8 with these options on a file, run where it is.
+      function utf8Of(file, options) {
+        const r = spawnSync(utf8Program, [...options, basename(file)], { cwd: dirname(file), maxBuffer: 1 << 30 });
+        assert.equal(r.status, 0, r.stderr.toString());
+        return r.stdout;
+      }
+
+      // Sets the columns' boxes and waits for the rows drawn with them: the
+      // first row's columns as wide as `width` (the blanks of the file's
+      // first line).
+      async function setColumns(bars, clock, width) {
+        for (const [id, on] of [['bars', bars], ['clock', clock]])
+          if ((await page.$eval(`#${id}`, (e) => e.checked)) !== on) await page.click(`#${id}`);
+        await page.waitForFunction(
+          (width) => {
+            const c = document.querySelector('#rows .row .c');
+            return c && c.textContent.length === width && (width === 0) === c.hidden;
+          },
+          { timeout: 20_000 },
+          width,
+        );
+      }
+
+      // Every line shown, its columns before it, a page at a time (scrolled
+      // in the page: one call for them all).
+      const everyLineWithColumns = (count) =>
+        page.evaluate(async (count) => {
+          const viewport = document.getElementById('viewport');
+          const height = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row')) || 20;
+          const seen = [];
+          for (let line = 1, end = Date.now() + 20_000; line <= count; ) {
+            viewport.scrollTop = (line - 1) * height;
+            await new Promise((ok) => setTimeout(ok, 15));
+            const rows = [...document.querySelectorAll('#rows .row')].map((r) => [Number(r.firstChild.textContent), r.children[1].textContent + r.lastChild.textContent]);
+            if (rows.length && rows[0][0] <= line && rows.at(-1)[0] >= line) {
+              for (const [n, text] of rows) seen[n - 1] = text;
+              line = rows.at(-1)[0] + 1;
+              end = Date.now() + 20_000;
+            } else if (Date.now() > end) throw new Error(`no rows at line ${line}`);
+          }
+          return seen;
+        }, count);
+
+      const blanks = (text) => text.toString('utf8').search(/\S/);
+
+      // The selection's panel opened or closed, and after it is closed no box checked.
+      async function pickPanel(open) {
+        await page.$eval('#pick', (e, open) => {
+          e.open = open;
+        }, open);
+        if (!open) assert.equal(await page.$$eval('#pick input:checked', (es) => es.length), 0, 'the selection cleared');
+      }
+
+      test('the columns of bars and clock time are trovink-utf8 --bars and --clock, alone and both, in both time modes, selected and saved', async () => {
+        for (const [file, selectIn] of [[join(root, 'examples/example.mid'), 'delta'], [join(root, 'tests/fixtures/tempo.mid'), 'total']]) {
+          const what = relative(root, file);
+          const stem = basename(file).replace(/\.mid$/, '');
+          for (const mode of ['delta', 'total']) {
+            await choose(mode, 32);
+            await open(file);
+            const time = mode === 'total' ? ['/t'] : [];
+            for (const [bars, clock] of [[true, false], [false, true], [true, true]]) {
+              const options = [...(bars ? ['--bars'] : []), ...(clock ? ['--clock'] : []), ...time];
+              const run = `${what} ${options.join(' ')}`;
+              const expected = utf8Of(file, options);
+              await setColumns(bars, clock, blanks(expected));
+              const lines = linesOf(expected);
+              assert.deepEqual(await everyLineWithColumns(lines.length), lines.map(pictured), `${run}: the lines shown`);
+              if (!(bars && clock)) continue;
+              const shown = await save('#save-shown');
+              assert.equal(shown.name, `${stem}${mode === 'total' ? '.t' : ''}.utf8.txt`, run);
+              assert.ok(shown.bytes.equals(expected), `${run}: saved as shown`);
+            }
+            if (mode !== selectIn) {
+              await setColumns(false, false, 0);
+              continue;
+            }
+            // A selection with both columns: shown and saved as trovink-utf8 prints it.
+            const picked = utf8Of(file, ['--bars', '--clock', ...time, '--kind=note,tempo', '--channel=0']);
+            const [head, ...kept] = linesOf(picked);
+            assert.equal(head, 'selection=--kind=note,tempo --channel=0');
+            await pickPanel(true);
+            for (const [group, value] of [['kinds', 0], ['kinds', 8], ['channels', 0]]) await page.click(`#pick-${group} input[value="${value}"]`);
+            await page.waitForFunction(
+              (n) => document.getElementById('filter-status').dataset.state === 'done' && document.getElementById('filter-status').dataset.count === String(n),
+              { timeout: 20_000 },
+              kept.length,
+            );
+            // (The rows of the whole listing show until those selected are in.)
+            let texts = [];
+            for (const end = Date.now() + 20_000; Date.now() < end; await sleep(20)) {
+              texts = await page.$$eval('#rows .row', (rs) => rs.map((r) => r.children[1].textContent + r.lastChild.textContent));
+              if (texts.length && texts[texts.length - 1] === pictured(kept[texts.length - 1])) break;
+            }
+            assert.deepEqual(texts, kept.slice(0, texts.length).map(pictured), `${what} ${mode}: the lines selected`);
+            const selection = await save('#save-selection');
+            assert.ok(selection.bytes.equals(picked), `${what} ${mode}: the selection saved: ${selection.bytes}`);
+            await page.click('#pick-clear');
+            await clearFilter();
+            await pickPanel(false);
+            await setColumns(false, false, 0);
+          }
+        }
+        await choose('delta', 32);
+      });
+
+      test('a listing saved as shown opens as trovink-midi reads it: the same lines, its MIDI file and messages; a selection or columns are refused', async () => {
+        const file = join(root, 'examples/example.mid');
+        await open(file);
+        const shown = await save('#save-shown');
+        await setColumns(true, true, blanks(utf8Of(file, ['--bars', '--clock'])));
+        const columns = await save('#save-shown');
+        const notes = linesOf(utf8Of(file, ['--bars', '--clock', '--kind=note'])).length - 1;
+        await pickPanel(true);
+        await page.click('#pick-kinds input[value="0"]');
+        await page.waitForFunction(
+          (n) => document.getElementById('filter-status').dataset.state === 'done' && document.getElementById('filter-status').dataset.count === String(n),
+          { timeout: 20_000 },
+          notes,
+        );
+        const selection = await save('#save-selection');
+        await page.click('#pick-clear');
+        await clearFilter();
+        await pickPanel(false);
+        await setColumns(false, false, 0);
+        for (const [name, bytes, refused] of [
+          ['example.utf8.txt', shown.bytes, false],
+          ['example.bars.utf8.txt', columns.bytes, true],
+          ['example.selection.utf8.txt', selection.bytes, true],
+        ]) {
+          const listing = join(work, name);
+          writeFileSync(listing, bytes);
+          rmSync(join(work, 'out.mid'), { force: true });
+          const native = spawnSync(midiProgram, [name, 'out.mid'], { cwd: work });
+          assert.equal(native.status, refused ? 1 : 0, `${name}: ${native.stderr}`);
+          const said = native.stderr.toString('utf8');
+          const status = await open(listing);
+          assert.equal(status.state, refused ? 'error' : 'ok', `${name}: ${status.text}`);
+          assert.match(status.text, /read as trovink-midi reads it/);
+          assert.equal(await page.$eval('#messages', (e) => (e.hidden ? '' : e.textContent)), said, `${name}: trovink-midi's messages as it opens`);
+          const lines = linesOf(bytes);
+          assert.match(status.text, new RegExp(` ${lines.length} lines`), `${name}: ${status.text}`);
+          await drawnPicture(); // (its layout settled)
+          if (!refused) assert.deepEqual(await everyShownLine(lines.length), lines.map(pictured), `${name}: its own lines`);
+          if (refused) {
+            browser.downloads.begin();
+            await page.click('#save-midi');
+            await page.waitForFunction(() => /nothing was saved/.test(document.getElementById('status').textContent));
+            assert.equal(await browser.downloads.file(2000), null, `${name}: refused, saves nothing`);
+          } else {
+            const midi = await save('#save-midi');
+            assert.equal(midi.name, 'example.mid');
+            assert.ok(midi.bytes.equals(readFileSync(join(work, 'out.mid'))), `${name}: the MIDI file is not trovink-midi's`);
+          }
+          assert.equal(await page.$eval('#messages', (e) => (e.hidden ? '' : e.textContent)), said, `${name}: trovink-midi's messages as it saves`);
+        }
+      });
+
+      test('the columns in the layouts of a phone (390 x 844) and a desktop (1280 x 800)', async () => {
+        const file = join(root, 'tests/fixtures/tempo.mid');
+        await open(file);
+        await setColumns(true, true, blanks(utf8Of(file, ['--bars', '--clock'])));
+        for (const [width, height] of [[390, 844], [1280, 800]]) {
+          await page.setViewport({ width, height });
+          await sleep(300);
+          await page.$eval('#viewport', (v) => {
+            v.scrollTop = 200;
+          });
+          await sleep(100);
+          const wide = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+          assert.ok(wide <= 0, `${width} x ${height}: the page is ${wide} px wider than the window`);
+          if (how === 'file') {
+            mkdirSync(out, { recursive: true });
+            await page.screenshot({ path: join(out, `web-${browserName}-${width}x${height}-columns.png`) });
+          }
+        }
+        await setColumns(false, false, 0);
+      });
+
       test('the filter: case folded or exact, its count, Enter and Shift+Enter, a match in context', async () => {
         const file = join(work, 'texts.mid');
         writeFileSync(file, textsFixture());
