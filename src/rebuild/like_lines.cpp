@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "listing/scan16.h"
+
 namespace trovink::rebuild::like {
 
 namespace {
@@ -282,6 +284,38 @@ std::size_t crlf_lines(const unsigned char* p, std::size_t n, std::uint64_t coun
   const unsigned char* const end = p + n;
   unsigned char* o = to;
   unsigned char* const o_end = to + room;
+#if TROVINK_SCAN16
+  // Sixteen bytes a step while a whole step and its CR LF fit: each step
+  // stored as it stands, the line's end (if one is in it) then put over it.
+  // A line's CR may stand in the step before.
+  {
+    namespace v = listing::scan16;
+    const v::V lf = v::splat('\n');
+    unsigned char* line = o;  // where the line being copied begins
+    while (count > 0 && end - p >= 16 && o_end - o >= 18) {
+      const v::V step = v::load(p);
+      const unsigned m = v::mask(v::eq(step, lf));
+      v::store(o, step);
+      if (m == 0) {
+        p += 16;
+        o += 16;
+        continue;
+      }
+      const unsigned i = static_cast<unsigned>(std::countr_zero(m));
+      o += i;
+      if (o == line || o[-1] != '\r') *o++ = '\r';
+      *o++ = '\n';
+      p += i + 1;
+      line = o;
+      --count;
+    }
+    if (count > 0 && o != line) {
+      // (A line cut short here: the bytes before go again, a line at a time.)
+      p -= o - line;
+      o = line;
+    }
+  }
+#endif
   for (; count > 0; --count) {
     const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     if (lf == nullptr) return 0;

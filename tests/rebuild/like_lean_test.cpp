@@ -247,6 +247,45 @@ TEST(LikeLean, CrlfLinesPutACrBeforeEachLineFeed) {
       EXPECT_EQ(to.substr(0, wrote), c.out) << c.in;
     }
   }
+  // Longer ones, against the rule a line at a time: lines that cross the
+  // sixteen-byte steps, a CR at a step's end, room to the byte, a line cut
+  // off.
+  auto rule = [](const std::string& in, std::uint64_t count, std::size_t room, std::string& out) -> std::size_t {
+    std::size_t at = 0;
+    out.clear();
+    for (; count > 0; --count) {
+      const std::size_t lf = in.find('\n', at);
+      if (lf == std::string::npos) return 0;
+      std::string line = in.substr(at, lf - at);
+      if (line.empty() || line.back() != '\r') line += '\r';
+      out += line + "\n";
+      at = lf + 1;
+    }
+    return out.size() <= room ? at : 0;
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string in(next() % 90, 'a');
+    for (char& ch : in) {
+      const unsigned r = next() % 20;
+      ch = r == 0 ? '\n' : r == 1 ? '\r' : static_cast<char>('a' + r);
+    }
+    const std::uint64_t count = next() % 8;
+    std::string want;
+    rule(in, count, SIZE_MAX, want);
+    const long shift = next() % 2 == 0 ? 0 : static_cast<long>(next() % 40) - 20;
+    const std::size_t room = static_cast<std::size_t>(std::max(0L, static_cast<long>(want.size()) + shift));
+    const std::size_t want_at = rule(in, count, room, want);
+    std::string to(room, '?');
+    std::size_t wrote = 0;
+    const std::size_t used = like::crlf_lines(reinterpret_cast<const unsigned char*>(in.data()), in.size(), count,
+                                              reinterpret_cast<unsigned char*>(to.data()), room, wrote);
+    ASSERT_EQ(used, want_at) << testing::PrintToString(in) << " " << count << " " << room;
+    if (used != 0) {
+      ASSERT_EQ(to.substr(0, wrote), want) << testing::PrintToString(in);
+    }
+  }
 }
 
 }  // namespace
