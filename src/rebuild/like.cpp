@@ -273,7 +273,7 @@ class Lean final : public KnownLines, public LineMap, public EditedLines {
 // converted (`utf8`) is read through like::Utf8Listing, which turns it back
 // into trovink's on the way.
 Outcome lean(const Options& options, std::string_view name, Source& listing, std::string start, bool bom, bool utf8,
-             std::string_view original, bool total_time, const Walk& walk, const OriginalLines& a, Sink& out,
+             std::string_view original, bool total_time, const Walk& walk, OriginalLines& a, Sink& out,
              Sink& diagnostics, bool& went_whole) {
   std::optional<like::Utf8Listing> back;
   if (utf8) back.emplace(listing, std::move(start), a, a.first_line(), name);

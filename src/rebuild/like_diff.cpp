@@ -77,7 +77,89 @@ class Lines {
   std::vector<std::size_t> first_;
 };
 
-constexpr std::int64_t kEvery = 64;  // steps between the records kept
+// The forward search and the way back, its rows kept as Row (32 bits where
+// the lines are fewer than 2^31, halving what the rows hold); the matches
+// it finds join `matches`.  False where it takes more than `most` steps.
+template <class Row>
+bool search(const Lines& l, std::uint64_t head, std::int64_t an, std::int64_t bm, std::uint64_t most,
+            std::vector<Match>& matches) {
+  const std::int64_t max = std::min<std::int64_t>(an + bm, static_cast<std::int64_t>(most));
+  const std::int64_t offset = max + 1;
+  std::vector<std::int64_t> v(static_cast<std::size_t>(2 * max + 3), 0);
+  // The steps between the rows kept: about the square root of half the
+  // steps at most, so that the rows kept and those of one stretch of steps
+  // (made again on the way back) hold about as many values each.
+  std::int64_t every = 8;
+  while (2 * every * every < max) ++every;
+  auto at = [&](std::int64_t k) -> std::int64_t& { return v[static_cast<std::size_t>(offset + k)]; };
+  // Step d of the forward search, from v as it stands before it; true when
+  // it reaches the end.
+  auto step = [&](std::int64_t d) {
+    for (std::int64_t k = -d; k <= d; k += 2) {
+      // Lines of a not in b first: the earliest line of a that matches is
+      // the one taken.
+      std::int64_t x = k == -d || (k != d && at(k - 1) < at(k + 1)) ? at(k + 1) : at(k - 1) + 1;
+      std::int64_t y = x - k;
+      l.follow(x, y, an, bm, head);
+      at(k) = x;
+      if (x >= an && y >= bm) return true;
+    }
+    return false;
+  };
+  // v over -d..d before step d.
+  auto row = [&](std::int64_t d, std::vector<Row>& out) {
+    out.resize(static_cast<std::size_t>(2 * d + 1));
+    std::transform(v.begin() + (offset - d), v.begin() + (offset + d + 1), out.begin(),
+                   [](std::int64_t x) { return static_cast<Row>(x); });
+  };
+  std::vector<std::vector<Row>> kept;  // the rows of the steps 0, every, 2 every, ...
+  std::int64_t found = -1;
+  for (std::int64_t d = 0; d <= max && found < 0; ++d) {
+    if (d % every == 0) row(d, kept.emplace_back());
+    if (step(d)) found = d;
+  }
+  if (found < 0) return false;
+
+  // Back along the path: the diagonals are the matches.  The rows of each
+  // block of steps come again from the block's first.
+  std::vector<std::vector<Row>> block(static_cast<std::size_t>(every));
+  std::int64_t block_first = -1;
+  auto row_of = [&](std::int64_t d) -> const std::vector<Row>& {
+    const std::int64_t first = d / every * every;
+    if (first != block_first) {
+      std::fill(v.begin(), v.end(), 0);
+      const std::vector<Row>& r = kept[static_cast<std::size_t>(first / every)];
+      std::copy(r.begin(), r.end(), v.begin() + (offset - first));
+      const std::int64_t last = std::min(first + every - 1, found);
+      for (std::int64_t e = first; e <= last; ++e) {
+        row(e, block[static_cast<std::size_t>(e - first)]);
+        if (e < last) step(e);
+      }
+      block_first = first;
+    }
+    return block[static_cast<std::size_t>(d - first)];
+  };
+  std::int64_t x = an, y = bm;
+  auto diagonal = [&](std::int64_t to_x, std::int64_t to_y) {
+    const std::int64_t count = std::min(x - to_x, y - to_y);
+    if (count > 0)
+      matches.push_back(Match{1 + head + static_cast<std::uint64_t>(x - count), 1 + head + static_cast<std::uint64_t>(y - count),
+                              static_cast<std::uint64_t>(count)});
+  };
+  for (std::int64_t d = found; d > 0; --d) {
+    const std::vector<Row>& prev = row_of(d);  // v before step d, over -d..d
+    auto p = [&](std::int64_t k) { return static_cast<std::int64_t>(prev[static_cast<std::size_t>(k + d)]); };
+    const std::int64_t k = x - y;
+    const std::int64_t prev_k = k == -d || (k != d && p(k - 1) < p(k + 1)) ? k + 1 : k - 1;
+    const std::int64_t prev_x = p(prev_k);
+    const std::int64_t prev_y = prev_x - prev_k;
+    diagonal(prev_x, prev_y);
+    x = prev_x;
+    y = prev_y;
+  }
+  diagonal(0, 0);
+  return true;
+}
 
 }  // namespace
 
@@ -115,75 +197,9 @@ bool match_lines(const OriginalLines& oa, const EditedListing& ob, std::uint64_t
   };
   if (an == 0 || bm == 0) return finish();
 
-  const std::int64_t max = std::min<std::int64_t>(an + bm, static_cast<std::int64_t>(most));
-  const std::int64_t offset = max + 1;
-  std::vector<std::int64_t> v(static_cast<std::size_t>(2 * max + 3), 0);
-  auto at = [&](std::int64_t k) -> std::int64_t& { return v[static_cast<std::size_t>(offset + k)]; };
-  // Step d of the forward search, from v as it stands before it; true when
-  // it reaches the end.
-  auto step = [&](std::int64_t d) {
-    for (std::int64_t k = -d; k <= d; k += 2) {
-      // Lines of a not in b first: the earliest line of a that matches is
-      // the one taken.
-      std::int64_t x = k == -d || (k != d && at(k - 1) < at(k + 1)) ? at(k + 1) : at(k - 1) + 1;
-      std::int64_t y = x - k;
-      l.follow(x, y, an, bm, head);
-      at(k) = x;
-      if (x >= an && y >= bm) return true;
-    }
-    return false;
-  };
-  // v over -d..d before step d.
-  auto row = [&](std::int64_t d, std::vector<std::int64_t>& out) {
-    out.assign(v.begin() + (offset - d), v.begin() + (offset + d + 1));
-  };
-  std::vector<std::vector<std::int64_t>> kept;  // the rows of the steps 0, kEvery, 2 kEvery, ...
-  std::int64_t found = -1;
-  for (std::int64_t d = 0; d <= max && found < 0; ++d) {
-    if (d % kEvery == 0) row(d, kept.emplace_back());
-    if (step(d)) found = d;
-  }
-  if (found < 0) return false;
-
-  // Back along the path: the diagonals are the matches.  The rows of each
-  // block of steps come again from the block's first.
-  std::vector<std::vector<std::int64_t>> block(static_cast<std::size_t>(kEvery));
-  std::int64_t block_first = -1;
-  auto row_of = [&](std::int64_t d) -> const std::vector<std::int64_t>& {
-    const std::int64_t first = d / kEvery * kEvery;
-    if (first != block_first) {
-      std::fill(v.begin(), v.end(), 0);
-      const std::vector<std::int64_t>& r = kept[static_cast<std::size_t>(first / kEvery)];
-      std::copy(r.begin(), r.end(), v.begin() + (offset - first));
-      const std::int64_t last = std::min(first + kEvery - 1, found);
-      for (std::int64_t e = first; e <= last; ++e) {
-        row(e, block[static_cast<std::size_t>(e - first)]);
-        if (e < last) step(e);
-      }
-      block_first = first;
-    }
-    return block[static_cast<std::size_t>(d - first)];
-  };
-  std::int64_t x = an, y = bm;
-  auto diagonal = [&](std::int64_t to_x, std::int64_t to_y) {
-    const std::int64_t count = std::min(x - to_x, y - to_y);
-    if (count > 0)
-      matches.push_back(Match{1 + head + static_cast<std::uint64_t>(x - count), 1 + head + static_cast<std::uint64_t>(y - count),
-                              static_cast<std::uint64_t>(count)});
-  };
-  for (std::int64_t d = found; d > 0; --d) {
-    const std::vector<std::int64_t>& prev = row_of(d);  // v before step d, over -d..d
-    auto p = [&](std::int64_t k) { return prev[static_cast<std::size_t>(k + d)]; };
-    const std::int64_t k = x - y;
-    const std::int64_t prev_k = k == -d || (k != d && p(k - 1) < p(k + 1)) ? k + 1 : k - 1;
-    const std::int64_t prev_x = p(prev_k);
-    const std::int64_t prev_y = prev_x - prev_k;
-    diagonal(prev_x, prev_y);
-    x = prev_x;
-    y = prev_y;
-  }
-  diagonal(0, 0);
-  return finish();
+  const bool found = an + bm < std::int64_t{0x7FFFFFFF} ? search<std::int32_t>(l, head, an, bm, most, matches)
+                                                        : search<std::int64_t>(l, head, an, bm, most, matches);
+  return found && finish();
 }
 
 }  // namespace trovink::rebuild::like

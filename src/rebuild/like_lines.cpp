@@ -371,6 +371,7 @@ void OriginalLines::finish() {
   high_lines_.clear();
   high_lines_.shrink_to_fit();
   std::sort(shown_list_.begin(), shown_list_.end(), [](const Shown& x, const Shown& y) { return x.line < y.line; });
+  shown_list_.shrink_to_fit();
   fed_bytes_.clear();
   fed_bytes_.shrink_to_fit();
 }
@@ -425,7 +426,7 @@ void OriginalLines::take(const LineInfo& line) {
   if (!fed && k >= 1 && !regular(line.tail)) {
     // Shown as it stands, its CR before the line feed left out.
     unsigned shown_tail = line.tail & ~kTailCr;
-    keep_shown(k, line.hash, shown_tail, line.p, line.size);
+    keep_shown(k, line.hash, shown_tail, line.text, line.p, line.size);
   }
   if (!fed) return;
   std::size_t n = line.size;
@@ -459,27 +460,52 @@ void OriginalLines::decoded(const char* end) {
     const Fed f = fed_.front();
     fed_.pop_front();
     const LineInfo d = describe(reinterpret_cast<const unsigned char*>(part_.data()), part_.size());
-    part_.clear();
     if (f.line >= 1 && d.hash != f.hash) {
       raw_.push_back(f.hash);
       decoded_.push_back(d.hash);
       if (!d.high) decoded_ascii_ = true;
     }
-    if (f.line >= 1 && (d.hash != f.hash || f.high || !regular(f.tail)))
-      keep_shown(f.line, d.hash, d.tail, reinterpret_cast<const unsigned char*>(fed_bytes_.data() + f.at), f.size);
+    if (f.line >= 1 && (d.hash != f.hash || f.high || !regular(f.tail))) {
+      const char* raw = fed_bytes_.data() + f.at;
+      const std::size_t most = std::min<std::size_t>(d.text, f.size);
+      const std::size_t prefix =
+          static_cast<std::size_t>(std::mismatch(raw, raw + most, part_.data(), part_.data() + most).first - raw);
+      keep_shown(f.line, d.hash, d.tail, prefix, reinterpret_cast<const unsigned char*>(raw), f.size);
+    }
+    part_.clear();
   }
 }
 
-void OriginalLines::keep_shown(std::uint64_t line, std::uint64_t shown, unsigned shown_tail, const unsigned char* p,
-                               std::size_t n) {
+void OriginalLines::keep_shown(std::uint64_t line, std::uint64_t shown, unsigned shown_tail, std::size_t prefix,
+                               const unsigned char* p, std::size_t n) {
+  // (Past what the entry holds, the listing goes the way that holds it
+  // whole.)
+  if (line >= std::uint64_t{1} << 40 || n > 0xFFFFFFFFu || shown_bytes_.size() > 0xFFFFFFFFu - n) {
+    held_ = true;
+    return;
+  }
   Shown s;
   s.line = line;
+  s.prefix = std::min<std::size_t>(prefix, 0xFFFF);
+  s.shown_tail = shown_tail;
   s.shown = shown;
-  s.at = shown_bytes_.size();
-  s.size = static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xFFFFFFFFu));
-  s.shown_tail = static_cast<std::uint8_t>(shown_tail);
-  shown_bytes_.append(reinterpret_cast<const char*>(p), s.size);
+  s.at = static_cast<std::uint32_t>(shown_bytes_.size());
+  s.size = static_cast<std::uint32_t>(n);
+  shown_bytes_.append(reinterpret_cast<const char*>(p), n);
   shown_list_.push_back(s);
+}
+
+void OriginalLines::keep_differing_bytes() {
+  std::size_t size = 0;
+  for (const Shown& s : shown_list_) size += s.kept();
+  std::string kept;
+  kept.reserve(size);
+  for (Shown& s : shown_list_) {
+    const std::size_t at = kept.size();
+    kept.append(shown_bytes_, s.at + s.prefix, s.kept());
+    s.at = static_cast<std::uint32_t>(at);
+  }
+  shown_bytes_.swap(kept);
 }
 
 // --- the edited listing ------------------------------------------------------

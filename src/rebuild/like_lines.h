@@ -163,15 +163,24 @@ class OriginalLines final : public Sink {
   // their bytes, or whose bytes hold 80 and above, or whose tail is
   // irregular: what a listing that trovink-utf8 converted is read back by
   // (like_utf8.h).  In line order after finish().
+  // A line's bytes begin with those of its text as shown, up to the first
+  // that differs (`prefix`: the time column and the label of a text, which
+  // the line read gives again); shown_bytes() holds the rest of each, line
+  // end included, from `at`: all of each line's bytes until
+  // keep_differing_bytes().
   struct Shown {
-    std::uint64_t line = 0;
-    std::uint64_t shown = 0;       // the hash of the line as trovink-utf8 shows it
-    std::uint64_t at = 0;          // its bytes, line end included, in shown_bytes()
-    std::uint32_t size = 0;
-    std::uint8_t shown_tail = 0;   // the tail of the line shown
+    std::uint64_t line : 40 = 0;
+    std::uint64_t prefix : 16 = 0;     // of its bytes, those of the line shown
+    std::uint64_t shown_tail : 8 = 0;  // the tail of the line shown
+    std::uint64_t shown = 0;           // the hash of the line as trovink-utf8 shows it
+    std::uint32_t at = 0;              // in shown_bytes()
+    std::uint32_t size = 0;            // all its bytes, line end included
+    std::uint32_t kept() const { return size - static_cast<std::uint32_t>(prefix); }  // those at `at`
   };
   const std::vector<Shown>& shown_lines() const { return shown_list_; }
   const std::string& shown_bytes() const { return shown_bytes_; }
+  // Keeps of each line's bytes only those after its prefix.
+  void keep_differing_bytes();
   // Lets them go (a listing of trovink's does without them).
   void drop_shown() {
     std::vector<Shown>().swap(shown_list_);
@@ -182,7 +191,8 @@ class OriginalLines final : public Sink {
 
  private:
   void take(const LineInfo& line);
-  void keep_shown(std::uint64_t line, std::uint64_t shown, unsigned shown_tail, const unsigned char* p, std::size_t n);
+  void keep_shown(std::uint64_t line, std::uint64_t shown, unsigned shown_tail, std::size_t prefix, const unsigned char* p,
+                  std::size_t n);
   void decoded(const char* end);  // the decoder's output in shown_, up to `end`
 
   LineSplitter splitter_;

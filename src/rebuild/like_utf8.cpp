@@ -61,27 +61,23 @@ bool Utf8Listing::serves(const OriginalLines& original) {
   return true;
 }
 
-Utf8Listing::Utf8Listing(Source& source, std::string start, const OriginalLines& original, std::string first_line,
+Utf8Listing::Utf8Listing(Source& source, std::string start, OriginalLines& original, std::string first_line,
                          std::string_view name)
     : source_(source), original_(original), name_(name), first_line_(std::move(first_line)), in_(std::move(start)) {
   in_end_ = in_.size();
   const std::vector<OriginalLines::Shown>& shown = original.shown_lines();
   const std::string& bytes = original.shown_bytes();
   by_shown_.resize(shown.size());
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    by_shown_[i] = static_cast<std::uint32_t>(i);
-    raw_hashes_.push_back(OriginalLines::hash(original.entries()[static_cast<std::size_t>(shown[i].line)]));
-  }
+  for (std::size_t i = 0; i < shown.size(); ++i) by_shown_[i] = static_cast<std::uint32_t>(i);
   std::sort(by_shown_.begin(), by_shown_.end(), [&](std::uint32_t x, std::uint32_t y) {
     return shown[x].shown != shown[y].shown ? shown[x].shown < shown[y].shown : shown[x].line < shown[y].line;
   });
-  std::sort(raw_hashes_.begin(), raw_hashes_.end());
   // Each shown line's text, and the encoding of the file's first text that
   // is not ASCII, for the lines of their own that replace none.
   texts_.resize(shown.size(), 0);
   bool fallback_found = false;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::string_view line = without_end(std::string_view(bytes).substr(static_cast<std::size_t>(shown[i].at), shown[i].size));
+    const std::string_view line = without_end(std::string_view(bytes).substr(shown[i].at, shown[i].size));
     const std::size_t t = text_begin(line);
     if (t == std::string_view::npos) continue;
     const auto* p = reinterpret_cast<const unsigned char*>(line.data() + t);
@@ -93,6 +89,9 @@ Utf8Listing::Utf8Listing(Source& source, std::string start, const OriginalLines&
     }
   }
   text_encoding_ = fallback_;
+  // The lines read give the bytes of the texts shown as far as they are
+  // the original's.
+  original.keep_differing_bytes();
 }
 
 std::uint64_t Utf8Listing::shown_hash(std::uint64_t j, std::size_t& m) const {
@@ -203,9 +202,11 @@ Utf8Listing::BlockLines Utf8Listing::block_lines(unsigned char* to, std::size_t 
     }
     const OriginalLines::Shown& x = shown[s];
     if (l.hash != x.shown || (l.tail & kTailLf) == 0 || !regular_tail(l.tail) || !regular_tail(x.shown_tail) ||
-        (l.tail & kTailSpaces) != (x.shown_tail & kTailSpaces) || static_cast<std::size_t>(o_end - o) < x.size)
+        (l.tail & kTailSpaces) != (x.shown_tail & kTailSpaces) || static_cast<std::size_t>(o_end - o) < x.size ||
+        l.text < x.prefix)
       return r;
-    std::memcpy(o, original_.shown_bytes().data() + x.at, x.size);
+    std::memcpy(o, p, x.prefix);
+    std::memcpy(o + x.prefix, original_.shown_bytes().data() + x.at, x.kept());
     o += x.size;
     p += n;
     ++line;
@@ -418,7 +419,9 @@ void Utf8Listing::copy(std::uint64_t from, const Line& line) {
   unsigned shown_tail;
   if (s >= 0) {
     const OriginalLines::Shown& x = original_.shown_lines()[static_cast<std::size_t>(s)];
-    out_.append(original_.shown_bytes(), static_cast<std::size_t>(x.at), x.size);
+    out_.append(reinterpret_cast<const char*>(l.p), std::min<std::size_t>(x.prefix, l.text));
+    out_.append(x.prefix - std::min<std::size_t>(x.prefix, l.text), ' ');  // (never: the texts hash alike)
+    out_.append(original_.shown_bytes(), x.at, x.kept());
     shown_tail = x.shown_tail;
   } else {
     const unsigned tail = OriginalLines::tail(original_.entries()[static_cast<std::size_t>(from)]);
@@ -501,13 +504,17 @@ void Utf8Listing::own(const Line& line) {
   o.tail = d.tail;
   out_ += scratch_;
   // Where the whole way's match would see this line otherwise than the one
-  // made here (a line as shown, or the bytes of one shown otherwise), the
-  // two can't be held together.
+  // made here (a line as shown, or the bytes of one shown otherwise: those
+  // whose bytes show alike are among the first), the two can't be held
+  // together.
   const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
-  const auto it = std::lower_bound(by_shown_.begin(), by_shown_.end(), l.hash,
-                                   [&](std::uint32_t i, std::uint64_t h) { return shown[i].shown < h; });
-  if ((it != by_shown_.end() && shown[*it].shown == l.hash) ||
-      std::binary_search(raw_hashes_.begin(), raw_hashes_.end(), o.hash))
+  auto is_shown = [&](std::uint64_t hash) {
+    const auto it = std::lower_bound(by_shown_.begin(), by_shown_.end(), hash,
+                                     [&](std::uint32_t i, std::uint64_t h) { return shown[i].shown < h; });
+    return it != by_shown_.end() && shown[*it].shown == hash;
+  };
+  if (is_shown(l.hash) || is_shown(o.hash) ||
+      std::binary_search(original_.raw_differing().begin(), original_.raw_differing().end(), o.hash))
     unknown_ = true;
   owns_.push_back(o);
 }

@@ -40,7 +40,9 @@ class Utf8Listing final : public Source, public KnownBlocks {
   // `start`: the listing read so far, its byte order mark taken off;
   // `first_line`: the original's own listing's first line, line end
   // included.
-  Utf8Listing(Source& source, std::string start, const OriginalLines& original, std::string first_line,
+  // It keeps of the original's lines shown otherwise only the bytes that
+  // the lines read do not give (OriginalLines::keep_differing_bytes()).
+  Utf8Listing(Source& source, std::string start, OriginalLines& original, std::string first_line,
               std::string_view name);
   std::size_t read(unsigned char* dst, std::size_t size) override;
   bool failed() const override { return source_.failed(); }
@@ -134,7 +136,6 @@ class Utf8Listing final : public Source, public KnownBlocks {
   std::string scratch_;
 
   std::vector<std::uint32_t> by_shown_;      // shown lines by (shown hash, line)
-  std::vector<std::uint64_t> raw_hashes_;    // their raw hashes, sorted
   std::vector<std::uint8_t> texts_;          // per shown line: 0 no meta text, else 1 + its Encoding
   texts::Encoding fallback_ = texts::Encoding::shift_jis;
   texts::Encoder encoder_;
