@@ -149,6 +149,12 @@ class Lean final : public KnownLines, public LineMap, public EditedLines {
           continue;
         }
       }
+      bool channel_spaces = false;
+      if (end.phase == WalkState::Phase::events && walk_.channel(end, channel_spaces) != 0) {
+        spaces += channel_spaces;
+        ++count;
+        continue;
+      }
       WalkState next = end;
       if (!walk_.next(next, line) || !line.event || line.end_of_track || line.noted ||
           (line.short_exclusive && s.hidden_fill))

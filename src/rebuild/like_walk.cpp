@@ -58,51 +58,6 @@ bool roland_note(const unsigned char* d, std::uint64_t n) {
   return d[n - 2] != (128 - sum % 128) % 128;
 }
 
-// A channel message at s.at, as Walk::event() reads it, with `s` moved past
-// it: its size, or 0 where it is of another kind or stands near the end of
-// its track (event() then reads it, and tells whether the file is plain).
-// A program change sets `spaces` as event() sets the line's.  The walk's
-// steps over most lines.
-inline std::uint64_t channel_event(const unsigned char* p, WalkState& s, bool& spaces) {
-  std::uint64_t i = s.at;
-  if (s.track_end - i < 8) return 0;  // (so no read below passes the track's end)
-  if (p[i] == 0x80) return 0;
-  std::uint32_t delta = 0;
-  for (int n = 0;; ++n) {
-    if (n == 4) return 0;
-    const unsigned char b = p[i++];
-    delta = delta << 7 | (b & 0x7F);
-    if ((b & 0x80) == 0) break;
-  }
-  int status = p[i];
-  if (status >= 0xF0) return 0;
-  if (status >= 0x80)
-    ++i;
-  else if (s.running_status >= 0x80 && s.running_status <= 0xEF)
-    status = s.running_status;
-  else
-    return 0;
-  const int nibble = status >> 4;
-  if (nibble == 0xC || nibble == 0xD) {
-    if (p[i] >= 0x80) return 0;
-    if (nibble == 0xC) {
-      const int program = p[i];
-      spaces = program >= form::kNameTableSize || form::name_sizes[static_cast<std::size_t>(program)] == 0 ||
-               form::name_table[static_cast<std::size_t>(program)][form::name_sizes[static_cast<std::size_t>(program)] - 1] == ' ';
-    }
-    i += 1;
-  } else {
-    if ((p[i] | p[i + 1]) >= 0x80) return 0;
-    i += 2;
-  }
-  s.running_status = s.channel_status = status;
-  s.total = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.total) + delta);
-  const std::uint64_t size = i - s.at;
-  s.at = i;
-  ++s.line;
-  return size;
-}
-
 }  // namespace
 
 Walk::Walk(std::string_view midi) : midi_(midi) {
@@ -133,7 +88,7 @@ Walk::Walk(std::string_view midi) : midi_(midi) {
     }
     if (s.phase == WalkState::Phase::events) {
       bool spaces = false;
-      if (channel_event(p, s, spaces) != 0) {
+      if (channel(s, spaces) != 0) {
         mark.spaces += spaces;
         continue;
       }
@@ -157,11 +112,10 @@ WalkState Walk::at(std::uint64_t line, const WalkState& near) const {
   WalkState s = near;
   const WalkState& mark = marks_[static_cast<std::size_t>(line / kEvery)].state;
   if (near.line > line || mark.line > near.line) s = mark;
-  const auto* p = reinterpret_cast<const unsigned char*>(midi_.data());
   WalkLine l;
-  bool spaces;
+  bool spaces = false;
   while (s.line < line) {
-    if (s.phase == WalkState::Phase::events && channel_event(p, s, spaces) != 0) continue;
+    if (s.phase == WalkState::Phase::events && channel(s, spaces) != 0) continue;
     if (!next(s, l)) break;
   }
   return s;

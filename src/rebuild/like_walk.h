@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "form/names.h"
+
 namespace trovink::rebuild::like {
 
 // One line of the listing.
@@ -81,6 +83,12 @@ class Walk {
   // The line at `s`, and `s` moved past it; false after the last line (or
   // where the file is not plain, its phase not yet done).
   bool next(WalkState& s, WalkLine& line) const;
+  // A channel message at `s` (in a track's events), as next() reads it,
+  // with `s` moved past it: its size, or 0 (and `s` as it was) where it is
+  // of another kind or stands near the end of its track (next() then reads
+  // it).  A program change sets `spaces` as next() sets the line's; the
+  // line's other marks are all false.
+  std::uint64_t channel(WalkState& s, bool& spaces) const;
   // The walk before line `line` (of a plain file's), from `near` where that
   // is closer than a mark.
   WalkState at(std::uint64_t line, const WalkState& near) const;
@@ -99,5 +107,47 @@ class Walk {
   std::int32_t tracks_ = 0;
   std::vector<WalkMark> marks_;
 };
+
+// (Most lines are channel messages: each a few bytes, read at once.)
+inline std::uint64_t Walk::channel(WalkState& s, bool& spaces) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(midi_.data());
+  std::uint64_t i = s.at;
+  if (s.track_end - i < 8) return 0;  // (so no read below passes the track's end)
+  if (p[i] == 0x80) return 0;
+  std::uint32_t delta = 0;
+  for (int n = 0;; ++n) {
+    if (n == 4) return 0;
+    const unsigned char b = p[i++];
+    delta = delta << 7 | (b & 0x7F);
+    if ((b & 0x80) == 0) break;
+  }
+  int status = p[i];
+  if (status >= 0xF0) return 0;
+  if (status >= 0x80)
+    ++i;
+  else if (s.running_status >= 0x80 && s.running_status <= 0xEF)
+    status = s.running_status;
+  else
+    return 0;
+  const int nibble = status >> 4;
+  if (nibble == 0xC || nibble == 0xD) {
+    if (p[i] >= 0x80) return 0;
+    if (nibble == 0xC) {
+      const int program = p[i];
+      spaces = program >= form::kNameTableSize || form::name_sizes[static_cast<std::size_t>(program)] == 0 ||
+               form::name_table[static_cast<std::size_t>(program)][form::name_sizes[static_cast<std::size_t>(program)] - 1] == ' ';
+    }
+    i += 1;
+  } else {
+    if ((p[i] | p[i + 1]) >= 0x80) return 0;
+    i += 2;
+  }
+  s.running_status = s.channel_status = status;
+  s.total = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.total) + delta);
+  const std::uint64_t size = i - s.at;
+  s.at = i;
+  ++s.line;
+  return size;
+}
 
 }  // namespace trovink::rebuild::like
