@@ -370,8 +370,29 @@ void OriginalLines::finish() {
   }
   high_lines_.clear();
   high_lines_.shrink_to_fit();
-  std::sort(shown_list_.begin(), shown_list_.end(), [](const Shown& x, const Shown& y) { return x.line < y.line; });
+  // In line order, their bytes too.
+  std::vector<std::uint32_t> order(shown_list_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t x, std::uint32_t y) { return shown_list_[x].line < shown_list_[y].line; });
+  bool sorted = true;
+  for (std::size_t i = 0; i < order.size() && sorted; ++i) sorted = order[i] == i;
+  if (!sorted) {
+    std::vector<Shown> list;
+    std::string bytes;
+    list.reserve(order.size());
+    bytes.reserve(shown_bytes_.size());
+    for (const std::uint32_t i : order) {
+      list.push_back(shown_list_[i]);
+      const std::uint64_t at = shown_at_[i];
+      const std::uint64_t end = i + 1 < shown_at_.size() ? shown_at_[i + 1] : shown_bytes_.size();
+      bytes.append(shown_bytes_, static_cast<std::size_t>(at), static_cast<std::size_t>(end - at));
+    }
+    shown_list_.swap(list);
+    shown_bytes_.swap(bytes);
+  }
   shown_list_.shrink_to_fit();
+  std::vector<std::uint64_t>().swap(shown_at_);
   fed_bytes_.clear();
   fed_bytes_.shrink_to_fit();
 }
@@ -478,34 +499,44 @@ void OriginalLines::decoded(const char* end) {
 
 void OriginalLines::keep_shown(std::uint64_t line, std::uint64_t shown, unsigned shown_tail, std::size_t prefix,
                                const unsigned char* p, std::size_t n) {
-  // (Past what the entry holds, the listing goes the way that holds it
-  // whole.)
-  if (line >= std::uint64_t{1} << 40 || n > 0xFFFFFFFFu || shown_bytes_.size() > 0xFFFFFFFFu - n) {
+  // (Past what the entry holds, or a line feed where it is not the line's
+  // end, the listing goes the way that holds it whole.)
+  if (line >= std::uint64_t{1} << 40 || n == 0 || p[n - 1] != '\n' || std::memchr(p, '\n', n - 1) != nullptr ||
+      shown_bytes_.size() > 0xFFFFFFFFu - n) {
     held_ = true;
     return;
   }
   Shown s;
+  s.shown = shown;
+  s.shown_tail = shown_tail;
   s.line = line;
   s.prefix = std::min<std::size_t>(prefix, 0xFFFF);
-  s.shown_tail = shown_tail;
-  s.shown = shown;
-  s.at = static_cast<std::uint32_t>(shown_bytes_.size());
-  s.size = static_cast<std::uint32_t>(n);
+  shown_at_.push_back(shown_bytes_.size());
   shown_bytes_.append(reinterpret_cast<const char*>(p), n);
   shown_list_.push_back(s);
 }
 
 void OriginalLines::keep_differing_bytes() {
-  std::size_t size = 0;
-  for (const Shown& s : shown_list_) size += s.kept();
   std::string kept;
-  kept.reserve(size);
-  for (Shown& s : shown_list_) {
-    const std::size_t at = kept.size();
-    kept.append(shown_bytes_, s.at + s.prefix, s.kept());
-    s.at = static_cast<std::uint32_t>(at);
+  rests_at_.clear();
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < shown_list_.size(); ++i) {
+    const std::size_t end = shown_bytes_.find('\n', at) + 1;
+    if (i % kRestsEvery == 0) rests_at_.push_back(static_cast<std::uint32_t>(kept.size()));
+    kept.append(shown_bytes_, at + shown_list_[i].prefix, end - at - shown_list_[i].prefix);
+    at = end;
   }
   shown_bytes_.swap(kept);
+}
+
+std::string_view OriginalLines::shown_rest(std::size_t s) const {
+  const char* const bytes = shown_bytes_.data();
+  const char* const end = bytes + shown_bytes_.size();
+  const char* p = bytes + rests_at_[s / kRestsEvery];
+  for (std::size_t i = s / kRestsEvery * kRestsEvery; i < s; ++i)
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))) + 1;
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  return std::string_view(p, static_cast<std::size_t>(lf + 1 - p));
 }
 
 // --- the edited listing ------------------------------------------------------

@@ -165,26 +165,26 @@ class OriginalLines final : public Sink {
   // (like_utf8.h).  In line order after finish().
   // A line's bytes begin with those of its text as shown, up to the first
   // that differs (`prefix`: the time column and the label of a text, which
-  // the line read gives again); shown_bytes() holds the rest of each, line
-  // end included, from `at`: all of each line's bytes until
-  // keep_differing_bytes().
+  // the line read gives again).  Each line's bytes end with its line feed
+  // and hold no other: shown_bytes() holds them in line order, whole until
+  // keep_differing_bytes(), then from the prefix on (shown_rest()).
   struct Shown {
-    std::uint64_t line : 40 = 0;
-    std::uint64_t prefix : 16 = 0;     // of its bytes, those of the line shown
+    std::uint64_t shown : 56 = 0;     // the hash of the line as trovink-utf8 shows it
     std::uint64_t shown_tail : 8 = 0;  // the tail of the line shown
-    std::uint64_t shown = 0;           // the hash of the line as trovink-utf8 shows it
-    std::uint32_t at = 0;              // in shown_bytes()
-    std::uint32_t size = 0;            // all its bytes, line end included
-    std::uint32_t kept() const { return size - static_cast<std::uint32_t>(prefix); }  // those at `at`
+    std::uint64_t line : 40 = 0;
+    std::uint64_t prefix : 16 = 0;  // of its bytes, those of the line shown
   };
   const std::vector<Shown>& shown_lines() const { return shown_list_; }
   const std::string& shown_bytes() const { return shown_bytes_; }
   // Keeps of each line's bytes only those after its prefix.
   void keep_differing_bytes();
+  // Those of shown line `s`, after keep_differing_bytes().
+  std::string_view shown_rest(std::size_t s) const;
   // Lets them go (a listing of trovink's does without them).
   void drop_shown() {
     std::vector<Shown>().swap(shown_list_);
     std::string().swap(shown_bytes_);
+    std::vector<std::uint64_t>().swap(shown_at_);
   }
   // The first line, the file name's, line end included.
   const std::string& first_line() const { return first_line_; }
@@ -223,6 +223,9 @@ class OriginalLines final : public Sink {
   bool block_high_ = false, block_passable_ = true;
   std::vector<std::uint64_t> high_lines_;
   std::vector<Shown> shown_list_;
+  std::vector<std::uint64_t> shown_at_;  // while the listing is made: where each one's bytes begin
+  static constexpr std::size_t kRestsEvery = 16;
+  std::vector<std::uint32_t> rests_at_;  // where the rests of lines 0, kRestsEvery, ... begin
   std::string first_line_;
   std::string shown_bytes_;
 };

@@ -76,8 +76,10 @@ Utf8Listing::Utf8Listing(Source& source, std::string start, OriginalLines& origi
   // is not ASCII, for the lines of their own that replace none.
   texts_.resize(shown.size(), 0);
   bool fallback_found = false;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::string_view line = without_end(std::string_view(bytes).substr(shown[i].at, shown[i].size));
+  for (std::size_t i = 0, at = 0; i < shown.size(); ++i) {
+    const std::size_t end = bytes.find('\n', at) + 1;
+    const std::string_view line = without_end(std::string_view(bytes).substr(at, end - at));
+    at = end;
     const std::size_t t = text_begin(line);
     if (t == std::string_view::npos) continue;
     const auto* p = reinterpret_cast<const unsigned char*>(line.data() + t);
@@ -202,12 +204,13 @@ Utf8Listing::BlockLines Utf8Listing::block_lines(unsigned char* to, std::size_t 
     }
     const OriginalLines::Shown& x = shown[s];
     if (l.hash != x.shown || (l.tail & kTailLf) == 0 || !regular_tail(l.tail) || !regular_tail(x.shown_tail) ||
-        (l.tail & kTailSpaces) != (x.shown_tail & kTailSpaces) || static_cast<std::size_t>(o_end - o) < x.size ||
-        l.text < x.prefix)
+        (l.tail & kTailSpaces) != (x.shown_tail & kTailSpaces) || l.text < x.prefix)
       return r;
+    const std::string_view rest = original_.shown_rest(s);
+    if (static_cast<std::size_t>(o_end - o) < x.prefix + rest.size()) return r;
     std::memcpy(o, p, x.prefix);
-    std::memcpy(o + x.prefix, original_.shown_bytes().data() + x.at, x.kept());
-    o += x.size;
+    std::memcpy(o + x.prefix, rest.data(), rest.size());
+    o += x.prefix + rest.size();
     p += n;
     ++line;
     if (l.high) {
@@ -421,7 +424,7 @@ void Utf8Listing::copy(std::uint64_t from, const Line& line) {
     const OriginalLines::Shown& x = original_.shown_lines()[static_cast<std::size_t>(s)];
     out_.append(reinterpret_cast<const char*>(l.p), std::min<std::size_t>(x.prefix, l.text));
     out_.append(x.prefix - std::min<std::size_t>(x.prefix, l.text), ' ');  // (never: the texts hash alike)
-    out_.append(original_.shown_bytes(), x.at, x.kept());
+    out_.append(original_.shown_rest(static_cast<std::size_t>(s)));
     shown_tail = x.shown_tail;
   } else {
     const unsigned tail = OriginalLines::tail(original_.entries()[static_cast<std::size_t>(from)]);
