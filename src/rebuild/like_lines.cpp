@@ -716,6 +716,25 @@ std::int64_t EditedListing::search() const {
   return ahead != 0 ? static_cast<std::int64_t>(at_ + ahead) : -1;
 }
 
+// Whether the first waiting line is one of its own that was put in or put
+// in place of the line the match stands at: the lines after it go on from
+// there, and it is not the line after (a line taken out).  Else a search
+// might take it for a line farther on that the next few lines follow too,
+// as in a song whose bars repeat.
+bool EditedListing::put_in() const {
+  const std::vector<std::uint64_t>& a = original_.entries();
+  const std::size_t c = std::min<std::size_t>(pending_.size(), kConfirm);
+  if (c < 2) return false;
+  auto follow = [&](std::uint64_t q) {  // pending_ from its second on are a's from q on
+    if (q + c - 1 > a.size()) return false;
+    for (std::size_t j = 1; j < c; ++j)
+      if (OriginalLines::hash(a[q + j - 1]) != pending_[j].hash) return false;
+    return true;
+  };
+  if (at_ + 1 < a.size() && OriginalLines::hash(a[at_ + 1]) == pending_.front().hash && follow(at_ + 2)) return false;
+  return follow(at_) || follow(at_ + 1);
+}
+
 void EditedListing::decide() {
   const Pending& b = pending_.front();
   const std::uint64_t k = decided_++;
@@ -723,6 +742,9 @@ void EditedListing::decide() {
   std::int64_t q = -1;
   if (at_ < a.size() && OriginalLines::hash(a[at_]) == b.hash) {
     q = static_cast<std::int64_t>(at_);
+    misses_ = 0;
+    next_search_ = 0;
+  } else if (put_in()) {
     misses_ = 0;
     next_search_ = 0;
   } else if (k >= next_search_) {

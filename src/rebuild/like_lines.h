@@ -325,6 +325,7 @@ class EditedListing final : public Source {
   bool take_block(const unsigned char*& p, const unsigned char* end, std::uint64_t offset);
   void decide();
   std::int64_t search() const;
+  bool put_in() const;
   void copy(std::uint64_t from, std::uint64_t k, unsigned tail, std::size_t size, std::size_t text,
             const unsigned char* bytes);
   Span* window_line(std::uint64_t index);

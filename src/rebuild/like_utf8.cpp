@@ -359,6 +359,26 @@ void Utf8Listing::take(Line& line) {
   }
   const std::uint64_t na = original_.count();
   if (at_ < na && shown_hash(at_, next_shown_) == l.hash) return copy(at_, line);
+  {
+    // A line put in, or in place of the one the match stands at, as
+    // EditedListing::put_in() tells: the lines after it go on from there.
+    std::uint64_t ahead[kConfirm - 1];
+    const std::size_t count = peek(ahead, kConfirm - 1);
+    line.info.p = reinterpret_cast<const unsigned char*>(in_.data() + line.at);  // (the read may have moved it)
+    auto follow = [&](std::uint64_t q) {
+      std::size_t m = next_shown_;
+      for (std::size_t j = 0; j < count; ++j)
+        if (q + j >= na || shown_hash(q + j, m) != ahead[j]) return false;
+      return true;
+    };
+    std::size_t m = next_shown_;
+    const bool taken_out = at_ + 1 < na && shown_hash(at_ + 1, m) == l.hash && follow(at_ + 2);
+    if (count > 0 && !taken_out && (follow(at_) || follow(at_ + 1))) {
+      misses_ = 0;
+      next_search_ = 0;
+      return own(line);
+    }
+  }
   if (k >= next_search_) {
     std::uint64_t ahead[kConfirm];
     const std::size_t count = peek(ahead, kConfirm);
@@ -422,6 +442,22 @@ void Utf8Listing::copy(std::uint64_t from, const Line& line) {
   unsigned shown_tail;
   if (s >= 0) {
     const OriginalLines::Shown& x = original_.shown_lines()[static_cast<std::size_t>(s)];
+    // (Whether, left unmatched, it would be written the same: a text line
+    // whose text comes back to its own bytes in its own encoding.)
+    const std::string_view c = without_end(std::string_view(reinterpret_cast<const char*>(l.p), l.size));
+    if (const std::size_t t = text_begin(c); t != std::string_view::npos) {
+      bool known, text;
+      const texts::Encoding e = text_of(from, known, text);
+      std::uint32_t bad = 0;
+      std::size_t at = 0;
+      bool in_text = false;
+      const std::uint64_t entry = original_.entries()[static_cast<std::size_t>(from)];
+      if (known && text && encode(c, t, e, bad, at, in_text)) {
+        const LineInfo d = describe(reinterpret_cast<const unsigned char*>(scratch_.data()), scratch_.size());
+        if (d.hash == OriginalLines::hash(entry) && d.tail == OriginalLines::tail(entry))
+          alike_.push_back(EncodesAlike{k, e, t < c.size()});
+      }
+    }
     out_.append(reinterpret_cast<const char*>(l.p), std::min<std::size_t>(x.prefix, l.text));
     out_.append(x.prefix - std::min<std::size_t>(x.prefix, l.text), ' ');  // (never: the texts hash alike)
     out_.append(original_.shown_rest(static_cast<std::size_t>(s)));
@@ -481,12 +517,11 @@ void Utf8Listing::own(const Line& line) {
   if (t == std::string_view::npos) t = in_text_ && !o.event ? 0 : c.size();
   in_text_ = t < c.size() || (in_text_ && !o.event);
   o.encoding = text_encoding_;
-  scratch_.clear();
   std::uint32_t bad = 0;
   std::size_t at = 0;
-  const bool words = encoder_.encode(c.substr(0, t), texts::Encoding::shift_jis, scratch_, bad, at);
-  if (!words || !encoder_.encode(c.substr(t), text_encoding_, scratch_, bad, at)) {
-    if (words) at += t;
+  bool in_text = false;
+  if (!encode(c, t, text_encoding_, bad, at, in_text)) {
+    const bool words = in_text;
     o.bad = true;
     if (!error_) {
       char cp[16];
@@ -500,8 +535,8 @@ void Utf8Listing::own(const Line& line) {
                                                          words ? text_encoding_ : texts::Encoding::shift_jis)))})};
     }
     scratch_.assign(c);  // (handed on as it is, for the match)
+    scratch_ += "\r\n";
   }
-  scratch_ += "\r\n";
   const LineInfo d = describe(reinterpret_cast<const unsigned char*>(scratch_.data()), scratch_.size());
   o.hash = d.hash;
   o.tail = d.tail;
@@ -516,10 +551,37 @@ void Utf8Listing::own(const Line& line) {
                                      [&](std::uint32_t i, std::uint64_t h) { return shown[i].shown < h; });
     return it != by_shown_.end() && shown[*it].shown == hash;
   };
-  if (is_shown(l.hash) || is_shown(o.hash) ||
-      std::binary_search(original_.raw_differing().begin(), original_.raw_differing().end(), o.hash))
+  // But a line as shown that encodes to the bytes of the line it shows (a
+  // line put in twice) is written alike either way.
+  const std::optional<std::uint64_t> raw = raw_of_shown(l.hash);
+  const bool alike = raw && *raw == o.hash && !o.bad;
+  if ((raw && !alike) || is_shown(o.hash) ||
+      (!alike && std::binary_search(original_.raw_differing().begin(), original_.raw_differing().end(), o.hash)))
     unknown_ = true;
   owns_.push_back(o);
+}
+
+bool Utf8Listing::encode(std::string_view c, std::size_t t, texts::Encoding text, std::uint32_t& bad, std::size_t& at,
+                         bool& in_text) {
+  scratch_.clear();
+  at = 0;
+  in_text = false;
+  if (!encoder_.encode(c.substr(0, t), texts::Encoding::shift_jis, scratch_, bad, at)) return false;
+  if (!encoder_.encode(c.substr(t), text, scratch_, bad, at)) {
+    at += t;
+    in_text = true;
+    return false;
+  }
+  scratch_ += "\r\n";
+  return true;
+}
+
+std::optional<std::uint64_t> Utf8Listing::raw_of_shown(std::uint64_t hash) const {
+  const std::vector<OriginalLines::Shown>& shown = original_.shown_lines();
+  const auto it = std::lower_bound(by_shown_.begin(), by_shown_.end(), hash,
+                                   [&](std::uint32_t i, std::uint64_t h) { return shown[i].shown < h; });
+  if (it == by_shown_.end() || shown[*it].shown != hash) return std::nullopt;
+  return OriginalLines::hash(original_.entries()[static_cast<std::size_t>(shown[*it].line)]);
 }
 
 // --- after the end -------------------------------------------------------------
@@ -532,7 +594,7 @@ Utf8Listing::Verdict Utf8Listing::verify(const std::vector<Match>& matches, std:
   // encodings, where its texts run on, the lines replaced.
   texts::Encoding encoding = fallback_;
   bool encoding_known = true, in_text = false, in_text_known = true;
-  std::size_t mi = 0, ci = 0, oi = 0, ti = 0;
+  std::size_t mi = 0, ci = 0, oi = 0, ti = 0, li = 0;
   std::uint64_t gap_a = 1, gap_b = 1;
   for (std::uint64_t k = 1; k < lines;) {
     while (mi < matches.size() && matches[mi].b + matches[mi].count <= k) {
@@ -588,9 +650,20 @@ Utf8Listing::Verdict Utf8Listing::verify(const std::vector<Match>& matches, std:
       // ASCII line with its spaces.
       const std::uint64_t j = copies_[ci].from + (k - copies_[ci].line);
       const unsigned tail = OriginalLines::tail(a[static_cast<std::size_t>(j)]);
-      if (shown_index(j) >= 0 || (ti < tails_.size() && tails_[ti].line == k) || (tail & kTailCr) == 0 ||
-          (tail & kTailLf) == 0)
-        return Verdict::other;
+      const bool own_spaces = ti < tails_.size() && tails_[ti].line == k;
+      if (shown_index(j) >= 0) {
+        // A text shown otherwise: the same where its text comes back to its
+        // bytes in the encoding the whole way takes.
+        while (li < alike_.size() && alike_[li].line < k) ++li;
+        if (li == alike_.size() || alike_[li].line != k || own_spaces || !encoding_known ||
+            alike_[li].encoding != encoding)
+          return Verdict::other;
+        in_text = alike_[li].found_text;
+        in_text_known = true;
+        ++k;
+        continue;
+      }
+      if (own_spaces || (tail & kTailCr) == 0 || (tail & kTailLf) == 0) return Verdict::other;
       in_text_known = false;
       ++k;
       continue;

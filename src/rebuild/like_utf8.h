@@ -89,6 +89,15 @@ class Utf8Listing final : public Source, public KnownBlocks {
     bool high = false;                // a byte of 80 or above in it
     bool found = false, found_text = false, event = false, in_text = false, bad = false;
   };
+  // A line taken as the original's line shown otherwise whose text,
+  // encoded as a line of its own (its text in `encoding`), gives that
+  // line's bytes: where the match leaves it unmatched, the whole way writes
+  // the same bytes.
+  struct EncodesAlike {
+    std::uint64_t line;
+    texts::Encoding encoding;
+    bool found_text;  // a text after its label
+  };
   struct TailKept {
     std::uint64_t line;
     std::size_t at, size;  // the line's own spaces (without its line end), in tail_bytes_
@@ -110,6 +119,14 @@ class Utf8Listing final : public Source, public KnownBlocks {
   void take(Line& line);
   void copy(std::uint64_t from, const Line& line);
   void own(const Line& line);
+  // Encodes the line read without its line end as a line of its own (the
+  // program's words in Shift_JIS, the text from `t` on in `text`) into
+  // scratch_, with CR LF: where it can't be, false, the character in `bad`,
+  // its place in `c` in `at`, and `in_text` whether it stands in the text.
+  bool encode(std::string_view c, std::size_t t, texts::Encoding text, std::uint32_t& bad, std::size_t& at,
+              bool& in_text);
+  // The raw hash of the original's line shown as `hash`, or none.
+  std::optional<std::uint64_t> raw_of_shown(std::uint64_t hash) const;
   std::int64_t search(std::uint64_t hash, const std::uint64_t* ahead, std::size_t count);
   // The hash of the original's line j as shown; `m`: a shown line at or
   // after it, moved on.
@@ -153,6 +170,7 @@ class Utf8Listing final : public Source, public KnownBlocks {
   std::vector<Own> owns_;
   std::string own_bytes_;
   std::vector<TailKept> tails_;
+  std::vector<EncodesAlike> alike_;
   std::string tail_bytes_;
   bool unknown_ = false;  // a line read so that the match can't be held to the whole way's
   std::optional<Message> error_;

@@ -464,6 +464,13 @@ TEST(LikeLean, TheRecipeOnTrovinkUtf8sListingTakesTheStream) {
     ASSERT_NE(note, 0u);
     ASSERT_NE(text, 0u);
     const std::vector<Edit> edits = {
+        [&](auto& e) { std::swap(e[text], e[text + 1]); },  // a lyric moved past the line after it
+        [&](auto& e) {  // a lyric moved a few lines down
+          const std::string l = e[text];
+          e.erase(e.begin() + static_cast<std::ptrdiff_t>(text));
+          e.insert(e.begin() + static_cast<std::ptrdiff_t>(text + 5), l);
+        },
+        [&](auto& e) { e.insert(e.begin() + static_cast<std::ptrdiff_t>(text), e[text]); },  // a lyric put in twice
         [&](auto& e) { e[note][e[note].find(" k=x") + 5] ^= 1; },
         [&](auto& e) { e[text] = e[text].substr(0, e[text].find('=') + 1) + "\xE3\x81\xAF\xE3\x82\x8B\n"; },  // はる
         [&](auto& e) {
@@ -517,6 +524,18 @@ TEST(LikeLean, TheRecipeOnTrovinkUtf8sListingTakesTheStream) {
         EXPECT_NE(a.messages.find("U+00E9 can't be written in Shift_JIS"), std::string::npos) << a.messages;
         EXPECT_EQ(a.file, "");
       }
+    }
+    // The edits that move lines, on trovink's own listing too.
+    const std::vector<std::string> raw = lines_of(list(midi, false));
+    ASSERT_EQ(raw.size(), lines.size());
+    for (const std::size_t i : {0, 1, 2, 3, 6, 7, 9}) {
+      std::vector<std::string> e = raw;
+      edits[i](e);
+      const std::string form = joined(e);
+      const Ran a = lean_run(form, midi), b = whole_run(form, midi);
+      EXPECT_TRUE(a.outcome.streamed) << "edit " << i << "\n" << a.messages;
+      ASSERT_EQ(a.messages, b.messages) << "edit " << i;
+      ASSERT_TRUE(a.file == b.file) << "edit " << i;
     }
   }
 }
