@@ -11,7 +11,7 @@
 # against the decoder of a whole listing, over the listings and the files).
 #
 #   tools/fuzz-smoke.sh [--seed N] [--runs N] [--max-time SECONDS]
-#   tools/fuzz-smoke.sh --long SECONDS
+#   tools/fuzz-smoke.sh --long SECONDS [--only NAME,...]
 #
 # The smoke is a landing gate, so it is the same on every run: one seed
 # (FUZZ_SEED or --seed, 1 unless given, printed), the committed corpus, and
@@ -22,7 +22,9 @@
 # same inputs.  --long SECONDS is for hunting: a seed of its own (printed, to
 # reproduce with --seed), SECONDS per harness, no bound on the inputs; what
 # it finds belongs in tests/rebuild/fixtures (the round trip) or
-# tests/fixtures/fuzz (the listing) once the fault is fixed.
+# tests/fixtures/fuzz (the listing) once the fault is fixed.  --only runs
+# the harnesses named (say --only like_fuzzer,round_trip_fuzzer), to hunt
+# where a change was made.
 #
 # Every input the fuzzer tries is listed by both programs, trovink and
 # trovink16, in delta and in total time.  Exits non-zero on any finding
@@ -33,22 +35,25 @@
 # build-fuzz/findings/.
 set -euo pipefail
 
-usage() { echo "usage: $0 [--seed N] [--runs N] [--max-time SECONDS] | --long SECONDS" >&2; exit 2; }
+usage() { echo "usage: $0 [--seed N] [--runs N] [--max-time SECONDS] | --long SECONDS [--only NAME,...]" >&2; exit 2; }
 number() { case $1 in '' | *[!0-9]*) usage ;; esac; }
 seed=${FUZZ_SEED:-1}
 runs=30000
 max_time=600
 long=0
+only=
 while [ $# -gt 0 ]; do
   case $1 in
     --seed) number "${2-}"; seed=$2; shift 2 ;;
     --runs) number "${2-}"; runs=$2; shift 2 ;;
     --max-time) number "${2-}"; max_time=$2; shift 2 ;;
     --long) number "${2-}"; long=$2; shift 2 ;;
+    --only) [ -n "${2-}" ] || usage; only=,$2,; shift 2 ;;
     *) usage ;;
   esac
 done
 number "$seed"
+[ -z "$only" ] || [ "$long" -gt 0 ] || usage  # (the gate runs them all)
 if [ "$long" -gt 0 ]; then
   [ -n "${FUZZ_SEED:-}" ] || seed=$(( $(od -An -N4 -tu4 /dev/urandom) % 2147483647 + 1 ))
   max_time=$long
@@ -110,6 +115,7 @@ status=0
 run() {
   local name=$1 count=$2 corpus=$3
   shift 3
+  case $only in "" | *",$name,"*) ;; *) return 0 ;; esac
   local s=0 bound=()
   [ "$long" -gt 0 ] || bound=(-runs="$count")
   echo "fuzz-smoke: $name, $(ls "$work/$corpus" | wc -l) seed files"
