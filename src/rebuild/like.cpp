@@ -534,6 +534,52 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
   return done;
 }
 
+// An original that is not plain, its listing read in a stream too: where
+// the listing is its own, unedited (as lean() tells it), the original
+// itself; else the way that holds the listings whole, on the listing made
+// again from what the stream kept.
+Outcome unedited_or_whole(const Options& options, std::string_view name, Source& listing, std::string start, bool bom,
+                          bool utf8, std::string_view original, bool total_time, OriginalLines& a, Sink& out,
+                          Sink& diagnostics, bool& went_whole) {
+  std::optional<like::Utf8Listing> back;
+  if (utf8) back.emplace(listing, std::move(start), a, a.first_line(), name);
+  EditedListing b(back ? static_cast<Source&>(*back) : listing, back ? std::string() : std::move(start), a,
+                  back ? &*back : nullptr);
+  {
+    std::vector<unsigned char> buf(std::size_t{1} << 16);
+    while (b.read(buf.data(), buf.size()) != 0) {
+      const std::uint64_t n = b.lines();
+      b.span(n, n);  // (no rebuild passes over the spans read: they go)
+    }
+  }
+  if (listing.failed()) return read_failed(options, name, listing, diagnostics);
+  const std::uint64_t na = a.count(), nb = b.lines();
+  const std::vector<like::Segment>& segments = b.segments();
+  bool same = na >= 2 && nb == na && b.crlf() && b.exact_tails() && segments.size() == 1 && segments[0].copy &&
+              segments[0].line == 1 && segments[0].from == 1 && segments[0].count == na - 1 &&
+              !((a.any_high() || b.any_high()) && b.in_decoded() > b.in_raw());
+  if (same && back) {
+    std::vector<like::Match> matches;
+    same = back->converted() && like::match_lines(a, b, 4000, matches) &&
+           back->verify(matches, nb) == like::Utf8Listing::Verdict::same;
+  }
+  if (same) {
+    Outcome done;
+    done.size = original.size();
+    if (!options.check && !out.write(original.data(), original.size())) done.exit_code = 1;
+    return done;
+  }
+  went_whole = true;
+  std::string text;
+  if (back) {
+    text = back->text(list(original, total_time));
+  } else {
+    if (bom) text = "\xEF\xBB\xBF";
+    text += b.text(list(original, total_time));
+  }
+  return rebuild_like_whole(options, name, std::move(text), original, out, diagnostics);
+}
+
 // The texts of the first lines of the listing with bytes of 80 and above:
 // whether more of them are the original's as trovink-utf8 shows them than
 // as trovink lists them (at most this many, in the listing's first 4 MiB).
@@ -603,8 +649,10 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
   const bool total_time = mode != std::string::npos && mode < end;
 
   const Walk walk(original);
-  if (!walk.plain() || !walk.widths_agree()) return whole();
-  OriginalLines a(walk.lines());
+  const bool plain = walk.plain() && walk.widths_agree();
+  // (Else a guess: each event takes 2 bytes at least.  Pages reserved and
+  // not written take no memory.)
+  OriginalLines a(plain ? walk.lines() : original.size() / 2 + 64);
   {
     trovink::Options list_options;
     list_options.time_mode = total_time ? TimeMode::total : TimeMode::delta;
@@ -612,15 +660,17 @@ Outcome rebuild_like(const Options& options, std::string_view name, Source& list
     i32::list(list_options, "song.mid", &source, a);
     a.finish();
   }
-  if (a.count() != walk.lines() || a.held()) return whole();
+  if (a.held() || (plain && a.count() != walk.lines())) return whole();
   const bool utf8 = !a.raw_differing().empty() && looks_converted(listing, start, from, a);
   if (listing.failed()) return read_failed(options, name, listing, diagnostics);
   if (utf8 && !like::Utf8Listing::serves(a)) return whole();
   if (!utf8) a.drop_shown();
   if (bom) start.erase(0, 3);
   bool went_whole = false;
-  Outcome o =
-      lean(options, name, listing, std::move(start), bom, utf8, original, total_time, walk, a, out, diagnostics, went_whole);
+  Outcome o = plain ? lean(options, name, listing, std::move(start), bom, utf8, original, total_time, walk, a, out,
+                           diagnostics, went_whole)
+                    : unedited_or_whole(options, name, listing, std::move(start), bom, utf8, original, total_time, a,
+                                        out, diagnostics, went_whole);
   o.streamed = !went_whole;
   return o;
 }

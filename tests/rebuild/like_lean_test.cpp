@@ -405,6 +405,54 @@ TEST(LikeLean, WritesWhatTheWholeWayWritesFromUtf8) {
   EXPECT_GT(streamed, compared / 10);  // (the others: files that are not plain, --texts that the whole way does not convert)
 }
 
+// An original that the walk does not read (a text's bytes after its NUL,
+// a redundant byte in a delta time, bytes after the last track, a lyric in
+// Shift_JIS beside them) comes back from its unedited listings, trovink's
+// and trovink-utf8's, with no listing held whole; edited, it goes the way
+// that does, as before.
+TEST(LikeLean, AnOriginalThatIsNotPlainComesBackUneditedInTheStream) {
+  using namespace trovink::test;
+  auto meta = [](int type, const std::string& text) {
+    return std::string("\x00\xFF", 2) + static_cast<char>(type) + vlq(text.size()) + text;
+  };
+  std::string notes;
+  for (int i = 0; i < 300; ++i)
+    notes += meta(5, sjis("\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89")) + vlq(60) + "\x90" + static_cast<char>(48 + i % 24) +
+             "\x50" + vlq(120) + "\x80" + static_cast<char>(48 + i % 24) + "\x40";  // さくら
+  const std::string end = meta(0x2F, "");
+  const std::string files[] = {
+      smf_file({track_chunk(meta(1, std::string("ab\0cd", 5)) + notes + end)}),
+      smf_file({track_chunk(std::string("\x80\x00\x90\x3C\x40", 5) + notes + end)}),
+      smf_file({track_chunk(notes + end)}) + std::string("\0\0\x01z", 4),
+  };
+  for (const std::string& midi : files) {
+    ASSERT_FALSE(like::Walk(midi).plain());
+    for (const bool total : {false, true}) {
+      const std::string listing = list(midi, total);
+      const std::string shown = texts::Decoder::decode(listing);
+      ASSERT_NE(shown, listing);
+      for (const std::string& form : {listing, shown}) {
+        const Ran a = lean_run(form, midi);
+        EXPECT_TRUE(a.outcome.streamed) << form;
+        EXPECT_TRUE(a.file == midi) << a.messages;
+        EXPECT_EQ(a.messages, "");
+        // A key changed: the whole way's file.
+        std::vector<std::string> lines = lines_of(form);
+        const auto at = std::find_if(lines.begin() + 20, lines.end(),
+                                     [](const std::string& l) { return l.find(" nt_on k=x") != std::string::npos; });
+        ASSERT_NE(at, lines.end());
+        (*at)[at->find(" k=x") + 5] ^= 1;
+        const std::string edited = joined(lines);
+        const Ran e = lean_run(edited, midi), w = whole_run(edited, midi);
+        EXPECT_FALSE(e.outcome.streamed);
+        EXPECT_EQ(e.messages, w.messages);
+        EXPECT_TRUE(e.file == w.file);
+        EXPECT_NE(e.file, midi);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trovink::rebuild
 
