@@ -367,17 +367,20 @@ namespace trovink::rebuild {
 namespace {
 
 // trovink-utf8's listing, read in a stream through like::Utf8Listing: what
-// the whole way writes, for every file, every --texts choice, unedited and
-// with each edit, with LF and CR LF line ends and a byte order mark.
-TEST(LikeLean, WritesWhatTheWholeWayWritesFromUtf8) {
+// the whole way writes, for every file, every --texts choice (a test each,
+// which the sanitizers' long run shares out), unedited and with each edit,
+// with LF and CR LF line ends and a byte order mark.
+class LikeLeanFromUtf8 : public testing::TestWithParam<texts::Texts> {};
+
+TEST_P(LikeLeanFromUtf8, WritesWhatTheWholeWayWrites) {
   std::vector<std::string> files;
   for (const auto& f : every_file()) files.push_back(read_file(f));
   int compared = 0, streamed = 0;
+  const texts::Texts which = GetParam();
   for (const std::string& midi : files) {
     for (const bool total : {false, true}) {
       const std::string listing = list(midi, total);
-      for (const texts::Texts which : {texts::Texts::automatic, texts::Texts::japanese, texts::Texts::western,
-                                       texts::Texts::utf8}) {
+      {
         const std::string shown = texts::Decoder::decode(listing, which);
         if (shown == listing) continue;
         std::vector<std::string> forms = {shown};
@@ -401,9 +404,21 @@ TEST(LikeLean, WritesWhatTheWholeWayWritesFromUtf8) {
       }
     }
   }
-  EXPECT_GE(compared, 1000);
+  EXPECT_GE(compared, 200);
   EXPECT_GT(streamed, compared / 10);  // (the others: files that are not plain, --texts that the whole way does not convert)
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, LikeLeanFromUtf8,
+                         testing::Values(texts::Texts::automatic, texts::Texts::japanese, texts::Texts::western,
+                                         texts::Texts::utf8),
+                         [](const testing::TestParamInfo<texts::Texts>& i) {
+                           switch (i.param) {
+                             case texts::Texts::automatic: return std::string("automatic");
+                             case texts::Texts::japanese: return std::string("japanese");
+                             case texts::Texts::western: return std::string("western");
+                             default: return std::string("utf8");
+                           }
+                         });
 
 // An original that the walk does not read (a text's bytes after its NUL,
 // a redundant byte in a delta time, bytes after the last track, a lyric in
