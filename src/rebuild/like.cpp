@@ -541,42 +541,46 @@ Outcome lean(const Options& options, std::string_view name, Source& listing, std
 Outcome unedited_or_whole(const Options& options, std::string_view name, Source& listing, std::string start, bool bom,
                           bool utf8, std::string_view original, bool total_time, OriginalLines& a, Sink& out,
                           Sink& diagnostics, bool& went_whole) {
-  std::optional<like::Utf8Listing> back;
-  if (utf8) back.emplace(listing, std::move(start), a, a.first_line(), name);
-  EditedListing b(back ? static_cast<Source&>(*back) : listing, back ? std::string() : std::move(start), a,
-                  back ? &*back : nullptr);
+  std::string text;
   {
-    std::vector<unsigned char> buf(std::size_t{1} << 16);
-    while (b.read(buf.data(), buf.size()) != 0) {
-      const std::uint64_t n = b.lines();
-      b.span(n, n);  // (no rebuild passes over the spans read: they go)
+    std::optional<like::Utf8Listing> back;
+    if (utf8) back.emplace(listing, std::move(start), a, a.first_line(), name);
+    EditedListing b(back ? static_cast<Source&>(*back) : listing, back ? std::string() : std::move(start), a,
+                    back ? &*back : nullptr);
+    {
+      std::vector<unsigned char> buf(std::size_t{1} << 16);
+      while (b.read(buf.data(), buf.size()) != 0) {
+        const std::uint64_t n = b.lines();
+        b.span(n, n);  // (no rebuild passes over the spans read: they go)
+      }
+    }
+    if (listing.failed()) return read_failed(options, name, listing, diagnostics);
+    const std::uint64_t na = a.count(), nb = b.lines();
+    const std::vector<like::Segment>& segments = b.segments();
+    bool same = na >= 2 && nb == na && b.crlf() && b.exact_tails() && segments.size() == 1 && segments[0].copy &&
+                segments[0].line == 1 && segments[0].from == 1 && segments[0].count == na - 1 &&
+                !((a.any_high() || b.any_high()) && b.in_decoded() > b.in_raw());
+    if (same && back) {
+      std::vector<like::Match> matches;
+      same = back->converted() && like::match_lines(a, b, 4000, matches) &&
+             back->verify(matches, nb) == like::Utf8Listing::Verdict::same;
+    }
+    if (same) {
+      Outcome done;
+      done.size = original.size();
+      if (!options.check && !out.write(original.data(), original.size())) done.exit_code = 1;
+      return done;
+    }
+    if (back) {
+      text = back->text(list(original, total_time));
+    } else {
+      if (bom) text = "\xEF\xBB\xBF";
+      text += b.text(list(original, total_time));
     }
   }
-  if (listing.failed()) return read_failed(options, name, listing, diagnostics);
-  const std::uint64_t na = a.count(), nb = b.lines();
-  const std::vector<like::Segment>& segments = b.segments();
-  bool same = na >= 2 && nb == na && b.crlf() && b.exact_tails() && segments.size() == 1 && segments[0].copy &&
-              segments[0].line == 1 && segments[0].from == 1 && segments[0].count == na - 1 &&
-              !((a.any_high() || b.any_high()) && b.in_decoded() > b.in_raw());
-  if (same && back) {
-    std::vector<like::Match> matches;
-    same = back->converted() && like::match_lines(a, b, 4000, matches) &&
-           back->verify(matches, nb) == like::Utf8Listing::Verdict::same;
-  }
-  if (same) {
-    Outcome done;
-    done.size = original.size();
-    if (!options.check && !out.write(original.data(), original.size())) done.exit_code = 1;
-    return done;
-  }
+  // What the stream kept goes before the whole way holds its own.
+  a.let_go();
   went_whole = true;
-  std::string text;
-  if (back) {
-    text = back->text(list(original, total_time));
-  } else {
-    if (bom) text = "\xEF\xBB\xBF";
-    text += b.text(list(original, total_time));
-  }
   return rebuild_like_whole(options, name, std::move(text), original, out, diagnostics);
 }
 

@@ -180,6 +180,14 @@ class OriginalLines final : public Sink {
   void keep_differing_bytes();
   // Those of shown line `s`, after keep_differing_bytes().
   std::string_view shown_rest(std::size_t s) const;
+  // Lets all of it go, for the way that holds the listings whole.
+  void let_go() {
+    drop_shown();
+    std::vector<std::uint64_t>().swap(entries_);
+    std::vector<Block>().swap(blocks_);
+    std::vector<std::uint64_t>().swap(raw_);
+    std::vector<std::uint64_t>().swap(decoded_);
+  }
   // Lets them go (a listing of trovink's does without them).
   void drop_shown() {
     std::vector<Shown>().swap(shown_list_);

@@ -500,16 +500,18 @@ Outcome rebuild_like_whole(const Options& options, std::string_view name, std::s
     if (!options.check && !out.write(original.data(), original.size())) o.exit_code = 1;
     return o;
   }
-  // A listing of trovink16.
-  const std::string first16 = list(original, total_time, true);
-  if (after_first_line(first16) != after_first_line(first)) {
-    if (after_first_line(edited) == after_first_line(first16)) {
-      Outcome o;
-      o.size = original.size();
-      if (!options.check && !out.write(original.data(), original.size())) o.exit_code = 1;
-      return o;
+  // A listing of trovink16 (made, looked at and let go).
+  {
+    const std::string first16 = list(original, total_time, true);
+    if (after_first_line(first16) != after_first_line(first)) {
+      if (after_first_line(edited) == after_first_line(first16)) {
+        Outcome o;
+        o.size = original.size();
+        if (!options.check && !out.write(original.data(), original.size())) o.exit_code = 1;
+        return o;
+      }
+      edited = from_sixteen(first, first16, std::move(edited));
     }
-    edited = from_sixteen(first, first16, std::move(edited));
   }
   const Lines a = lines_of(first);
   Lines b = lines_of(edited);
